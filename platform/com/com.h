@@ -1,0 +1,125 @@
+/* COM interfaces and the COM entry points of qbxplatform. Usable from C and C++.
+ *
+ * An object is a pointer to a vtable whose slots follow the usual COM order. In C++ the
+ * interfaces are abstract classes with only pure virtual members and no destructor, which gives
+ * that exact layout; in C they are structs holding lpVtbl.
+ */
+#ifndef QBX_COM_H
+#define QBX_COM_H
+
+#include "platform/win_types.h"
+
+QBX_BEGIN_C
+extern const IID IID_IUnknown;
+extern const IID IID_IDispatch;
+extern const IID IID_IClassFactory;
+extern const IID IID_ITypeInfo;
+extern const IID IID_NULL;
+QBX_END_C
+
+#ifdef __cplusplus
+
+struct ITypeInfo;
+
+struct IUnknown {
+    virtual HRESULT QueryInterface(REFIID riid, void** ppv) = 0;
+    virtual ULONG AddRef() = 0;
+    virtual ULONG Release() = 0;
+};
+
+struct IDispatch : IUnknown {
+    virtual HRESULT GetTypeInfoCount(UINT* pctinfo) = 0;
+    virtual HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) = 0;
+    virtual HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                                  DISPID* rgDispId) = 0;
+    virtual HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                           DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                           UINT* puArgErr) = 0;
+};
+
+struct IClassFactory : IUnknown {
+    virtual HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) = 0;
+    virtual HRESULT LockServer(BOOL fLock) = 0;
+};
+
+/* A small type description: enough for a caller to list an interface's members by name and
+ * dispatch id and to call them by id. */
+struct ITypeInfo : IUnknown {
+    /* Number of members described. */
+    virtual HRESULT GetFuncCount(UINT* pcFuncs) = 0;
+    /* Name (a new BSTR, caller frees) and dispatch id of member `index`. */
+    virtual HRESULT GetFuncName(UINT index, BSTR* pbstrName, DISPID* pmemid) = 0;
+    virtual HRESULT GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, DISPID* pMemId) = 0;
+    virtual HRESULT Invoke(void* pvInstance, DISPID memid, WORD wFlags, DISPPARAMS* pDispParams,
+                           VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
+};
+
+#else /* C */
+
+typedef struct IUnknown IUnknown;
+typedef struct IDispatch IDispatch;
+typedef struct IClassFactory IClassFactory;
+typedef struct ITypeInfo ITypeInfo;
+
+typedef struct IUnknownVtbl {
+    HRESULT (*QueryInterface)(IUnknown* This, REFIID riid, void** ppv);
+    ULONG (*AddRef)(IUnknown* This);
+    ULONG (*Release)(IUnknown* This);
+} IUnknownVtbl;
+struct IUnknown {
+    const IUnknownVtbl* lpVtbl;
+};
+
+typedef struct IDispatchVtbl {
+    HRESULT (*QueryInterface)(IDispatch* This, REFIID riid, void** ppv);
+    ULONG (*AddRef)(IDispatch* This);
+    ULONG (*Release)(IDispatch* This);
+    HRESULT (*GetTypeInfoCount)(IDispatch* This, UINT* pctinfo);
+    HRESULT (*GetTypeInfo)(IDispatch* This, UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo);
+    HRESULT (*GetIDsOfNames)(IDispatch* This, REFIID riid, LPOLESTR* rgszNames, UINT cNames,
+                             LCID lcid, DISPID* rgDispId);
+    HRESULT (*Invoke)(IDispatch* This, DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                      UINT* puArgErr);
+} IDispatchVtbl;
+struct IDispatch {
+    const IDispatchVtbl* lpVtbl;
+};
+
+typedef struct IClassFactoryVtbl {
+    HRESULT (*QueryInterface)(IClassFactory* This, REFIID riid, void** ppv);
+    ULONG (*AddRef)(IClassFactory* This);
+    ULONG (*Release)(IClassFactory* This);
+    HRESULT (*CreateInstance)(IClassFactory* This, IUnknown* pUnkOuter, REFIID riid, void** ppv);
+    HRESULT (*LockServer)(IClassFactory* This, BOOL fLock);
+} IClassFactoryVtbl;
+struct IClassFactory {
+    const IClassFactoryVtbl* lpVtbl;
+};
+
+#endif
+
+QBX_BEGIN_C
+
+/* Runtime, counted: every successful CoInitialize needs one CoUninitialize. */
+QBX_API HRESULT CoInitialize(void* pvReserved);
+QBX_API void CoUninitialize(void);
+QBX_API HRESULT CoCreateInstance(REFCLSID rclsid, struct IUnknown* pUnkOuter, DWORD dwClsContext,
+                                 REFIID riid, void** ppv);
+QBX_API HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid);
+
+/* BSTR: a uint32_t byte length, the characters, a NUL. */
+QBX_API BSTR SysAllocString(const OLECHAR* psz);
+QBX_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
+QBX_API void SysFreeString(BSTR bstrString);
+QBX_API UINT SysStringLen(BSTR pbstr);
+
+QBX_API void VariantInit(VARIANT* pvarg);
+QBX_API HRESULT VariantClear(VARIANT* pvarg);
+
+/* Text to Boolean by the automation rules (US English). */
+QBX_API HRESULT VarBoolFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, VARIANT_BOOL* pboolOut);
+
+QBX_END_C
+
+#endif /* QBX_COM_H */

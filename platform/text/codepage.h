@@ -1,0 +1,21 @@
+// Conversions between UTF-16 and the ANSI code page (Windows-1251), and UTF-8 at the edges.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qbx::text {
+
+// Each UTF-16 unit becomes one Windows-1251 byte; a character the code page cannot represent
+// (a surrogate half included) becomes '?'.
+std::string ToAnsi(std::u16string_view text);
+// Each byte becomes its character; the one unassigned byte (0x98) becomes U+FFFD.
+std::u16string FromAnsi(std::string_view bytes);
+
+// Strict UTF-8 → UTF-16: nullopt on malformed input (overlong forms, surrogates, truncation).
+std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
+// UTF-16 → UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view utf16);
+
+}  // namespace qbx::text

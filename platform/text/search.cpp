@@ -1,0 +1,48 @@
+#include "platform/text/search.h"
+
+namespace qbx::text {
+
+char16_t ToLower(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 0x20);
+    if (c < 0xC0) return c;
+    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7)) return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x0410 && c <= 0x042F) return static_cast<char16_t>(c + 0x20);
+    if (c >= 0x0400 && c <= 0x040F) return static_cast<char16_t>(c + 0x50);
+    if (c == 0x0490) return 0x0491;
+    return c;
+}
+
+std::u16string ToLower(std::u16string_view text) {
+    std::u16string out(text);
+    for (char16_t& c : out) c = ToLower(c);
+    return out;
+}
+
+std::size_t Find(std::u16string_view haystack, std::u16string_view needle, std::size_t start,
+                 Compare mode) {
+    if (start < 1) start = 1;
+    if (start > haystack.size() + 1) return 0;
+    if (needle.size() > haystack.size()) return 0;
+    const std::size_t last = haystack.size() - needle.size();  // 0-based last possible begin
+    for (std::size_t i = start - 1; i <= last; ++i) {
+        std::size_t k = 0;
+        if (mode == Compare::Exact) {
+            while (k < needle.size() && haystack[i + k] == needle[k]) ++k;
+        } else {
+            while (k < needle.size() && ToLower(haystack[i + k]) == ToLower(needle[k])) ++k;
+        }
+        if (k == needle.size()) return i + 1;
+    }
+    return 0;
+}
+
+std::u16string_view Mid(std::u16string_view text, std::size_t start, std::size_t count) {
+    if (start < 1 || start > text.size()) return {};
+    return text.substr(start - 1, count);
+}
+
+std::u16string_view MidToEnd(std::u16string_view text, std::size_t start) {
+    return Mid(text, start, std::u16string_view::npos);
+}
+
+}  // namespace qbx::text

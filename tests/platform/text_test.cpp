@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include "platform/text/codepage.h"
+#include "platform/text/rounding.h"
+#include "platform/text/search.h"
+
+using namespace qbx::text;
+
+TEST(CodePage, EveryAssignedByteRoundTrips) {
+    for (int b = 0; b < 256; ++b) {
+        if (b == 0x98) continue;
+        std::string one(1, static_cast<char>(b));
+        EXPECT_EQ(ToAnsi(FromAnsi(one)), one) << "byte " << b;
+    }
+}
+
+TEST(CodePage, KnownCharacters) {
+    struct Case {
+        unsigned char byte;
+        char16_t ch;
+    } cases[] = {{0x41, u'A'}, {0xC0, u'А'}, {0xDF, u'Я'}, {0xE0, u'а'}, {0xFF, u'я'},
+                 {0xA8, u'Ё'}, {0xB8, u'ё'}, {0x88, u'€'}, {0xB9, u'№'}, {0x96, u'–'},
+                 {0xA0, 0x00A0}, {0x80, u'Ђ'}, {0xBF, u'ї'}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(FromAnsi(std::string(1, static_cast<char>(c.byte))), std::u16string(1, c.ch));
+        EXPECT_EQ(ToAnsi(std::u16string(1, c.ch)), std::string(1, static_cast<char>(c.byte)));
+    }
+}
+
+TEST(CodePage, UnrepresentableBecomesQuestionMark) {
+    EXPECT_EQ(ToAnsi(u"a\u00E9\u4E2D\U0001F600b"), "a????b");
+    EXPECT_EQ(ToAnsi(std::u16string(1, char16_t(0xDC00))), "?");
+    EXPECT_EQ(FromAnsi("\x98"), u"\uFFFD");
+    EXPECT_EQ(ToAnsi(u"\uFFFD"), "?");
+}
+
+TEST(CodePage, EmbeddedNulIsKept) {
+    std::u16string s(u"a\0b", 3);
+    EXPECT_EQ(ToAnsi(s), std::string("a\0b", 3));
+    EXPECT_EQ(FromAnsi(std::string("a\0b", 3)), s);
+}
+
+TEST(Utf8, ValidAndInvalid) {
+    EXPECT_EQ(Utf8ToUtf16("Я a\xF0\x9F\x98\x80").value(), u"Я a\U0001F600");
+    EXPECT_EQ(Utf16ToUtf8(u"Я a\U0001F600"), "Я a\xF0\x9F\x98\x80");
+    for (const char* bad : {"\xC0\x80", "\xE0\x80\x80", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xC3",
+                            "\x80", "\xFF", "a\xE2\x82"}) {
+        EXPECT_FALSE(Utf8ToUtf16(bad).has_value()) << bad;
+    }
+    EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
+}
+
+TEST(Search, FirstOccurrenceAtOrAfterStart) {
+    struct Case {
+        std::u16string_view hay, needle;
+        std::size_t start;
+        Compare mode;
+        std::size_t expected;
+    } cases[] = {
+        {u"abcabc", u"bc", 1, Compare::Exact, 2},
+        {u"abcabc", u"bc", 3, Compare::Exact, 5},
+        {u"abcabc", u"bc", 6, Compare::Exact, 0},
+        {u"abcabc", u"BC", 1, Compare::Exact, 0},
+        {u"abcabc", u"BC", 1, Compare::IgnoreCase, 2},
+        {u"x <A href", u"<a", 1, Compare::IgnoreCase, 3},
+        {u"ПРИВЕТ", u"вет", 1, Compare::IgnoreCase, 4},
+        {u"ЁЖ", u"ё", 1, Compare::IgnoreCase, 1},
+        {u"abc", u"abcd", 1, Compare::Exact, 0},
+        {u"abc", u"c", 0, Compare::Exact, 3},
+        {u"abc", u"c", 99, Compare::Exact, 0},
+        {u"", u"a", 1, Compare::Exact, 0},
+        {u"abc", u"", 2, Compare::Exact, 2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Find(c.hay, c.needle, c.start, c.mode), c.expected)
+            << Utf16ToUtf8(c.hay) << " / " << Utf16ToUtf8(c.needle) << " from " << c.start;
+    }
+}
+
+TEST(Search, MidNeverReadsOutside) {
+    EXPECT_EQ(Mid(u"hello", 2, 3), u"ell");
+    EXPECT_EQ(Mid(u"hello", 4, 10), u"lo");
+    EXPECT_EQ(Mid(u"hello", 6, 1), u"");
+    EXPECT_EQ(Mid(u"hello", 0, 2), u"");
+    EXPECT_EQ(MidToEnd(u"hello", 3), u"llo");
+}
+
+TEST(Rounding, HalfGoesToEven) {
+    struct Case {
+        double in, out;
+    } cases[] = {{2.5, 2},   {3.5, 4}, {0.5, 0},   {-0.5, -0.0}, {-2.5, -2}, {-3.5, -4},
+                 {2.4999, 2}, {2.501, 3}, {-12.5, -12}, {1e300, 1e300}};
+    for (const auto& c : cases) EXPECT_EQ(RoundHalfEven(c.in), c.out) << c.in;
+    EXPECT_EQ(RoundHalfEvenToInt32(2147483647.4), 2147483647);
+    EXPECT_EQ(RoundHalfEvenToInt32(-2147483648.5), -2147483648);
+    EXPECT_FALSE(RoundHalfEvenToInt32(2147483647.5).has_value());
+    EXPECT_FALSE(RoundHalfEvenToInt32(-2147483649.0).has_value());
+    EXPECT_FALSE(RoundHalfEvenToInt32(std::nan("")).has_value());
+}
