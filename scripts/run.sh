@@ -3,8 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/build.sh normal >/dev/null
-if [ -x build/cli/glyphveil ]; then
-  build/cli/glyphveil encode "${1:-mailto:ivan@example.ru}" "${2:-Напишите мне}"
+if [ -x build/bin/glyphveil ]; then
+  build/bin/glyphveil encode "${1:-mailto:ivan@example.ru}" "${2:-Напишите мне}"
 else
   echo "glyphveil is not built yet; the platform layer's tests:"
   ctest --test-dir build -LE gui
