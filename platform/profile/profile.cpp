@@ -1,0 +1,249 @@
+// The profile entry points over Document.
+//
+// Reading takes no lock: a write replaces the file in one rename, so a reader sees the old file
+// or the new one. Writing holds an advisory lock (flock) on the file itself from reading it to
+// replacing it; a writer that waited for the lock checks that the path still names the file it
+// locked (a rename by the previous writer replaces it) and otherwise locks the new one.
+#include "platform/profile/profile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/profile/profile_document.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+using qbx::profile::Document;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() { Reset(); }
+    int get() const { return fd_; }
+    bool valid() const { return fd_ >= 0; }
+    void Reset(int fd = -1) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    // Closes and reports whether the close succeeded (it can report a failed write-back).
+    bool Close() {
+        int fd = fd_;
+        fd_ = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+// File names reach the A functions in the ANSI code page; the file system speaks UTF-8.
+std::string FileSystemPath(LPCSTR ansiPath) {
+    return qbx::text::Utf16ToUtf8(qbx::text::FromAnsi(ansiPath));
+}
+
+std::optional<std::string> ReadAll(int fd) {
+    std::string bytes;
+    char chunk[8192];
+    off_t offset = 0;
+    for (;;) {
+        ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) return bytes;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+        offset += n;
+    }
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+Document ReadDocument(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return {};
+    auto bytes = ReadAll(fd.get());
+    return bytes ? Document::Parse(*bytes) : Document{};
+}
+
+// A symbolic link stays in place; the file it points to is the one rewritten.
+std::string ResolveLink(const std::string& path) {
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char resolved[PATH_MAX];
+    if (::realpath(path.c_str(), resolved) == nullptr) return path;
+    return resolved;
+}
+
+std::string FolderOf(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+std::string BaseName(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Writes `bytes` to a new file in the folder of `target` with the metadata of `like`, flushes it
+// and renames it over `target`. On failure the temporary file is removed and `target` untouched.
+bool ReplaceFile(const std::string& target, const struct stat& like, std::string_view bytes) {
+    std::string folder = FolderOf(target);
+    std::string temp = folder + "/." + BaseName(target) + ".XXXXXX";
+    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
+    if (!fd.valid()) return false;
+    // Owner and group carry over where this process may set them; the mode always does.
+    if (::fchown(fd.get(), like.st_uid, like.st_gid) != 0) {
+        // Not permitted for other owners: the new file keeps this process's owner.
+    }
+    bool ok = ::fchmod(fd.get(), like.st_mode & 07777) == 0 && WriteAll(fd.get(), bytes) &&
+              ::fsync(fd.get()) == 0;
+    ok = fd.Close() && ok;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid()) ::fsync(dir.get());
+    return true;
+}
+
+bool LockExclusive(int fd) {
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno != EINTR) return false;
+    }
+    return true;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Applies `edit` to the file under the lock; `edit` tells whether it changed the document.
+bool EditFile(const std::string& path, const std::function<bool(Document&)>& edit) {
+    const std::string target = ResolveLink(path);
+    for (;;) {
+        FileDescriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+        bool created = false;
+        if (!fd.valid()) {
+            if (errno != ENOENT) return false;
+            // Nothing to change in a missing file (a deletion) leaves it missing.
+            Document empty;
+            if (!edit(empty)) return true;
+            fd.Reset(::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            if (!fd.valid()) {
+                if (errno == EEXIST) continue;
+                return false;
+            }
+            created = true;
+        }
+        if (!LockExclusive(fd.get())) return false;
+        struct stat locked{}, current{};
+        if (::fstat(fd.get(), &locked) != 0) return false;
+        if (::stat(target.c_str(), &current) != 0 || !SameFile(locked, current)) continue;
+
+        auto removeIfCreated = [&] {
+            if (created) ::unlink(target.c_str());
+        };
+        auto bytes = ReadAll(fd.get());
+        if (!bytes) {
+            removeIfCreated();
+            return false;
+        }
+        Document doc = Document::Parse(*bytes);
+        if (!edit(doc)) return true;
+        if (!ReplaceFile(target, locked, doc.Serialize())) {
+            removeIfCreated();
+            return false;
+        }
+        return true;  // the lock goes with the descriptor, after the rename
+    }
+}
+
+bool HasLineBreak(LPCSTR s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
+
+// Copies a list of names, each ended by a NUL, with one more NUL at the end. A list that does
+// not fit is cut to size - 2 bytes followed by two NULs; the result is the count copied.
+DWORD CopyList(const std::vector<std::string>& names, LPSTR out, DWORD size) {
+    std::string list;
+    for (const auto& n : names) {
+        list += n;
+        list.push_back('\0');
+    }
+    if (list.size() + 1 <= size) {
+        std::memcpy(out, list.data(), list.size());
+        out[list.size()] = '\0';
+        return static_cast<DWORD>(list.size());
+    }
+    if (size < 2) {
+        out[0] = '\0';
+        return 0;
+    }
+    std::memcpy(out, list.data(), size - 2);
+    out[size - 2] = '\0';
+    out[size - 1] = '\0';
+    return size - 2;
+}
+
+DWORD CopyText(std::string_view text, LPSTR out, DWORD size) {
+    std::size_t n = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(out, text.data(), n);
+    out[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+}  // namespace
+
+QBX_API DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
+                                       LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
+    if (nSize == 0 || lpReturnedString == nullptr) return 0;
+    Document doc = lpFileName ? ReadDocument(FileSystemPath(lpFileName)) : Document{};
+    if (lpAppName == nullptr) return CopyList(doc.SectionNames(), lpReturnedString, nSize);
+    if (lpKeyName == nullptr) return CopyList(doc.KeyNames(lpAppName), lpReturnedString, nSize);
+    if (auto value = doc.Value(lpAppName, lpKeyName)) {
+        return CopyText(*value, lpReturnedString, nSize);
+    }
+    std::string_view fallback = lpDefault ? lpDefault : "";
+    while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t')) {
+        fallback.remove_suffix(1);
+    }
+    return CopyText(fallback, lpReturnedString, nSize);
+}
+
+QBX_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
+                                        LPCSTR lpFileName) {
+    if (lpAppName == nullptr || lpFileName == nullptr) return FALSE;
+    // A line break would split the entry and change other lines of the file.
+    if (HasLineBreak(lpAppName) || HasLineBreak(lpKeyName) || HasLineBreak(lpString)) return FALSE;
+    bool ok = EditFile(FileSystemPath(lpFileName), [&](Document& doc) {
+        if (lpKeyName == nullptr) return doc.DeleteSection(lpAppName);
+        if (lpString == nullptr) return doc.DeleteKey(lpAppName, lpKeyName);
+        return doc.SetValue(lpAppName, lpKeyName, lpString);
+    });
+    return ok ? TRUE : FALSE;
+}

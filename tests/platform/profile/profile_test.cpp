@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "platform/profile/profile.h"
+#include "tests/platform/profile/test_files.h"
+
+using qbx::testing::Fixture;
+using qbx::testing::ReadFile;
+using qbx::testing::TempDir;
+using qbx::testing::WriteFile;
+
+namespace {
+
+// Windows-1251 bytes of the Cyrillic names in mixed.ini.
+const std::string kCheckSection = "\xcf\xf0\xee\xe2\xe5\xf0\xea\xe0";      // Проверка
+const std::string kCheckSectionLower = "\xef\xf0\xee\xe2\xe5\xf0\xea\xe0"; // проверка
+const std::string kKey = "\xca\xeb\xfe\xf7";                               // Ключ
+const std::string kKeyLower = "\xea\xeb\xfe\xf7";                          // ключ
+const std::string kValue = "\xc7\xed\xe0\xf7\xe5\xed\xe8\xe5";             // Значение
+
+std::string Get(const char* section, const char* key, const char* def, const std::string& file,
+                DWORD size = 1024) {
+    std::string buf(size, '#');
+    DWORD n = GetPrivateProfileStringA(section, key, def, buf.data(), size, file.c_str());
+    EXPECT_LT(n, size);
+    EXPECT_EQ(buf[n], '\0');
+    return buf.substr(0, n);
+}
+
+class ProfileFile : public ::testing::Test {
+protected:
+    void Load(const std::string& fixture) {
+        original_ = Fixture("profile/" + fixture);
+        WriteFile(path_, original_);
+    }
+    std::string Contents() const { return ReadFile(path_); }
+
+    TempDir dir_;
+    std::string path_ = dir_.File("Plugins.ini");
+    std::string original_;
+};
+
+TEST_F(ProfileFile, ReadsEntriesOfMixedFile) {
+    Load("mixed.ini");
+    struct Case {
+        std::string section, key, expected;
+    } cases[] = {
+        {"Spell", "Lang", "ru"},
+        {"SPELL", "dict", "C:\\Dicts\\ru.dic"},  // quotes and blanks around them removed
+        {"Glyphveil", "Options", "+FILL,+ADR=me@example.com"},  // blanks inside the brackets
+        {"glyphveil", "quoted", "single"},
+        {"Glyphveil", "Mismatched", "\"half"},
+        {"Glyphveil", "Empty", ""},  // present and empty: not the default
+        {kCheckSectionLower, kKeyLower, kValue},
+        {"spell", "Extra", "second spell section"},  // a repeated section adds to the first
+        {"Spell", "junk line without equals", "dflt"},
+        {"Glyphveil", ";Options", "dflt"},  // comment
+        {"Glyphveil", "Missing", "dflt"},
+        {"Missing", "Options", "dflt"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Get(c.section.c_str(), c.key.c_str(), "dflt", path_), c.expected)
+            << c.section << "/" << c.key;
+    }
+}
+
+TEST_F(ProfileFile, ValueBytesPassThrough) {
+    Load("mixed.ini");
+    std::array<char, 32> buf{};
+    DWORD n = GetPrivateProfileStringA(kCheckSection.c_str(), "BIN", "", buf.data(), buf.size(),
+                                       path_.c_str());
+    ASSERT_EQ(n, 7u);
+    EXPECT_EQ(std::string(buf.data(), n + 1), std::string("a\0\x01\x7f\x98\xffz\0", 8));
+}
+
+TEST_F(ProfileFile, EveryLineEndingReadsTheSame) {
+    for (const char* fixture :
+         {"endings_crlf.ini", "endings_lf.ini", "endings_cr.ini", "endings_mixed.ini"}) {
+        SCOPED_TRACE(fixture);
+        Load(fixture);
+        EXPECT_EQ(Get("one", "A", "", path_), "1");
+        EXPECT_EQ(Get("One", "b", "", path_), "two");
+        EXPECT_EQ(Get("Two", "c", "", path_), "3");
+        EXPECT_EQ(Get(nullptr, nullptr, "", path_), std::string("One\0Two\0", 8));
+        EXPECT_EQ(Get("One", nullptr, "", path_), std::string("a\0B\0", 4));
+    }
+}
+
+TEST_F(ProfileFile, DefaultWhenFileIsMissing) {
+    EXPECT_EQ(Get("Glyphveil", "Options", "+FILL,+ADR=", path_), "+FILL,+ADR=");
+    EXPECT_EQ(Get("Glyphveil", "Options", "  keep leading  \t ", path_), "  keep leading");
+    EXPECT_EQ(Get("Glyphveil", "Options", nullptr, path_), "");
+    EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+TEST_F(ProfileFile, CopyIsCutToTheBuffer) {
+    WriteFile(path_, "[S]\r\nk=0123456789\r\n");
+    struct Case {
+        DWORD size;
+        std::string expected;
+    } cases[] = {{11, "0123456789"}, {10, "012345678"}, {5, "0123"}, {2, "0"}, {1, ""}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(Get("S", "k", "", path_, c.size), c.expected) << c.size;
+        EXPECT_EQ(Get("S", "missing", "0123456789", path_, c.size), c.expected) << c.size;
+    }
+}
+
+TEST_F(ProfileFile, SizeZeroLeavesBufferAlone) {
+    WriteFile(path_, "[S]\r\nk=v\r\n");
+    char buf[4] = {'x', 'y', 'z', 'w'};
+    EXPECT_EQ(GetPrivateProfileStringA("S", "k", "d", buf, 0, path_.c_str()), 0u);
+    EXPECT_EQ(std::string(buf, 4), "xyzw");
+}
+
+TEST_F(ProfileFile, ListsSectionsAndKeys) {
+    Load("mixed.ini");
+    EXPECT_EQ(Get(nullptr, "ignored", "", path_),
+              std::string("Spell\0Glyphveil\0", 16) + kCheckSection + std::string("\0", 1));
+    EXPECT_EQ(Get("spell", nullptr, "", path_), std::string("Lang\0Dict\0Extra\0", 16));
+    EXPECT_EQ(Get("Glyphveil", nullptr, "", path_),
+              std::string("Options\0Quoted\0Mismatched\0Empty\0", 32));
+    EXPECT_EQ(Get("Missing", nullptr, "dflt", path_), "");
+}
+
+TEST_F(ProfileFile, CutListEndsInTwoNuls) {
+    WriteFile(path_, "[S]\r\nalpha=1\r\nbeta=2\r\n");
+    std::array<char, 16> buf;
+    buf.fill('#');
+    // "alpha\0beta\0\0" needs 12 bytes.
+    EXPECT_EQ(GetPrivateProfileStringA("S", nullptr, "", buf.data(), 12, path_.c_str()), 11u);
+    EXPECT_EQ(std::string(buf.data(), 12), std::string("alpha\0beta\0\0", 12));
+    buf.fill('#');
+    EXPECT_EQ(GetPrivateProfileStringA("S", nullptr, "", buf.data(), 9, path_.c_str()), 7u);
+    EXPECT_EQ(std::string(buf.data(), 10), std::string("alpha\0b\0\0#", 10));
+}
+
+// Each write changes exactly the bytes it must; every other line of the file stays as it was.
+TEST_F(ProfileFile, WritesChangeOnlyTheirLines) {
+    const std::string tail = "Extra=second spell section\r\n";
+    struct Case {
+        const char* name;
+        std::optional<std::string> section, key, value;
+        std::string from, to;  // the expected file is the original with `from` replaced by `to`
+    } cases[] = {
+        {"change value", "GLYPHVEIL", "options", "+FILL",
+         "Options=+FILL,+ADR=me@example.com\r\n", "Options=+FILL\r\n"},
+        {"change value with blanks", "Spell", "Lang", "en", "Lang = ru\r\n", "Lang=en\r\n"},
+        {"new key goes before the blank lines ending its section", kCheckSectionLower, "New",
+         "x", "z\r\n   \r\n", "z\r\nNew=x\r\n   \r\n"},
+        {"new key in a section ending in a comment", "Glyphveil", "New", "x",
+         ";Options=commented out\r\n", ";Options=commented out\r\nNew=x\r\n"},
+        {"new section at the end", "Other", "Key", "v=w", tail, tail + "[Other]\r\nKey=v=w\r\n"},
+        {"delete key", "Glyphveil", "QUOTED", std::nullopt, "Quoted='single'\r\n", ""},
+        {"delete section", kCheckSection, std::nullopt, std::nullopt,
+         "[" + kCheckSection + "]\r\n" + kKey + "=" + kValue +
+             "\r\nBin=a" + std::string("\0\x01\x7f\x98\xffz", 6) + "\r\n   \r\n",
+         ""},
+        {"delete missing key", "Glyphveil", "Nothing", std::nullopt, "", ""},
+        {"delete missing section", "Nothing", std::nullopt, std::nullopt, "", ""},
+        {"same value", "Spell", "Extra", "second spell section", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Load("mixed.ini");
+        auto ptr = [](const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; };
+        ASSERT_EQ(WritePrivateProfileStringA(ptr(c.section), ptr(c.key), ptr(c.value),
+                                             path_.c_str()),
+                  TRUE);
+        std::string expected = original_;
+        if (!c.from.empty()) {
+            auto at = expected.find(c.from);
+            ASSERT_NE(at, std::string::npos);
+            expected.replace(at, c.from.size(), c.to);
+        }
+        EXPECT_EQ(Contents(), expected);
+        if (c.section && c.key) {
+            EXPECT_EQ(Get(c.section->c_str(), c.key->c_str(), "<none>", path_),
+                      c.value ? *c.value : "<none>");
+        }
+    }
+}
+
+TEST_F(ProfileFile, DeletingASectionRemovesEveryCopy) {
+    Load("mixed.ini");
+    ASSERT_EQ(WritePrivateProfileStringA("Spell", nullptr, nullptr, path_.c_str()), TRUE);
+    std::string expected = original_;
+    auto first = expected.find("[Spell]");
+    expected.erase(first, expected.find("[  Glyphveil") - first);
+    expected.erase(expected.find("[spell]"));  // the second copy runs to the end
+    EXPECT_EQ(Contents(), expected);
+    EXPECT_EQ(Get("Spell", "Extra", "gone", path_), "gone");
+}
+
+TEST_F(ProfileFile, CreatesFileWithCrLf) {
+    ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "+FILL", path_.c_str()), TRUE);
+    ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Second", "2", path_.c_str()), TRUE);
+    ASSERT_EQ(WritePrivateProfileStringA("Other", "k", "", path_.c_str()), TRUE);
+    EXPECT_EQ(Contents(), "[Glyphveil]\r\nOptions=+FILL\r\nSecond=2\r\n[Other]\r\nk=\r\n");
+}
+
+TEST_F(ProfileFile, LastLineWithoutEndingGetsOne) {
+    WriteFile(path_, "[A]\nx=1");
+    ASSERT_EQ(WritePrivateProfileStringA("A", "y", "2", path_.c_str()), TRUE);
+    EXPECT_EQ(Contents(), "[A]\nx=1\r\ny=2\r\n");
+    WriteFile(path_, "[A]\nx=1");
+    ASSERT_EQ(WritePrivateProfileStringA("B", "y", "2", path_.c_str()), TRUE);
+    EXPECT_EQ(Contents(), "[A]\nx=1\r\n[B]\r\ny=2\r\n");
+}
+
+TEST_F(ProfileFile, DeletionsOnMissingFileCreateNothing) {
+    EXPECT_EQ(WritePrivateProfileStringA("A", "k", nullptr, path_.c_str()), TRUE);
+    EXPECT_EQ(WritePrivateProfileStringA("A", nullptr, nullptr, path_.c_str()), TRUE);
+    EXPECT_FALSE(std::filesystem::exists(path_));
+}
+
+TEST_F(ProfileFile, RefusedWritesLeaveTheFile) {
+    Load("mixed.ini");
+    EXPECT_EQ(WritePrivateProfileStringA(nullptr, "k", "v", path_.c_str()), FALSE);
+    EXPECT_EQ(WritePrivateProfileStringA(nullptr, nullptr, nullptr, path_.c_str()), FALSE);
+    EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", nullptr), FALSE);
+    // A line break would add lines of its own.
+    EXPECT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "a\r\n[Spell]", path_.c_str()),
+              FALSE);
+    EXPECT_EQ(WritePrivateProfileStringA("Glyphveil", "Op\ntions", "a", path_.c_str()), FALSE);
+    EXPECT_EQ(WritePrivateProfileStringA("Glyph\rveil", "Options", "a", path_.c_str()), FALSE);
+    EXPECT_EQ(Contents(), original_);
+}
+
+TEST_F(ProfileFile, UnwritablePlacesFail) {
+    std::string inMissingFolder = dir_.File("no-such-folder/Plugins.ini");
+    EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", inMissingFolder.c_str()), FALSE);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("no-such-folder")));
+    std::filesystem::create_directory(dir_.File("folder.ini"));
+    EXPECT_EQ(WritePrivateProfileStringA("S", "k", "v", dir_.File("folder.ini").c_str()), FALSE);
+}
+
+// Runs `write` in a child process that is not the superuser (permissions do not bind the
+// superuser) and returns its result.
+BOOL WriteAsOrdinaryUser(const std::function<BOOL()>& write) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+        ::_exit(write() == TRUE ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_NE(WEXITSTATUS(status), 99) << "could not drop privileges";
+    return WEXITSTATUS(status) == 1 ? TRUE : FALSE;
+}
+
+TEST_F(ProfileFile, ReadOnlyFileOrFolderIsLeftAlone) {
+    Load("mixed.ini");
+    auto write = [&] { return WritePrivateProfileStringA("Glyphveil", "Options", "x", path_.c_str()); };
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
+    EXPECT_EQ(WriteAsOrdinaryUser(write), FALSE);
+    EXPECT_EQ(Contents(), original_);
+
+    ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
+    EXPECT_EQ(WriteAsOrdinaryUser(write), FALSE);
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+    EXPECT_EQ(Contents(), original_);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // The same child succeeds once the folder is writable again, so the refusals above were
+    // the permissions.
+    ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
+    EXPECT_EQ(WriteAsOrdinaryUser(write), TRUE);
+    EXPECT_EQ(Get("Glyphveil", "Options", "", path_), "x");
+}
+
+TEST_F(ProfileFile, ReplaceKeepsModeAndLinks) {
+    Load("mixed.ini");
+    ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+    ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "x", path_.c_str()), TRUE);
+    struct stat st{};
+    ASSERT_EQ(::stat(path_.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    std::string link = dir_.File("link.ini");
+    std::filesystem::create_symlink(path_, link);
+    ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "y", link.c_str()), TRUE);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Get("Glyphveil", "Options", "", path_), "y");
+    // Only the file and the link remain: no temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
+                            std::filesystem::directory_iterator()),
+              2);
+}
+
+TEST_F(ProfileFile, AnsiFileNameIsTheUtf8Name) {
+    // "Папка" in Windows-1251 names the folder that the file system spells in UTF-8.
+    std::filesystem::create_directory(dir_.path() / u8"Папка");
+    std::string ansi = dir_.path().string() + "/\xcf\xe0\xef\xea\xe0/Plugins.ini";
+    ASSERT_EQ(WritePrivateProfileStringA("S", "k", "v", ansi.c_str()), TRUE);
+    EXPECT_EQ(ReadFile((dir_.path() / u8"Папка" / "Plugins.ini").string()), "[S]\r\nk=v\r\n");
+    EXPECT_EQ(Get("S", "k", "", ansi), "v");
+}
+
+}  // namespace
