@@ -72,6 +72,31 @@ typedef const CLSID* REFCLSID;
 typedef const GUID* REFGUID;
 #endif
 
+/* Message parameters and the geometry records of the drawing and window calls. */
+typedef intptr_t LPARAM;
+typedef uintptr_t WPARAM;
+typedef intptr_t LRESULT;
+typedef DWORD COLORREF;
+
+typedef struct RECT {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+} RECT;
+typedef RECT* LPRECT;
+typedef const RECT* LPCRECT;
+
+typedef struct POINT {
+    LONG x;
+    LONG y;
+} POINT;
+
+typedef struct SIZE {
+    LONG cx;
+    LONG cy;
+} SIZE;
+
 /* Status codes. */
 #define S_OK ((HRESULT)0)
 #define S_FALSE ((HRESULT)1)
