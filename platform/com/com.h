@@ -9,6 +9,10 @@
 
 #include "platform/win_types.h"
 
+#ifndef DISP_E_UNKNOWNINTERFACE
+#define DISP_E_UNKNOWNINTERFACE ((HRESULT)0x80020001u)
+#endif
+
 QBX_BEGIN_C
 extern const IID IID_IUnknown;
 extern const IID IID_IDispatch;
@@ -113,12 +117,19 @@ QBX_API BSTR SysAllocString(const OLECHAR* psz);
 QBX_API BSTR SysAllocStringLen(const OLECHAR* strIn, UINT ui);
 QBX_API void SysFreeString(BSTR bstrString);
 QBX_API UINT SysStringLen(BSTR pbstr);
+QBX_API UINT SysStringByteLen(BSTR bstr);
 
 QBX_API void VariantInit(VARIANT* pvarg);
 QBX_API HRESULT VariantClear(VARIANT* pvarg);
 
 /* Text to Boolean by the automation rules (US English). */
 QBX_API HRESULT VarBoolFromStr(LPCOLESTR strIn, LCID lcid, ULONG dwFlags, VARIANT_BOOL* pboolOut);
+
+/* Error information of the last failed call on this thread that raised a runtime error through a
+ * COM boundary: its number and a new BSTR with its description (the caller frees it). S_OK when
+ * there is such information, S_FALSE when the last call left none (then 0 and NULL). Either
+ * pointer may be NULL; both NULL is E_POINTER. Reading does not clear it. */
+QBX_API HRESULT QbxGetLastErrorInfo(LONG* number, BSTR* description);
 
 QBX_END_C
 
