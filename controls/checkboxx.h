@@ -1,0 +1,55 @@
+// CheckBoxx: the plug-in's own check box. Draws a 12 x 12 box cell and its caption, keeps a
+// checked state that a click, Space or Enter flips, sizes itself to its caption and underlines
+// the caption while it has the focus. Raises no events.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/user_control.h"
+
+namespace qbx::controls {
+
+class CheckBoxx : public ui::UserControl {
+public:
+    static constexpr char16_t kProgId[] = u"glyvel.CheckBoxx";
+    static constexpr std::int32_t kDesignedBackColor = static_cast<std::int32_t>(0x8000000Fu);
+    static constexpr std::int32_t kCaptionX = 14;  // pixels
+
+    CheckBoxx();
+
+    void SetCaption(std::u16string caption);
+    const std::u16string& Caption() const { return caption_; }
+    bool Value() const { return value_; }
+    void SetValue(bool value);
+    // The background colour as stored: a system colour reference comes back unchanged.
+    std::int32_t BckColor() const;
+    void SetBckColor(std::int32_t color);
+
+    bool FocusUnderline() const;
+    // The 24 x 12 sprite: x 0..11 the empty sunken box, x 12..23 the box with its tick.
+    const ui::PicturePtr& Sprite() const { return sprite_; }
+
+protected:
+    void OnResize() override;
+    void OnClick() override;
+    void OnKeyUp(std::int16_t key_code, std::int16_t shift) override;
+    void OnEnterFocus() override;
+    void OnExitFocus() override;
+    void OnReadProperties(const ui::PropertyBag& bag) override;
+    void OnWriteProperties(ui::PropertyBag& bag) override;
+
+private:
+    void SizeToCaption();
+    void Redraw();
+    void Toggle();
+
+    std::u16string caption_;
+    bool value_ = false;
+    ui::PicturePtr sprite_;
+};
+
+// The box sprite, drawn in code: greys and black only, no transparency.
+ui::PicturePtr MakeCheckBoxSprite();
+
+}  // namespace qbx::controls

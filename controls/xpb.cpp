@@ -1,0 +1,165 @@
+#include "controls/xpb.h"
+
+#include "platform/gdi/picture.h"
+#include "platform/gdi/surface.h"
+#include "platform/text/rounding.h"
+#include "platform/ui/access_key.h"
+#include "platform/ui/window.h"
+
+namespace qbx::controls {
+namespace {
+
+constexpr std::int32_t kMinimumPixels = 10;
+constexpr std::int32_t kMinimumTwips = kMinimumPixels * ui::kTwipsPerPixel;
+constexpr double kHimetricPerInch = 2540.0;
+constexpr double kScreenDpi = 96.0;
+
+std::int32_t HimetricToPixels(std::int32_t himetric) {
+    return static_cast<std::int32_t>(
+        text::RoundHalfEven(static_cast<double>(himetric) * kScreenDpi / kHimetricPerInch));
+}
+
+std::int32_t RoundToInt(double value) {
+    return static_cast<std::int32_t>(text::RoundHalfEven(value));
+}
+
+}  // namespace
+
+XpB::XpB() {
+    // The surface as designed: window-colour background, 3D dark-shadow fore colour, pixels.
+    surface().SetBackColor(static_cast<std::int32_t>(0x80000005u));
+    surface().SetForeColor(static_cast<std::int32_t>(0x80000015u));
+    surface().SetScaleMode(gdi::ScaleMode::Pixels);
+}
+
+// ---- public members -------------------------------------------------------------------------
+
+bool XpB::Enabled() const { return WindowEnabled(); }
+
+void XpB::SetEnabled(bool New_Enabled) {
+    SetWindowEnabled(New_Enabled);
+    HasFocus_ = 0;
+    IsPressed_ = 0;
+    IsHot_ = 0;
+    Refresh();
+}
+
+void XpB::SetCaption(std::u16string New_Caption) {
+    Caption_ = std::move(New_Caption);
+    Refresh();
+}
+
+ui::PicturePtr XpB::Picture() const { return Picture1_.Picture(); }
+
+void XpB::SetPicture(ui::PicturePtr New_Picture) {
+    Picture1_.SetPicture(std::move(New_Picture));
+    const ui::PicturePtr& held = Picture1_.Picture();
+    PictureWidth_ = HimetricToPixels(held->Width());
+    PictureHeight_ = HimetricToPixels(held->Height());
+    Refresh();
+}
+
+std::u16string XpB::AccessKeys() const {
+    char16_t key = ui::AccessKeyOf(Caption_);
+    return key != 0 ? std::u16string(1, key) : std::u16string();
+}
+
+// ---- metrics --------------------------------------------------------------------------------
+
+void XpB::UpdateMetrics() {
+    surface().SetScaleMode(gdi::ScaleMode::Pixels);
+    // The pen needs no setting up here: the surface's lines are always one pixel wide, solid,
+    // and copy the pen colour, which is what the face drawing relies on.
+    SurfaceWidth_ = RoundToInt(ScaleWidth());
+    SurfaceHeight_ = RoundToInt(ScaleHeight());
+    // Each of these raises Resize at once, so UpdateMetrics runs again inside and finds the new
+    // size before this call goes on.
+    if (SurfaceWidth_ < kMinimumPixels) SetWidth(kMinimumTwips);
+    if (SurfaceHeight_ < kMinimumPixels) SetHeight(kMinimumTwips);
+    Refresh();
+}
+
+void XpB::OnResize() { UpdateMetrics(); }
+
+// The container's background colour shows in the corners, so any ambient change repaints.
+void XpB::OnAmbientChanged(std::u16string_view /*property_name*/) { UpdateMetrics(); }
+
+// ---- focus and mouse ------------------------------------------------------------------------
+
+void XpB::OnEnterFocus() {
+    IsHot_ = 0;
+    HasFocus_ = 1;
+    Refresh();
+}
+
+void XpB::OnExitFocus() {
+    HasFocus_ = 0;
+    IsPressed_ = 0;
+    IsHot_ = 0;
+    Refresh();
+}
+
+void XpB::OnMouseDown(std::int16_t button, std::int16_t /*shift*/, float /*x*/, float /*y*/) {
+    if (button < 2) {
+        IsPressed_ = 1;
+        Refresh();
+    }
+}
+
+bool XpB::PointerInside(float x, float y) const {
+    return !(x < 0 || x > ScaleWidth() || y < 0 || y > ScaleHeight());
+}
+
+// The control holds the capture exactly while the pointer is over it; the capture keeps mouse
+// notifications coming after the pointer has left, which is how the leaving is noticed.
+void XpB::OnMouseMove(std::int16_t buttons, std::int16_t /*shift*/, float x, float y) {
+    if (GetCapture() != hWnd()) {
+        ReleaseCapture();
+        if (buttons == ui::kLeftButton) IsPressed_ = 1;
+        IsHot_ = 1;
+        Refresh();
+        SetCapture(hWnd());
+    } else if (!PointerInside(x, y)) {
+        ReleaseCapture();
+        IsHot_ = 0;
+        IsPressed_ = 0;
+        Refresh();
+    }
+}
+
+void XpB::OnMouseUp(std::int16_t button, std::int16_t /*shift*/, float x, float y) {
+    const bool over = PointerInside(x, y);
+    ReleaseCapture();
+    IsPressed_ = 0;
+    IsHot_ = 0;
+    if (button >= 2) return;
+    // The released face is on screen before a Click handler (a modal window, say) runs.
+    Refresh();
+    if (over) RaiseEvent(kClickEvent);
+}
+
+void XpB::OnAccessKeyPress(std::int16_t /*key_ascii*/) {
+    if (Enabled()) RaiseEvent(kClickEvent);
+}
+
+// ---- persisted values -----------------------------------------------------------------------
+
+void XpB::OnReadProperties(const ui::PropertyBag& bag) {
+    Caption_ = bag.ReadString(u"Caption", Ambient().display_name);
+    PictureWidth_ = bag.ReadInt32(u"PictureWidth", 32);
+    PictureHeight_ = bag.ReadInt32(u"PictureHeight", 32);
+    // The stored sizes stand; the picture's own size is not looked at here.
+    Picture1_.SetPicture(bag.ReadPicture(u"Picture"));
+    SetWindowEnabled(bag.ReadBool(u"Enabled", true));
+    UpdateMetrics();
+}
+
+void XpB::OnWriteProperties(ui::PropertyBag& bag) {
+    bag.Write(u"Caption", Caption_, Ambient().display_name);
+    bag.Write(u"Picture", Picture1_.Picture(), ui::PicturePtr());
+    bag.Write(u"PictureWidth", PictureWidth_, 32);
+    bag.Write(u"PictureHeight", PictureHeight_, 32);
+    bag.Write(u"Enabled", Enabled(), true);
+}
+
+}  // namespace qbx::controls

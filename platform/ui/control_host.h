@@ -1,0 +1,67 @@
+// A Qt widget that puts a user control on screen: it shows the control's retained image and
+// turns Qt's input into the control's notifications (mouse with tracking, focus, keys, access
+// keys), and maps the mouse capture to Qt's mouse grab.
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "platform/ui/user_control.h"
+
+class QShortcut;
+
+namespace qbx::ui {
+
+class ControlHost : public QWidget, private WindowSite {
+public:
+    // Hosts `control` (which must outlive the widget) at its surface's size.
+    explicit ControlHost(UserControl& control, QWidget* parent = nullptr);
+    ~ControlHost() override;
+
+    UserControl& control() { return control_; }
+    // What the widget showed last, the control's image as it was then.
+    const QImage& shown_image() const { return shown_; }
+    // Re-reads the control's access keys (after its caption changed from outside input).
+    void UpdateAccessKeys();
+
+    QSize sizeHint() const override;
+
+    // The control's image as a Qt image.
+    static QImage ToImage(const gdi::Surface& surface);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+
+private:
+    void ImageChanged() override;
+    void CaptureChanged(bool held) override;
+    void EnabledChanged(bool enabled) override;
+    void SizeChanged() override;
+
+    float ToScaleX(double pixels) const;
+    float ToScaleY(double pixels) const;
+
+    UserControl& control_;
+    QImage shown_;
+    std::u16string access_keys_;
+    std::vector<QShortcut*> shortcuts_;
+    bool left_pressed_here_ = false;
+};
+
+// Virtual-key code of a Qt key (letters and digits as their upper-case ASCII, Space 32, Enter
+// 13, Escape 27, Tab 9, ...); 0 for keys without one.
+std::int16_t VirtualKeyOf(int qt_key);
+
+// Installs Qt's event processing as the message pump (QCoreApplication::processEvents).
+void InstallQtMessagePump();
+
+}  // namespace qbx::ui
