@@ -1,0 +1,112 @@
+#include "encoder/mailto_encoder.h"
+
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "encoder/number_reader.h"
+
+namespace qbx::encoder {
+namespace {
+
+constexpr std::u16string_view kPrefix = u"mailto:";
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+char16_t AsciiLower(char16_t c) {
+    return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c;
+}
+
+bool StartsWithPrefix(std::u16string_view address) {
+    if (address.size() < kPrefix.size()) return false;
+    for (std::size_t i = 0; i < kPrefix.size(); ++i) {
+        if (AsciiLower(address[i]) != kPrefix[i]) return false;
+    }
+    return true;
+}
+
+void AppendDecimal(std::u16string& out, std::uint32_t value) {
+    char digits[10];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    (void)error;  // ten digits always hold a uint32_t
+    for (const char* p = digits; p != end; ++p) out.push_back(static_cast<char16_t>(*p));
+}
+
+std::size_t DecimalLength(std::int32_t value) {
+    std::size_t length = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++length;
+    }
+    return length;
+}
+
+// Code units taken by the character at `i`: 2 for a valid surrogate pair, 1 otherwise.
+std::size_t CharacterUnits(std::u16string_view s, std::size_t i) {
+    return IsHighSurrogate(s[i]) && i + 1 < s.size() && IsLowSurrogate(s[i + 1]) ? 2 : 1;
+}
+
+// Writes the reference of the character at `i` and returns how many code units it took: 2 for a
+// valid surrogate pair, 1 otherwise (a lone surrogate is written as its own number).
+std::size_t AppendReference(std::u16string& out, std::u16string_view s, std::size_t i) {
+    std::uint32_t code = s[i];
+    const std::size_t units = CharacterUnits(s, i);
+    if (units == 2) {
+        code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(s[i + 1]) - 0xDC00);
+    }
+    out += u"&#";
+    AppendDecimal(out, code);
+    out.push_back(u';');
+    return units;
+}
+
+void Step(const StepCallback& callback) {
+    if (callback) callback();
+}
+
+}  // namespace
+
+std::u16string EncodeMailtoLink(std::u16string_view address, std::u16string_view text,
+                                const StepCallback& callback) {
+    if (StartsWithPrefix(address)) address.remove_prefix(kPrefix.size());
+
+    std::u16string link;
+    // Most characters take "&#" + 2..3 digits + ";"; growing beyond that is amortised anyway.
+    link.reserve((address.size() + text.size()) * 6 + 32);
+    link += u"<A HREF=\"mailto:";
+
+    const std::size_t n = address.size();
+    for (std::size_t i = 0; i < n;) {
+        if (address[i] != u'%') {
+            i += AppendReference(link, address, i);
+        } else {
+            const std::optional<std::int32_t> number =
+                ReadLeadingWholeNumber(address.substr(i + 1));
+            ++i;
+            if (number && *number > 0) {
+                link.push_back(u'%');
+                AppendDecimal(link, static_cast<std::uint32_t>(*number));
+                // As many characters as the number has digits are passed over, whatever was
+                // read to get it; the skip may run past the end of the address.
+                for (std::size_t k = DecimalLength(*number); k > 0 && i < n; --k) {
+                    i += CharacterUnits(address, i);
+                }
+            } else {
+                link += u"&#37;";
+            }
+        }
+        Step(callback);
+    }
+
+    link += u"\">";
+    for (std::size_t i = 0; i < text.size();) {
+        i += AppendReference(link, text, i);
+        Step(callback);
+    }
+    link += u"</A>";
+    return link;
+}
+
+}  // namespace qbx::encoder

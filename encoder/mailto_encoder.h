@@ -1,0 +1,26 @@
+// The mailto link encoder: every character of the address and of the link text becomes a decimal
+// numeric character reference, so the link carries no readable address.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace qbx::encoder {
+
+// Called once after every step of the encoder's loops. The encoder window passes one that
+// processes its pending messages, so handlers (a second encode included) may run inside it.
+using StepCallback = std::function<void()>;
+
+// Builds `<A HREF="mailto:ADDRESS">TEXT</A>` with ADDRESS and TEXT written as "&#N;" references.
+//
+// A "mailto:" prefix (any letter case) is dropped from the address once. In the address a "%"
+// followed by a positive whole number (see ReadLeadingWholeNumber) stays a URL escape: "%" and
+// the number's decimal digits are written, and as many characters as those digits are passed
+// over; any other "%" becomes "&#37;". A valid surrogate pair is one character, written with its
+// code point. The callback, when set, runs after every address step and every text character.
+// Keeps no state between calls, so nested calls from the callback are safe.
+std::u16string EncodeMailtoLink(std::u16string_view address, std::u16string_view text,
+                                const StepCallback& callback = {});
+
+}  // namespace qbx::encoder

@@ -1,0 +1,127 @@
+#include "encoder/mailto_encoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/text/codepage.h"
+
+namespace qbx::encoder {
+namespace {
+
+std::u16string Link(std::u16string_view encodedAddress, std::u16string_view encodedText) {
+    return u"<A HREF=\"mailto:" + std::u16string(encodedAddress) + u"\">" +
+           std::u16string(encodedText) + u"</A>";
+}
+
+struct EncodeCase {
+    const char* name;
+    std::u16string address;
+    std::u16string text;
+    std::u16string encodedAddress;
+    std::u16string encodedText;
+    int steps;  // callback calls expected
+};
+
+class EncodeMailtoLinkTest : public ::testing::TestWithParam<EncodeCase> {};
+
+TEST_P(EncodeMailtoLinkTest, BuildsTheLinkAndStepsOncePerCharacter) {
+    const EncodeCase& c = GetParam();
+    int steps = 0;
+    const std::u16string link = EncodeMailtoLink(c.address, c.text, [&] { ++steps; });
+    EXPECT_EQ(text::Utf16ToUtf8(link), text::Utf16ToUtf8(Link(c.encodedAddress, c.encodedText)));
+    EXPECT_EQ(steps, c.steps);
+    // The callback changes nothing about the result.
+    EXPECT_EQ(EncodeMailtoLink(c.address, c.text), link);
+}
+
+const EncodeCase kEncodeCases[] = {
+    {"Plain", u"a@b", u"Hi", u"&#97;&#64;&#98;", u"&#72;&#105;", 5},
+    {"PrefixAnyCase", u"MAILTO:a@b", u"Hi", u"&#97;&#64;&#98;", u"&#72;&#105;", 5},
+    {"PrefixMixedCase", u"MaIlTo:a@b", u"", u"&#97;&#64;&#98;", u"", 3},
+    {"OnlyPrefix", u"mailto:", u"", u"", u"", 0},
+    {"SecondPrefixIsText", u"mailto:mailto:x", u"",
+     u"&#109;&#97;&#105;&#108;&#116;&#111;&#58;&#120;", u"", 8},
+    {"PrefixNotAtStart", u" mailto:", u"", u"&#32;&#109;&#97;&#105;&#108;&#116;&#111;&#58;", u"",
+     8},
+    {"ShortAddress", u"mail", u"", u"&#109;&#97;&#105;&#108;", u"", 4},
+    {"UrlEscape", u"a%20b", u"", u"&#97;%20&#98;", u"", 3},
+    {"OnlyDigitsRead", u"%3A", u"", u"%3&#65;", u"", 2},
+    {"SkipCountsDigitsOfNumber", u"%007", u"", u"%7&#48;&#55;", u"", 3},
+    {"PercentLast", u"a%", u"", u"&#97;&#37;", u"", 2},
+    {"PercentAlone", u"%", u"", u"&#37;", u"", 1},
+    {"ZeroIsNotPositive", u"%0A", u"", u"&#37;&#48;&#65;", u"", 3},
+    {"NegativeIsNotPositive", u"%-5", u"", u"&#37;&#45;&#53;", u"", 3},
+    {"HalfDown", u"%2.5x", u"", u"%2&#46;&#53;&#120;", u"", 4},
+    {"HalfUp", u"%3.5x", u"", u"%4&#46;&#53;&#120;", u"", 4},
+    {"BlankRemovedBeforeReading", u"%2 0", u"", u"%20&#48;", u"", 2},
+    {"SkipRunsPastEnd", u"%1e3", u"", u"%1000", u"", 1},
+    {"SkipStopsAtEnd", u"x%1e3", u"y", u"&#120;%1000", u"&#121;", 3},
+    {"HexForm", u"%&H1F", u"", u"%31&#49;&#70;", u"", 3},
+    {"OctalForm", u"%&O17", u"", u"%15&#49;&#55;", u"", 3},
+    {"AmpersandDigitsIsNoNumber", u"%&17", u"", u"&#37;&#38;&#49;&#55;", u"", 4},
+    {"TwoEscapes", u"%41%42", u"", u"%41%42", u"", 2},
+    {"PercentAfterPercent", u"%%20", u"", u"&#37;%20", u"", 2},
+    {"BeyondInt32", u"%2147483648", u"",
+     u"&#37;&#50;&#49;&#52;&#55;&#52;&#56;&#51;&#54;&#52;&#56;", u"", 11},
+    {"Int32Max", u"%2147483647z", u"", u"%2147483647&#122;", u"", 2},
+    {"TooLargeToRead", u"%1e999", u"", u"&#37;&#49;&#101;&#57;&#57;&#57;", u"", 6},
+    {"PercentInTextIsEncoded", u"a", u"50%", u"&#97;", u"&#53;&#48;&#37;", 4},
+    {"EscapeInTextIsEncoded", u"a", u"%20", u"&#97;", u"&#37;&#50;&#48;", 4},
+    {"Cyrillic", u"a", u"Я", u"&#97;", u"&#1071;", 2},
+    {"SurrogatePairInText", u"a", u"\U0001F600", u"&#97;", u"&#128512;", 2},
+    {"SurrogatePairInAddress", u"\U0001F600@b", u"", u"&#128512;&#64;&#98;", u"", 3},
+    {"LoneHighSurrogate", u"a", std::u16string(u"\xD83Dx", 2), u"&#97;", u"&#55357;&#120;", 3},
+    {"LoneLowSurrogate", u"a", std::u16string(u"\xDE00\xD83D", 2), u"&#97;",
+     u"&#56832;&#55357;", 3},
+    {"HighSurrogateLast", std::u16string(u"a\xDBFF", 2), u"", u"&#97;&#56319;", u"", 2},
+    {"SkipPassesPairAsOneCharacter", u"%1e3\U0001F600z", u"", u"%1000&#122;", u"", 2},
+    {"Controls", std::u16string(u"\0\t", 2), u"\n", u"&#0;&#9;", u"&#10;", 3},
+    {"HighestUnit", u"\uFFFF", u"", u"&#65535;", u"", 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, EncodeMailtoLinkTest, ::testing::ValuesIn(kEncodeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(EncodeMailtoLink, WorksWithoutACallback) {
+    EXPECT_EQ(EncodeMailtoLink(u"a@b", u"Hi", {}), Link(u"&#97;&#64;&#98;", u"&#72;&#105;"));
+}
+
+TEST(EncodeMailtoLink, NestedEncodesFromTheCallbackLeaveTheOuterRunIntact) {
+    // Each step of the outer run starts a full encode of other inputs, as a second press of the
+    // encode button does while the window processes its messages.
+    std::vector<std::u16string> inner;
+    int depth = 0;
+    const std::u16string outer = EncodeMailtoLink(u"a%20b", u"Hi", [&] {
+        if (depth > 0) return;
+        ++depth;
+        inner.push_back(EncodeMailtoLink(u"mailto:x%41", u"%", [] {}));
+        --depth;
+    });
+    EXPECT_EQ(outer, Link(u"&#97;%20&#98;", u"&#72;&#105;"));
+    ASSERT_EQ(inner.size(), 5u);
+    for (const auto& link : inner) EXPECT_EQ(link, Link(u"&#120;%41", u"&#37;"));
+}
+
+TEST(EncodeMailtoLink, ReferencesDecodeBackToTheInput) {
+    // Every character of a mixed input appears once as its code point, in order.
+    const std::u16string text = u"Привет, \U0001F600 <b>&amp;</b> 100%";
+    const std::u16string link = EncodeMailtoLink(u"ivan@example.ru", text);
+    const std::u16string open = u"\">";
+    const std::size_t start = link.find(open) + open.size();
+    const std::size_t end = link.rfind(u"</A>");
+    std::u32string decoded;
+    for (std::size_t i = start; i < end;) {
+        ASSERT_EQ(link.substr(i, 2), u"&#");
+        const std::size_t semi = link.find(u';', i);
+        std::u32string::value_type code = 0;
+        for (std::size_t k = i + 2; k < semi; ++k) code = code * 10 + (link[k] - u'0');
+        decoded.push_back(code);
+        i = semi + 1;
+    }
+    EXPECT_EQ(decoded, U"Привет, \U0001F600 <b>&amp;</b> 100%");
+}
+
+}  // namespace
+}  // namespace qbx::encoder
