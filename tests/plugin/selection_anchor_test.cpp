@@ -1,0 +1,154 @@
+#include "plugin/selection_anchor.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "platform/text/codepage.h"
+
+namespace qbx::plugin {
+namespace {
+
+std::string U8(const std::optional<std::u16string>& s) {
+    return s ? "\"" + text::Utf16ToUtf8(*s) + "\"" : "(none)";
+}
+
+struct ReadCase {
+    const char* name;
+    std::u16string selection;
+    bool found;
+    std::optional<std::u16string> address;
+    std::optional<std::u16string> linkText;
+};
+
+class ReadSelectionAnchorTest : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadSelectionAnchorTest, ReadsTheFirstAnchor) {
+    const ReadCase& c = GetParam();
+    const std::optional<AnchorReading> reading = ReadSelectionAnchor(c.selection);
+    ASSERT_EQ(reading.has_value(), c.found);
+    if (!reading) return;
+    EXPECT_EQ(U8(reading->address), U8(c.address));
+    EXPECT_EQ(U8(reading->linkText), U8(c.linkText));
+}
+
+const std::nullopt_t none = std::nullopt;
+
+const ReadCase kReadCases[] = {
+    {"NoAnchor", u"write to me", false, none, none},
+    {"SingleQuotedMailto", u"<a href='mailto:a@b'>Mail me</a>", true, u"mailto:a@b", u"Mail me"},
+    {"UpperCaseUnquoted", u"<A HREF=a@b>x</A>", true, u"a@b", u"x"},
+    {"NotAnAddress", u"<a href=page.htm>a@b</a>", true, none, u"a@b"},
+    {"PrefixAloneQualifies", u"<a href=MAILTO:x>y</a>", true, u"MAILTO:x", u"y"},
+    {"MixedMarks", u"<a href='a@b\">y</a>", true, u"a@b", u"y"},
+    {"DoubleQuoted", u"<a href=\"mailto:a@b\">y</a>", true, u"mailto:a@b", u"y"},
+    {"AttributesBehindTarget", u"<a href='mailto:a@b' title='t'>x</a>", true,
+     u"mailto:a@b' title='t", u"x"},
+    {"OnlyOpeningMark", u"<a href='a@b>y</a>", true, u"a@b", u"y"},
+    {"OnlyClosingMark", u"<a href=a@b'>y</a>", true, u"a@b", u"y"},
+    {"SingleMarkValue", u"<a href='>y</a>", true, none, u"y"},
+    {"TwoMarksValue", u"<a href=''>y</a>", true, none, u"y"},
+    {"EmptyValue", u"<a href=>y</a>", true, none, u"y"},
+    {"PrefixAfterMarkCounts", u"<a href=\"mailto:\">y</a>", true, u"mailto:", u"y"},
+    {"AtSearchIsExact", u"<a href=x＠y>z</a>", true, none, u"z"},
+    {"TextAroundAnchor", u"Hi <a href=a@b>old</a>, bye", true, u"a@b", u"old"},
+    {"EmptyLinkText", u"<a href=a@b></a>", true, u"a@b", u""},
+    {"CyrillicText", u"<a href=a@b>Напишите</A>", true, u"a@b", u"Напишите"},
+    {"OnlyFirstAnchor", u"<a href=a@b>1</a><a href=c@d>2</a>", true, u"a@b", u"1"},
+    {"NestedTagsInText", u"<a href=a@b><b>bold</b></a>", true, u"a@b", u"<b>bold</b>"},
+    {"AbbrMatchesAnchorSearch", u"<abbr>x</abbr> <a href=a@b>y</a>", true, u"a@b", u"y"},
+    // "href=" may stand anywhere after "<A", not only inside its tag.
+    {"HrefFoundInLaterText", u"<abbr>x href=a@b>y</a>", true, u"a@b", u"y"},
+    // Readings chosen for incomplete links.
+    {"NoHrefGivesNoAddress", u"<a name=top>Top</a>", true, none, u"Top"},
+    {"NoHrefAbbr", u"<abbr>WHO</abbr>", true, none, u"WHO</abbr>"},
+    {"NoHrefNoTagEnd", u"<a name=top", true, none, none},
+    {"BareOpening", u"<A", true, none, none},
+    {"NoTagEndAfterValue", u"<a href='mailto:a@b'", true, u"mailto:a@b", none},
+    {"NoTagEndValueNotAddress", u"<a href=page", true, none, none},
+    {"HrefAtTheVeryEnd", u"<a href=", true, none, none},
+    {"NoClosingTag", u"<a href=a@b>text to the end", true, u"a@b", u"text to the end"},
+    {"NoClosingTagEmpty", u"<a href=a@b>", true, u"a@b", u""},
+    {"GreaterThanBeforeHrefIsIgnored", u"<a>x href=a@b>y</a>", true, u"a@b", u"y"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadSelectionAnchorTest, ::testing::ValuesIn(kReadCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct SpliceCase {
+    const char* name;
+    std::u16string selection;
+    std::u16string expected;  // with L standing for the link
+};
+
+class SpliceIntoSelectionTest : public ::testing::TestWithParam<SpliceCase> {};
+
+TEST_P(SpliceIntoSelectionTest, ReplacesTheFirstLink) {
+    const SpliceCase& c = GetParam();
+    EXPECT_EQ(text::Utf16ToUtf8(SpliceIntoSelection(c.selection, u"L")),
+              text::Utf16ToUtf8(c.expected));
+}
+
+const SpliceCase kSpliceCases[] = {
+    {"Empty", u"", u"L"},
+    {"NoAnchor", u"write to me", u"L"},
+    {"TextAround", u"Hi <a href=x>old</a>, bye", u"Hi L, bye"},
+    {"LaterLinksKept", u"<a href=x>1</a> <a href=y>2</a>", u"L <a href=y>2</a>"},
+    {"NoClosingTag", u"before <A href=x>rest", u"before L"},
+    {"UpperCaseClosingTag", u"<A HREF=x>y</A>!", u"L!"},
+    {"AbbrCounts", u"x <abbr>y</abbr> z</a> w", u"x L w"},
+    {"AbbrWithoutClosingTag", u"x <abbr>y</abbr>", u"x L"},
+    {"ClosingTagAtEnd", u"a<a>b</a>", u"aL"},
+    {"ClosingTagBeforeAnchorIgnored", u"</a>x<a>y</a>z", u"</a>xLz"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SpliceIntoSelectionTest, ::testing::ValuesIn(kSpliceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpliceIntoSelection, KeepsTheWholeLink) {
+    const std::u16string link = u"<A HREF=\"mailto:&#97;\">&#98;</A>";
+    EXPECT_EQ(SpliceIntoSelection(u"Hi <a href=x>old</a>, bye", link), u"Hi " + link + u", bye");
+    EXPECT_EQ(SpliceIntoSelection(u"", link), link);
+}
+
+class RecordingBoxes : public SelectionBoxes {
+public:
+    std::u16string address = u"old address";
+    std::u16string linkText = u"old text";
+    void SetAddressText(std::u16string_view text) override { address = text; }
+    void SetLinkText(std::u16string_view text) override { linkText = text; }
+};
+
+struct FillCase {
+    const char* name;
+    std::u16string selection;
+    std::u16string address;
+    std::u16string linkText;
+};
+
+class FillBoxesTest : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(FillBoxesTest, FillsOnlyWhatTheAnchorGives) {
+    const FillCase& c = GetParam();
+    RecordingBoxes boxes;
+    FillBoxesFromSelection(c.selection, boxes);
+    EXPECT_EQ(text::Utf16ToUtf8(boxes.address), text::Utf16ToUtf8(c.address));
+    EXPECT_EQ(text::Utf16ToUtf8(boxes.linkText), text::Utf16ToUtf8(c.linkText));
+}
+
+const FillCase kFillCases[] = {
+    {"EmptySelection", u"", u"old address", u"old text"},
+    {"NoAnchor", u"write to me", u"old address", u"old text"},
+    {"Both", u"<a href='mailto:a@b'>Mail me</a>", u"mailto:a@b", u"Mail me"},
+    {"TextOnly", u"<a href=page.htm>a@b</a>", u"old address", u"a@b"},
+    {"EmptyText", u"<a href=a@b></a>", u"a@b", u""},
+    {"AddressOnly", u"<a href=a@b", u"a@b", u"old text"},
+    {"Nothing", u"<a name", u"old address", u"old text"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, FillBoxesTest, ::testing::ValuesIn(kFillCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace qbx::plugin
