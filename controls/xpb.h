@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/picture.h"
 #include "platform/ui/picture_box.h"
 #include "platform/ui/user_control.h"
 

@@ -117,16 +117,18 @@ void XpB::DrawFace(BYTE pressed, BYTE hot) {
     }
 
     // Rounded corners: three pixels of each 2 x 2 block in the container's colour, the inner
-    // one in the corner colour.
+    // one in the corner colour. The blocks are filled rather than outlined: the bottom-right
+    // box spans three pixels each way (its far edges lie outside the surface), and its outline
+    // alone would leave the corner pixel (W - 1, H - 1) in the frame colour.
     const std::int32_t bg = TranslateColor(Ambient().back_color);
     const auto corner = static_cast<COLORREF>(corner_color);
-    s.Line(0, 0, 1, 1, bg, gdi::LineForm::Box);
+    s.Line(0, 0, 1, 1, bg, gdi::LineForm::FilledBox);
     SetPixelV(hdc, 1, 1, corner);
-    s.Line(0, H - 2, 1, H, bg, gdi::LineForm::Box);
+    s.Line(0, H - 2, 1, H, bg, gdi::LineForm::FilledBox);
     SetPixelV(hdc, 1, H - 2, corner);
-    s.Line(W - 2, 0, W, 1, bg, gdi::LineForm::Box);
+    s.Line(W - 2, 0, W, 1, bg, gdi::LineForm::FilledBox);
     SetPixelV(hdc, W - 2, 1, corner);
-    s.Line(W - 2, H - 2, W, H, bg, gdi::LineForm::Box);
+    s.Line(W - 2, H - 2, W, H, bg, gdi::LineForm::FilledBox);
     SetPixelV(hdc, W - 2, H - 2, corner);
 }
 
