@@ -1,8 +1,113 @@
-// UNFINISHED: the Qt engine is not written yet; MakeQtTextEngine reports it as unavailable.
+// Text through Qt: QFont for metrics, QPainter into an 8-bit image for glyph coverage.
 #include "platform/gdi/qt_text_engine.h"
 
-namespace qbx::gdi {
+#include <QFont>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
 
-std::shared_ptr<TextEngine> MakeQtTextEngine() { return nullptr; }
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <tuple>
+
+#include "platform/text/rounding.h"
+
+namespace qbx::gdi {
+namespace {
+
+constexpr const char* kDialogFace = "DejaVu Sans";
+constexpr const char* kDialogFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+QString ToQString(std::u16string_view s) {
+    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
+}
+
+int PixelSize(double points) {
+    double pixels = text::RoundHalfEven(points * 96.0 / 72.0);
+    return static_cast<int>(std::clamp(pixels, 1.0, 1000.0));
+}
+
+class QtTextEngine final : public TextEngine {
+public:
+    QtTextEngine() {
+        // Make sure the dialog face is there even where fontconfig does not list it.
+        if (!QFontDatabase::families().contains(QString::fromLatin1(kDialogFace)))
+            QFontDatabase::addApplicationFont(QString::fromLatin1(kDialogFontFile));
+    }
+
+    FontMetrics Metrics(const Font& font) override {
+        QFontMetrics fm(QtFont(font));
+        FontMetrics m;
+        m.height = fm.height();
+        m.ascent = fm.ascent();
+        m.underline_rows = std::max(fm.lineWidth(), 1);
+        m.underline_top = std::min(m.ascent + std::max(fm.underlinePos(), 1), m.height - 1);
+        m.average_width = std::max(fm.averageCharWidth(), 1);
+        return m;
+    }
+
+    int Width(const Font& font, std::u16string_view text) override {
+        if (text.empty()) return 0;
+        return QFontMetrics(QtFont(font)).horizontalAdvance(ToQString(text));
+    }
+
+    Coverage Render(const Font& font, std::u16string_view text) override {
+        Coverage c;
+        if (text.empty()) return c;
+        const QFont qfont = QtFont(font);
+        const QFontMetrics fm(qfont);
+        const QString s = ToQString(text);
+        // Room for glyphs that overhang their advance (italics, some accents).
+        c.width = fm.horizontalAdvance(s) + fm.maxWidth() / 2 + 2;
+        c.height = fm.height();
+        QImage image(c.width, c.height, QImage::Format_Alpha8);
+        image.fill(0);
+        {
+            QPainter painter(&image);
+            painter.setFont(qfont);
+            painter.setPen(Qt::black);
+            painter.drawText(0, fm.ascent(), s);
+        }
+        c.alpha.resize(static_cast<std::size_t>(c.width) * static_cast<std::size_t>(c.height));
+        for (int y = 0; y < c.height; ++y) {
+            const uchar* row = image.constScanLine(y);
+            std::copy(row, row + c.width,
+                      c.alpha.begin() + static_cast<std::ptrdiff_t>(y) * c.width);
+        }
+        return c;
+    }
+
+private:
+    QFont QtFont(const Font& font) {
+        auto key = std::make_tuple(font.face, PixelSize(font.size), font.bold, font.italic);
+        auto it = fonts_.find(key);
+        if (it != fonts_.end()) return it->second;
+        QFont qfont(ToQString(font.face));
+        qfont.setStyleHint(QFont::SansSerif);
+        qfont.setFamilies({ToQString(font.face), QString::fromLatin1(kDialogFace)});
+        qfont.setPixelSize(PixelSize(font.size));
+        qfont.setBold(font.bold);
+        qfont.setItalic(font.italic);
+        qfont.setKerning(false);
+        qfont.setHintingPreference(QFont::PreferFullHinting);
+        // The surface draws underlines itself, from the metrics.
+        qfont.setUnderline(false);
+        fonts_.emplace(key, qfont);
+        return qfont;
+    }
+
+    std::map<std::tuple<std::u16string, int, bool, bool>, QFont> fonts_;
+};
+
+}  // namespace
+
+std::shared_ptr<TextEngine> MakeQtTextEngine() {
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+    return std::make_shared<QtTextEngine>();
+}
 
 }  // namespace qbx::gdi

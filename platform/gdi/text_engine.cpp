@@ -18,8 +18,9 @@ struct DefaultEngineState {
 };
 
 DefaultEngineState& state() {
-    static DefaultEngineState s;
-    return s;
+    // Never destroyed: the Qt engine's fonts must not outlive the application at exit.
+    static DefaultEngineState* s = new DefaultEngineState;
+    return *s;
 }
 
 }  // namespace
