@@ -46,16 +46,30 @@ struct IClassFactory : IUnknown {
     virtual HRESULT LockServer(BOOL fLock) = 0;
 };
 
-/* A small type description: enough for a caller to list an interface's members by name and
- * dispatch id and to call them by id. */
+/* A small type description: enough for a caller to list an interface's members by name, dispatch
+ * id and signature and to call them by id. Not the Windows ITypeInfo: this platform's own, smaller
+ * interface (IID_ITypeInfo names it). Member indexes run from 0 to GetFuncCount - 1; a bad index
+ * is TYPE_E_ELEMENTNOTFOUND. */
 struct ITypeInfo : IUnknown {
     /* Number of members described. */
     virtual HRESULT GetFuncCount(UINT* pcFuncs) = 0;
-    /* Name (a new BSTR, caller frees) and dispatch id of member `index`. */
+    /* Name (a new BSTR, caller frees) and dispatch id of member `index`; either pointer may be
+     * NULL. */
     virtual HRESULT GetFuncName(UINT index, BSTR* pbstrName, DISPID* pmemid) = 0;
+    /* As IDispatch::GetIDsOfNames. */
     virtual HRESULT GetIDsOfNames(LPOLESTR* rgszNames, UINT cNames, DISPID* pMemId) = 0;
+    /* As IDispatch::Invoke on the interface pointer pvInstance. */
     virtual HRESULT Invoke(void* pvInstance, DISPID memid, WORD wFlags, DISPPARAMS* pDispParams,
                            VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) = 0;
+    /* Parameter types of member `index` in declaration order (VT_I4, VT_I4|VT_BYREF, VT_BSTR,
+     * VT_BOOL) into rgvt (room for cMax; NULL with cMax 0 asks for the count only), their count
+     * in *pcParams, and the result type (VT_EMPTY: none) in *pvtResult (may be NULL). */
+    virtual HRESULT GetFuncSignature(UINT index, VARTYPE* rgvt, UINT cMax, UINT* pcParams,
+                                     VARTYPE* pvtResult) = 0;
+    /* Name of parameter `param` of member `index` (a new BSTR). */
+    virtual HRESULT GetParamName(UINT index, UINT param, BSTR* pbstrName) = 0;
+    /* Name (a new BSTR; NULL allowed) and IID (NULL allowed) of the interface described. */
+    virtual HRESULT GetInterface(BSTR* pbstrName, IID* piid) = 0;
 };
 
 #else /* C */
@@ -99,6 +113,25 @@ typedef struct IClassFactoryVtbl {
 } IClassFactoryVtbl;
 struct IClassFactory {
     const IClassFactoryVtbl* lpVtbl;
+};
+
+typedef struct ITypeInfoVtbl {
+    HRESULT (*QueryInterface)(ITypeInfo* This, REFIID riid, void** ppv);
+    ULONG (*AddRef)(ITypeInfo* This);
+    ULONG (*Release)(ITypeInfo* This);
+    HRESULT (*GetFuncCount)(ITypeInfo* This, UINT* pcFuncs);
+    HRESULT (*GetFuncName)(ITypeInfo* This, UINT index, BSTR* pbstrName, DISPID* pmemid);
+    HRESULT (*GetIDsOfNames)(ITypeInfo* This, LPOLESTR* rgszNames, UINT cNames, DISPID* pMemId);
+    HRESULT (*Invoke)(ITypeInfo* This, void* pvInstance, DISPID memid, WORD wFlags,
+                      DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                      UINT* puArgErr);
+    HRESULT (*GetFuncSignature)(ITypeInfo* This, UINT index, VARTYPE* rgvt, UINT cMax,
+                                UINT* pcParams, VARTYPE* pvtResult);
+    HRESULT (*GetParamName)(ITypeInfo* This, UINT index, UINT param, BSTR* pbstrName);
+    HRESULT (*GetInterface)(ITypeInfo* This, BSTR* pbstrName, IID* piid);
+} ITypeInfoVtbl;
+struct ITypeInfo {
+    const ITypeInfoVtbl* lpVtbl;
 };
 
 #endif
