@@ -1,0 +1,399 @@
+#include "platform/registry/hive.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstring>
+#include <system_error>
+
+#include "platform/registry/registry.h"
+#include "platform/text/codepage.h"
+#include "platform/text/search.h"
+
+namespace qbx::registry::detail {
+namespace {
+
+// "QBXR": marks a database as a hive, so that no other SQLite file is ever taken for one.
+constexpr std::int32_t kApplicationId = 0x51425852;
+constexpr std::int32_t kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 10000;
+
+constexpr const char* kSchema = R"sql(
+CREATE TABLE keys(
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    parent INTEGER,
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL);
+CREATE UNIQUE INDEX keys_by_name ON keys(parent, folded);
+CREATE TABLE vals(
+    key INTEGER NOT NULL,
+    name TEXT NOT NULL,
+    folded TEXT NOT NULL,
+    type INTEGER NOT NULL,
+    data BLOB NOT NULL,
+    PRIMARY KEY(key, folded)) WITHOUT ROWID;
+INSERT INTO keys(id, parent, name, folded) VALUES(1, NULL, 'HKEY_CURRENT_USER', '');
+PRAGMA application_id = 1363302482;
+PRAGMA user_version = 1;
+)sql";
+static_assert(kApplicationId == 1363302482);
+
+LONG FromSqlite(int rc, bool write) {
+    switch (rc & 0xFF) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+    case SQLITE_FORMAT:
+        return ERROR_BADDB;
+    case SQLITE_NOMEM:
+        return ERROR_NOT_ENOUGH_MEMORY;
+    case SQLITE_CANTOPEN:
+        return ERROR_CANTOPEN;
+    case SQLITE_PERM:
+    case SQLITE_READONLY:
+    case SQLITE_AUTH:
+        return ERROR_ACCESS_DENIED;
+    default:
+        return write ? ERROR_CANTWRITE : ERROR_CANTREAD;
+    }
+}
+
+// One prepared statement; a failure throws HiveError.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql, bool write) : write_(write) {
+        Check(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int index, std::int64_t value) {
+        Check(sqlite3_bind_int64(stmt_, index, value));
+        return *this;
+    }
+    Statement& Bind(int index, std::string_view text) {
+        Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& BindBlob(int index, const std::uint8_t* data, std::size_t size) {
+        // A zero-length blob must stay a blob: binding a null pointer would store NULL.
+        if (size == 0) {
+            Check(sqlite3_bind_zeroblob(stmt_, index, 0));
+        } else {
+            Check(sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT));
+        }
+        return *this;
+    }
+    // True while there is a row.
+    bool Step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        throw HiveError{FromSqlite(rc, write_)};
+    }
+    std::int64_t Int(int column) { return sqlite3_column_int64(stmt_, column); }
+    std::string Text(int column) {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                 : std::string();
+    }
+    std::vector<std::uint8_t> Blob(int column) {
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+        return p ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>();
+    }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, write_)};
+    }
+    sqlite3_stmt* stmt_ = nullptr;
+    bool write_;
+};
+
+// Looks at the file before SQLite does: SQLite takes some short files for empty databases and
+// would write a new one over them. Only a missing or empty file, or one that starts like an
+// SQLite database, is handed on.
+LONG CheckFile(const std::filesystem::path& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : ERROR_CANTOPEN;
+    struct stat info {};
+    LONG rc = ERROR_SUCCESS;
+    if (fstat(fd, &info) != 0) {
+        rc = ERROR_CANTOPEN;
+    } else if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
+        char header[100];
+        const ssize_t got = pread(fd, header, sizeof header, 0);
+        if (got != static_cast<ssize_t>(sizeof header) ||
+            std::memcmp(header, kMagic, sizeof kMagic) != 0)
+            rc = ERROR_BADDB;
+    }
+    close(fd);
+    return rc;
+}
+
+int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
+
+// What the file holds: a hive, nothing yet, or something else.
+enum class Content { Hive, Empty, Foreign };
+
+Content Inspect(sqlite3* db) {
+    Statement app(db, "PRAGMA application_id", false);
+    const std::int64_t id = app.Step() ? app.Int(0) : 0;
+    Statement version(db, "PRAGMA user_version", false);
+    const std::int64_t v = version.Step() ? version.Int(0) : 0;
+    Statement tables(db,
+                     "SELECT count(*), "
+                     "coalesce(sum(name IN ('keys', 'vals') AND type = 'table'), 0) "
+                     "FROM sqlite_master",
+                     false);
+    tables.Step();
+    const std::int64_t objects = tables.Int(0);
+    const std::int64_t ours = tables.Int(1);
+    if (id == kApplicationId && v == kSchemaVersion && ours == 2) return Content::Hive;
+    if (id == 0 && v == 0 && objects == 0) return Content::Empty;
+    return Content::Foreign;
+}
+
+// Checks the file and sets up an empty one. Throws HiveError.
+void Prepare(sqlite3* db) {
+    // Reading the header first: a file that is not a database fails here, before anything
+    // could be written to it.
+    switch (Inspect(db)) {
+    case Content::Hive:
+        break;
+    case Content::Foreign:
+        throw HiveError{ERROR_BADDB};
+    case Content::Empty: {
+        // Another process may be setting up the same file: decide again under the write lock.
+        int rc = Exec(db, "BEGIN IMMEDIATE");
+        if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
+        try {
+            const Content now = Inspect(db);
+            if (now == Content::Foreign) throw HiveError{ERROR_BADDB};
+            if (now == Content::Empty) {
+                rc = Exec(db, kSchema);
+                if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
+            }
+            rc = Exec(db, "COMMIT");
+            if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
+        } catch (...) {
+            Exec(db, "ROLLBACK");
+            throw;
+        }
+        break;
+    }
+    }
+    // WAL lets readers and one writer of several processes work at once. FULL makes every
+    // committed write survive a power cut, not only a crash of the process.
+    int rc = Exec(db, "PRAGMA journal_mode = WAL");
+    if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
+    rc = Exec(db, "PRAGMA synchronous = FULL");
+    if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
+}
+
+}  // namespace
+
+// ---- Name ----
+
+Name Name::FromAnsi(std::string_view ansi) {
+    const std::u16string wide = text::FromAnsi(ansi);
+    return {text::Utf16ToUtf8(wide), text::Utf16ToUtf8(text::ToLower(wide))};
+}
+
+std::string Name::ToAnsi() const {
+    const auto wide = text::Utf8ToUtf16(text);
+    return wide ? text::ToAnsi(*wide) : std::string();
+}
+
+// ---- Session ----
+
+bool Session::KeyExists(KeyId key) {
+    Statement s(db_, "SELECT 1 FROM keys WHERE id = ?", false);
+    return s.Bind(1, key).Step();
+}
+
+std::optional<KeyId> Session::FindChild(KeyId parent, const Name& name) {
+    Statement s(db_, "SELECT id FROM keys WHERE parent = ? AND folded = ?", false);
+    s.Bind(1, parent).Bind(2, name.folded);
+    if (!s.Step()) return std::nullopt;
+    return s.Int(0);
+}
+
+KeyId Session::CreateChild(KeyId parent, const Name& name) {
+    Statement s(db_, "INSERT INTO keys(parent, name, folded) VALUES(?, ?, ?)", true);
+    s.Bind(1, parent).Bind(2, name.text).Bind(3, name.folded).Step();
+    return sqlite3_last_insert_rowid(db_);
+}
+
+std::optional<KeyId> Session::Walk(KeyId start, const std::vector<Name>& components,
+                                   bool create) {
+    KeyId at = start;
+    for (const Name& part : components) {
+        if (auto child = FindChild(at, part)) {
+            at = *child;
+        } else if (create) {
+            at = CreateChild(at, part);
+        } else {
+            return std::nullopt;
+        }
+    }
+    return at;
+}
+
+bool Session::HasChildren(KeyId key) {
+    Statement s(db_, "SELECT 1 FROM keys WHERE parent = ? LIMIT 1", false);
+    return s.Bind(1, key).Step();
+}
+
+namespace {
+constexpr const char* kTree =
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL "
+    "SELECT keys.id FROM keys JOIN tree ON keys.parent = tree.id) ";
+}
+
+void Session::DeleteKey(KeyId key) {
+    const std::string values = std::string(kTree) + "DELETE FROM vals WHERE key IN tree";
+    Statement(db_, values.c_str(), true).Bind(1, key).Step();
+    const std::string keys = std::string(kTree) + "DELETE FROM keys WHERE id IN tree";
+    Statement(db_, keys.c_str(), true).Bind(1, key).Step();
+}
+
+void Session::ClearKey(KeyId key) {
+    std::vector<KeyId> children;
+    {
+        Statement s(db_, "SELECT id FROM keys WHERE parent = ?", false);
+        s.Bind(1, key);
+        while (s.Step()) children.push_back(s.Int(0));
+    }
+    for (KeyId child : children) DeleteKey(child);
+    Statement(db_, "DELETE FROM vals WHERE key = ?", true).Bind(1, key).Step();
+}
+
+std::optional<StoredValue> Session::FindValue(KeyId key, const Name& name) {
+    Statement s(db_, "SELECT name, type, data FROM vals WHERE key = ? AND folded = ?", false);
+    s.Bind(1, key).Bind(2, name.folded);
+    if (!s.Step()) return std::nullopt;
+    return StoredValue{s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)};
+}
+
+void Session::SetValue(KeyId key, const Name& name, DWORD type, const std::uint8_t* data,
+                       std::size_t size) {
+    // An existing value keeps the case of its name; only type and data change.
+    Statement s(db_,
+                "INSERT INTO vals(key, name, folded, type, data) VALUES(?, ?, ?, ?, ?) "
+                "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, "
+                "data = excluded.data",
+                true);
+    s.Bind(1, key).Bind(2, name.text).Bind(3, name.folded).Bind(4, std::int64_t{type});
+    s.BindBlob(5, data, size).Step();
+}
+
+bool Session::DeleteValue(KeyId key, const Name& name) {
+    Statement(db_, "DELETE FROM vals WHERE key = ? AND folded = ?", true)
+        .Bind(1, key)
+        .Bind(2, name.folded)
+        .Step();
+    return sqlite3_changes(db_) > 0;
+}
+
+std::vector<std::string> Session::ChildNames(KeyId key) {
+    Statement s(db_, "SELECT name FROM keys WHERE parent = ? ORDER BY folded", false);
+    s.Bind(1, key);
+    std::vector<std::string> names;
+    while (s.Step()) names.push_back(s.Text(0));
+    return names;
+}
+
+std::vector<StoredValue> Session::Values(KeyId key) {
+    Statement s(db_, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY folded", false);
+    s.Bind(1, key);
+    std::vector<StoredValue> values;
+    while (s.Step()) values.push_back({s.Text(0), static_cast<DWORD>(s.Int(1)), s.Blob(2)});
+    return values;
+}
+
+// ---- Hive ----
+
+LONG Hive::Open(const std::filesystem::path& path, std::shared_ptr<Hive>& out) {
+    out.reset();
+    if (path.empty()) return ERROR_CANTOPEN;
+    std::shared_ptr<Hive> hive(new Hive(path));
+    const LONG rc = hive->Connect();
+    if (rc != ERROR_SUCCESS) return rc;
+    out = std::move(hive);
+    return ERROR_SUCCESS;
+}
+
+Hive::~Hive() {
+    // A connection inherited through fork belongs to the parent; closing it here could
+    // checkpoint or remove files the parent still uses.
+    if (db_ && owner_ == getpid()) sqlite3_close(db_);
+}
+
+LONG Hive::Connect() {
+    if (db_ && owner_ == getpid()) return ERROR_SUCCESS;
+    db_ = nullptr;  // inherited through fork: left alone, see ~Hive
+
+    if (path_.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(path_.parent_path(), ec);
+        if (ec) return ERROR_CANTOPEN;
+    }
+    if (const LONG checked = CheckFile(path_); checked != ERROR_SUCCESS) return checked;
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                             nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return FromSqlite(rc, false);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    try {
+        Prepare(db);
+    } catch (const HiveError& e) {
+        sqlite3_close(db);
+        return e.code;
+    }
+    db_ = db;
+    owner_ = getpid();
+    return ERROR_SUCCESS;
+}
+
+LONG Hive::Run(bool write, const std::function<LONG(Session&)>& work) {
+    LONG rc = Connect();
+    if (rc != ERROR_SUCCESS) return rc;
+    // IMMEDIATE takes the write lock at the start, so a writer waits for another process's
+    // write instead of failing when its snapshot turns out to be stale.
+    int src = Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (src != SQLITE_OK) return FromSqlite(src, write);
+    try {
+        Session session(db_);
+        rc = work(session);
+    } catch (const HiveError& e) {
+        Exec(db_, "ROLLBACK");
+        return e.code;
+    } catch (...) {
+        Exec(db_, "ROLLBACK");
+        throw;
+    }
+    if (rc != ERROR_SUCCESS) {
+        Exec(db_, "ROLLBACK");
+        return rc;
+    }
+    src = Exec(db_, "COMMIT");
+    if (src != SQLITE_OK) {
+        Exec(db_, "ROLLBACK");
+        return FromSqlite(src, write);
+    }
+    return ERROR_SUCCESS;
+}
+
+}  // namespace qbx::registry::detail

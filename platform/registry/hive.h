@@ -1,0 +1,102 @@
+// The hive database: keys and values in SQLite, one transaction per operation.
+// Internal to qbxplatform; callers use registry.h and registry_hive.h.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/win_types.h"
+
+struct sqlite3;
+
+namespace qbx::registry::detail {
+
+using KeyId = std::int64_t;
+
+// HKEY_CURRENT_USER, the root of every hive.
+inline constexpr KeyId kRootKey = 1;
+
+// A failure inside a hive operation; carries the registry error code the caller receives.
+struct HiveError {
+    LONG code;
+};
+
+// A key or value name as stored: the text as given (UTF-8) and its case-folded form.
+struct Name {
+    std::string text;
+    std::string folded;
+
+    static Name FromAnsi(std::string_view ansi);
+    std::string ToAnsi() const;
+};
+
+struct StoredValue {
+    std::string name;  // UTF-8
+    DWORD type = 0;
+    std::vector<std::uint8_t> data;
+};
+
+// Operations inside one transaction. Each throws HiveError on a database failure.
+class Session {
+public:
+    explicit Session(sqlite3* db) : db_(db) {}
+
+    bool KeyExists(KeyId key);
+    std::optional<KeyId> FindChild(KeyId parent, const Name& name);
+    KeyId CreateChild(KeyId parent, const Name& name);
+    // Follows `components` from `start`; creates what is missing when `create` is set.
+    std::optional<KeyId> Walk(KeyId start, const std::vector<Name>& components, bool create);
+    bool HasChildren(KeyId key);
+    // Removes the key, its subkeys and all their values.
+    void DeleteKey(KeyId key);
+    // Removes the subkeys and values of the key; the key stays.
+    void ClearKey(KeyId key);
+
+    std::optional<StoredValue> FindValue(KeyId key, const Name& name);
+    void SetValue(KeyId key, const Name& name, DWORD type, const std::uint8_t* data,
+                  std::size_t size);
+    bool DeleteValue(KeyId key, const Name& name);
+
+    std::vector<std::string> ChildNames(KeyId key);  // UTF-8, ordered by folded name
+    std::vector<StoredValue> Values(KeyId key);       // ordered by folded name
+
+private:
+    sqlite3* db_;
+};
+
+// One hive file. Holds its connection; a process started by fork opens its own, since an
+// SQLite connection must not be shared across processes.
+class Hive {
+public:
+    // Opens (and for an empty or new file, sets up) the hive. A file that is not ours gives
+    // ERROR_BADDB and is not changed.
+    static LONG Open(const std::filesystem::path& path, std::shared_ptr<Hive>& out);
+    ~Hive();
+    Hive(const Hive&) = delete;
+    Hive& operator=(const Hive&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // Runs `work` in a read transaction (`write` false) or a write transaction. A HiveError
+    // thrown by `work` rolls the transaction back and becomes the result; so does a failure to
+    // commit.
+    LONG Run(bool write, const std::function<LONG(Session&)>& work);
+
+private:
+    explicit Hive(std::filesystem::path path) : path_(std::move(path)) {}
+    LONG Connect();
+
+    std::filesystem::path path_;
+    sqlite3* db_ = nullptr;
+    pid_t owner_ = 0;
+};
+
+}  // namespace qbx::registry::detail

@@ -1,0 +1,68 @@
+// The registry's C++ side: where the hive lives, an owning key handle, and the enumeration that
+// tools (qbxreg) and the COM registration need beyond the C entry points of registry.h.
+//
+// Where the hive lives: the file named by QBX_REGISTRY; without it (or when it is empty)
+// $XDG_CONFIG_HOME/quillbox/registry.sqlite when XDG_CONFIG_HOME is an absolute path, else
+// ~/.config/quillbox/registry.sqlite. Missing parent folders are created on first use. The
+// environment is read again on every call through a predefined root, so pointing QBX_REGISTRY
+// at another file takes effect at the next call.
+//
+// The file is an SQLite database in WAL mode; several processes may use it at once (a writer
+// waits up to ten seconds for another one to finish). An empty or missing file becomes a new
+// hive. A file that is not a database, or a database that is not a hive, is refused with
+// ERROR_BADDB and never written to.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry/registry.h"
+
+namespace qbx::registry {
+
+// The hive file the current environment names; empty when no home folder can be found.
+std::filesystem::path HivePath();
+
+// Owns one open key handle and closes it when it goes. Predefined roots may be held too
+// (closing them does nothing).
+class Key {
+public:
+    Key() = default;
+    explicit Key(HKEY handle) : handle_(handle) {}
+    ~Key() { Close(); }
+    Key(Key&& other) noexcept : handle_(other.release()) {}
+    Key& operator=(Key&& other) noexcept;
+    Key(const Key&) = delete;
+    Key& operator=(const Key&) = delete;
+
+    // RegOpenKeyA / RegCreateKeyA into `out` (which is closed first). The path is ANSI.
+    static LONG Open(HKEY parent, std::string_view path, Key& out);
+    static LONG Create(HKEY parent, std::string_view path, Key& out);
+
+    HKEY get() const { return handle_; }
+    HKEY release();
+    explicit operator bool() const { return handle_ != nullptr; }
+    void Close();
+
+private:
+    HKEY handle_ = nullptr;
+};
+
+struct Value {
+    std::string name;  // ANSI, case as stored; empty for the default value
+    DWORD type = REG_NONE;
+    std::vector<BYTE> data;
+};
+
+// Names (ANSI, case as stored) of the direct subkeys of `key`, ordered without regard to case.
+LONG ListSubkeys(HKEY key, std::vector<std::string>& names);
+// Values of `key` ordered by name without regard to case; the default value, when set, first.
+LONG ListValues(HKEY key, std::vector<Value>& values);
+
+// One value read whole, whatever its size.
+LONG ReadValue(HKEY key, std::string_view name, Value& value);
+
+}  // namespace qbx::registry

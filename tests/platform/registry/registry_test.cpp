@@ -1,0 +1,672 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/registry/registry.h"
+#include "platform/registry/registry_hive.h"
+#include "registry_test_support.h"
+
+using qbx::registry::Key;
+using qbx::registry::testing::TempHive;
+
+namespace {
+
+const BYTE* Bytes(const char* s) { return reinterpret_cast<const BYTE*>(s); }
+
+// REG_SZ as a Win32 program writes it: the text and its terminating NUL.
+LONG SetString(HKEY key, const char* name, const std::string& text) {
+    return RegSetValueExA(key, name, 0, REG_SZ, Bytes(text.c_str()),
+                          static_cast<DWORD>(text.size() + 1));
+}
+
+struct Read {
+    LONG rc = -1;
+    DWORD type = 0xFFFF;
+    std::string data;
+};
+
+Read ReadValue(HKEY key, const char* name) {
+    Read r;
+    std::vector<BYTE> buffer(4096);
+    DWORD size = static_cast<DWORD>(buffer.size());
+    r.rc = RegQueryValueExA(key, name, nullptr, &r.type, buffer.data(), &size);
+    if (r.rc == ERROR_SUCCESS) r.data.assign(reinterpret_cast<char*>(buffer.data()), size);
+    return r;
+}
+
+bool KeyExists(HKEY root, const char* path) {
+    Key key;
+    return Key::Open(root, path, key) == ERROR_SUCCESS;
+}
+
+using Registry = TempHive;
+
+}  // namespace
+
+TEST_F(Registry, CreateSetQueryRoundTrip) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Software\\Kestrane Software\\Quillbox\\Plugins", key),
+              ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "Options", "+FILL,+ADR=a@b.c"), ERROR_SUCCESS);
+    const Read r = ReadValue(key.get(), "Options");
+    EXPECT_EQ(r.rc, ERROR_SUCCESS);
+    EXPECT_EQ(r.type, REG_SZ);
+    EXPECT_EQ(r.data, std::string("+FILL,+ADR=a@b.c\0", 17));
+    EXPECT_TRUE(std::filesystem::exists(hive()));
+}
+
+TEST_F(Registry, CreateKeyMakesEveryMissingParent) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "A\\B\\C\\D", key), ERROR_SUCCESS);
+    for (const char* path : {"A", "A\\B", "A\\B\\C", "A\\B\\C\\D"})
+        EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, path)) << path;
+    // Creating again opens the same key.
+    ASSERT_EQ(SetString(key.get(), "v", "1"), ERROR_SUCCESS);
+    Key again;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "a\\b\\c\\d", again), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(again.get(), "V").data, std::string("1\0", 2));
+}
+
+TEST_F(Registry, OpeningAMissingKeyCreatesNothing) {
+    HKEY key = reinterpret_cast<HKEY>(0x1234);
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Missing\\Deeper", &key),
+              ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(key, nullptr);
+    std::vector<std::string> names;
+    ASSERT_EQ(qbx::registry::ListSubkeys(HKEY_CURRENT_USER, names), ERROR_SUCCESS);
+    EXPECT_TRUE(names.empty());
+    // Nor through the classes view, nor by querying or deleting values.
+    EXPECT_EQ(RegOpenKeyA(HKEY_CLASSES_ROOT, "glyvel.Data", &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, "x").rc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteValueA(HKEY_CLASSES_ROOT, "x"), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(qbx::registry::ListSubkeys(HKEY_CURRENT_USER, names), ERROR_SUCCESS);
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_F(Registry, NamesKeepTheirCaseAndMatchWithoutIt) {
+    // Names arrive as Windows-1251 bytes: "Ключ" and "КЛЮЧ", "Имя" and "иМЯ".
+    const char* stored_key = "Software\\\xCA\xEB\xFE\xF7";   // Ключ
+    const char* other_case = "SOFTWARE\\\xCA\xCB\xDE\xD7";   // КЛЮЧ
+    const char* stored_value = "\xC8\xEC\xFF";               // Имя
+    const char* value_other_case = "\xE8\xCC\xDF";           // иМЯ
+    {
+        Key key;
+        ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, stored_key, key), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.get(), stored_value, "x"), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.get(), "MixedCase", "y"), ERROR_SUCCESS);
+    }
+    Key key;
+    ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, other_case, key), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), value_other_case).rc, ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), "MIXEDCASE").rc, ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), "mixedcase").rc, ERROR_SUCCESS);
+
+    // Writing under another case changes the value, not its name.
+    ASSERT_EQ(SetString(key.get(), "mixedCASE", "z"), ERROR_SUCCESS);
+    std::vector<qbx::registry::Value> values;
+    ASSERT_EQ(qbx::registry::ListValues(key.get(), values), ERROR_SUCCESS);
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].name, "MixedCase");
+    EXPECT_EQ(values[0].data, (std::vector<BYTE>{'z', 0}));
+    EXPECT_EQ(values[1].name, stored_value);
+
+    // Creating a key under another case opens the existing one, whose name is kept.
+    Key same;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, other_case, same), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    Key software;
+    ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "software", software), ERROR_SUCCESS);
+    ASSERT_EQ(qbx::registry::ListSubkeys(software.get(), names), ERROR_SUCCESS);
+    EXPECT_EQ(names, std::vector<std::string>{"\xCA\xEB\xFE\xF7"});
+    ASSERT_EQ(qbx::registry::ListSubkeys(HKEY_CURRENT_USER, names), ERROR_SUCCESS);
+    EXPECT_EQ(names, std::vector<std::string>{"Software"});
+}
+
+TEST_F(Registry, DifferentLettersAreDifferentNames) {
+    // Е (0xC5) and Ё (0xA8) are different letters; so are the Latin and Cyrillic "A".
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "K", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "\xC5", "e"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "\xA8", "yo"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "A", "latin"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "\xC0", "cyrillic"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), "\xE5").data, std::string("e\0", 2));     // е
+    EXPECT_EQ(ReadValue(key.get(), "\xB8").data, std::string("yo\0", 3));    // ё
+    EXPECT_EQ(ReadValue(key.get(), "a").data, std::string("latin\0", 6));
+    EXPECT_EQ(ReadValue(key.get(), "\xE0").data, std::string("cyrillic\0", 9));  // а
+}
+
+TEST_F(Registry, QuerySizes) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Sizes", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "v", "abcdef"), ERROR_SUCCESS);  // 7 bytes with the NUL
+
+    struct Case {
+        DWORD buffer;
+        LONG rc;
+        DWORD reported;
+        bool copied;
+    } cases[] = {
+        {7, ERROR_SUCCESS, 7, true},     // exact fit
+        {6, ERROR_MORE_DATA, 7, false},  // one byte short
+        {1, ERROR_MORE_DATA, 7, false},
+        {0, ERROR_MORE_DATA, 7, false},
+        {1024, ERROR_SUCCESS, 7, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<BYTE> buffer(1024, 0xEE);
+        DWORD size = c.buffer;
+        DWORD type = 0;
+        EXPECT_EQ(RegQueryValueExA(key.get(), "v", nullptr, &type, buffer.data(), &size), c.rc)
+            << c.buffer;
+        EXPECT_EQ(size, c.reported) << c.buffer;
+        EXPECT_EQ(type, REG_SZ) << c.buffer;
+        if (c.copied) {
+            EXPECT_EQ(std::memcmp(buffer.data(), "abcdef", 7), 0) << c.buffer;
+            EXPECT_EQ(buffer[7], 0xEE) << "wrote past the data, buffer " << c.buffer;
+        } else {
+            EXPECT_EQ(buffer[0], 0xEE) << "copied into a short buffer " << c.buffer;
+        }
+    }
+
+    // No data buffer: the size only.
+    DWORD size = 0;
+    EXPECT_EQ(RegQueryValueExA(key.get(), "v", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 7u);
+    // Neither data nor size: only whether the value exists, and its type.
+    DWORD type = 0;
+    EXPECT_EQ(RegQueryValueExA(key.get(), "v", nullptr, &type, nullptr, nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_SZ);
+    EXPECT_EQ(RegQueryValueExA(key.get(), "nope", nullptr, &type, nullptr, &size),
+              ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, BytesAreStoredExactly) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Bytes", key), ERROR_SUCCESS);
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    struct Case {
+        const char* name;
+        DWORD type;
+        std::string data;
+    } cases[] = {
+        {"binary", REG_BINARY, all},
+        {"embedded NULs", REG_BINARY, std::string("\0a\0\0b\0", 6)},
+        {"sz without NUL", REG_SZ, "text"},  // stored as given: no NUL added
+        {"sz with two NULs", REG_SZ, std::string("t\0\0", 3)},
+        {"empty", REG_SZ, ""},
+        {"dword", REG_DWORD, std::string("\x2A\0\0\0", 4)},
+        {"odd type", 0x12345678u, "x"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(RegSetValueExA(key.get(), c.name, 0, c.type, Bytes(c.data.data()),
+                                 static_cast<DWORD>(c.data.size())),
+                  ERROR_SUCCESS)
+            << c.name;
+    }
+    for (const Case& c : cases) {
+        const Read r = ReadValue(key.get(), c.name);
+        EXPECT_EQ(r.rc, ERROR_SUCCESS) << c.name;
+        EXPECT_EQ(r.type, c.type) << c.name;
+        EXPECT_EQ(r.data, c.data) << c.name;
+    }
+    // A shorter length stores only that many bytes.
+    ASSERT_EQ(RegSetValueExA(key.get(), "cut", 0, REG_SZ, Bytes("abcdef"), 3), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), "cut").data, "abc");
+    // No data with length 0 is an empty value; no data with a length is refused.
+    ASSERT_EQ(RegSetValueExA(key.get(), "none", 0, REG_BINARY, nullptr, 0), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), "none").rc, ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), "none").data, "");
+    EXPECT_EQ(RegSetValueExA(key.get(), "bad", 0, REG_BINARY, nullptr, 4),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(ReadValue(key.get(), "bad").rc, ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, DefaultValueIsTheEmptyName) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Default", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), nullptr, "through NULL"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), "").data, std::string("through NULL\0", 13));
+    ASSERT_EQ(SetString(key.get(), "", "through empty"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), nullptr).data, std::string("through empty\0", 14));
+    EXPECT_EQ(RegDeleteValueA(key.get(), nullptr), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), "").rc, ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, DeleteValue) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Del", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "a", "1"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "b", "2"), ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key.get(), "A"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(key.get(), "a").rc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadValue(key.get(), "b").rc, ERROR_SUCCESS);
+    EXPECT_EQ(RegDeleteValueA(key.get(), "a"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, ClassesRootIsAViewOfSoftwareClasses) {
+    {  // Written through HKCR, read through HKCU.
+        Key key;
+        ASSERT_EQ(Key::Create(HKEY_CLASSES_ROOT, "glyvel.Data\\CLSID", key), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.get(), nullptr, "{guid}"), ERROR_SUCCESS);
+        Key seen;
+        ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "Software\\Classes\\glyvel.data\\clsid", seen),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(ReadValue(seen.get(), nullptr).data, std::string("{guid}\0", 7));
+    }
+    {  // Written through HKCU, read through HKCR, values directly on the root too.
+        Key key;
+        ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Software\\Classes\\.qbx", key), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.get(), nullptr, "Quillbox.Plugin"), ERROR_SUCCESS);
+        Key classes;
+        ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "Software\\Classes", classes), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(classes.get(), "OnTheRoot", "r"), ERROR_SUCCESS);
+
+        Key seen;
+        ASSERT_EQ(Key::Open(HKEY_CLASSES_ROOT, ".QBX", seen), ERROR_SUCCESS);
+        EXPECT_EQ(ReadValue(seen.get(), nullptr).data, std::string("Quillbox.Plugin\0", 16));
+        EXPECT_EQ(ReadValue(HKEY_CLASSES_ROOT, "onTheRoot").data, std::string("r\0", 2));
+    }
+    std::vector<std::string> names;
+    ASSERT_EQ(qbx::registry::ListSubkeys(HKEY_CLASSES_ROOT, names), ERROR_SUCCESS);
+    EXPECT_EQ(names, (std::vector<std::string>{".qbx", "glyvel.Data"}));
+    // The view holds only what is under Software\Classes.
+    EXPECT_FALSE(KeyExists(HKEY_CLASSES_ROOT, "Software"));
+    // Deleting through the view deletes the key behind it.
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "glyvel.Data"), ERROR_SUCCESS);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software\\Classes\\glyvel.Data"));
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Classes\\.qbx"));
+}
+
+TEST_F(Registry, ClassesRootOnItsOwnAlwaysOpens) {
+    Key key;
+    ASSERT_EQ(Key::Open(HKEY_CLASSES_ROOT, "", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "x", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "x").rc, ERROR_FILE_NOT_FOUND);
+    Key classes;
+    ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "Software\\Classes", classes), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(classes.get(), "x").rc, ERROR_SUCCESS);
+}
+
+TEST_F(Registry, EmptySubkeyGivesANewHandleToTheSameKey) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Same", key), ERROR_SUCCESS);
+    for (const char* empty : {static_cast<const char*>(nullptr), ""}) {
+        HKEY again = nullptr;
+        ASSERT_EQ(RegOpenKeyA(key.get(), empty, &again), ERROR_SUCCESS);
+        EXPECT_NE(again, key.get());
+        ASSERT_EQ(SetString(again, "through copy", "1"), ERROR_SUCCESS);
+        EXPECT_EQ(RegCloseKey(again), ERROR_SUCCESS);
+        // Closing the copy leaves the original open.
+        EXPECT_EQ(ReadValue(key.get(), "through copy").rc, ERROR_SUCCESS);
+    }
+}
+
+TEST_F(Registry, PathSeparators) {
+    struct Case {
+        const char* path;
+        LONG rc;
+    } cases[] = {
+        {"P\\Q", ERROR_SUCCESS},
+        {"\\P\\Q", ERROR_SUCCESS},  // a separator at either end is ignored
+        {"P\\Q\\", ERROR_SUCCESS},
+        {"\\P\\Q\\", ERROR_SUCCESS},
+        {"P\\\\Q", ERROR_BAD_PATHNAME},
+        {"P\\Q\\\\", ERROR_BAD_PATHNAME},
+        {"\\\\P", ERROR_BAD_PATHNAME},
+    };
+    {
+        Key key;
+        ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "P\\Q", key), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.get(), "here", "1"), ERROR_SUCCESS);
+    }
+    for (const Case& c : cases) {
+        Key key;
+        EXPECT_EQ(Key::Open(HKEY_CURRENT_USER, c.path, key), c.rc) << c.path;
+        if (c.rc == ERROR_SUCCESS) {
+            EXPECT_EQ(ReadValue(key.get(), "here").rc, ERROR_SUCCESS) << c.path;
+        }
+        EXPECT_EQ(Key::Create(HKEY_CURRENT_USER, c.path, key), c.rc) << c.path;
+    }
+    std::vector<std::string> names;
+    ASSERT_EQ(qbx::registry::ListSubkeys(HKEY_CURRENT_USER, names), ERROR_SUCCESS);
+    EXPECT_EQ(names, std::vector<std::string>{"P"});
+}
+
+TEST_F(Registry, BadHandlesAndPointers) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "H", key), ERROR_SUCCESS);
+    HKEY closed = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "H", &closed), ERROR_SUCCESS);
+    ASSERT_EQ(RegCloseKey(closed), ERROR_SUCCESS);
+
+    const HKEY bad[] = {nullptr, closed, reinterpret_cast<HKEY>(0x1),
+                        reinterpret_cast<HKEY>(0x80000002u), reinterpret_cast<HKEY>(&key)};
+    for (HKEY h : bad) {
+        HKEY out = nullptr;
+        DWORD size = 4;
+        BYTE data[4];
+        EXPECT_EQ(RegOpenKeyA(h, "x", &out), ERROR_INVALID_HANDLE) << h;
+        EXPECT_EQ(RegCreateKeyA(h, "x", &out), ERROR_INVALID_HANDLE) << h;
+        EXPECT_EQ(RegQueryValueExA(h, "x", nullptr, nullptr, data, &size), ERROR_INVALID_HANDLE);
+        EXPECT_EQ(RegSetValueExA(h, "x", 0, REG_SZ, Bytes("1"), 2), ERROR_INVALID_HANDLE) << h;
+        EXPECT_EQ(RegDeleteValueA(h, "x"), ERROR_INVALID_HANDLE) << h;
+        EXPECT_EQ(RegDeleteTreeA(h, "x"), ERROR_INVALID_HANDLE) << h;
+        EXPECT_EQ(RegCloseKey(h), ERROR_INVALID_HANDLE) << h;
+        std::vector<std::string> names;
+        EXPECT_EQ(qbx::registry::ListSubkeys(h, names), ERROR_INVALID_HANDLE) << h;
+    }
+    // Closing twice: the second time the handle is unknown.
+    HKEY twice = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "H", &twice), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(twice), ERROR_SUCCESS);
+    EXPECT_EQ(RegCloseKey(twice), ERROR_INVALID_HANDLE);
+    // The roots may be closed; they stay usable.
+    EXPECT_EQ(RegCloseKey(HKEY_CURRENT_USER), ERROR_SUCCESS);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "H"));
+
+    // NULL out pointers and a reserved pointer.
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "H", nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "New", nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "New"));
+    BYTE data[4];
+    DWORD reserved = 0;
+    DWORD size = 4;
+    EXPECT_EQ(RegQueryValueExA(key.get(), "x", nullptr, nullptr, data, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExA(key.get(), "x", &reserved, nullptr, data, &size),
+              ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(Registry, HandleOfADeletedKey) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Gone\\Child", key), ERROR_SUCCESS);
+    ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Gone"), ERROR_SUCCESS);
+    EXPECT_EQ(SetString(key.get(), "x", "1"), ERROR_KEY_DELETED);
+    EXPECT_EQ(ReadValue(key.get(), "x").rc, ERROR_KEY_DELETED);
+    Key sub;
+    EXPECT_EQ(Key::Create(key.get(), "Sub", sub), ERROR_KEY_DELETED);
+    // A key created anew under the same name is another key.
+    Key fresh;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Gone\\Child", fresh), ERROR_SUCCESS);
+    EXPECT_EQ(SetString(key.get(), "x", "1"), ERROR_KEY_DELETED);
+    EXPECT_EQ(RegCloseKey(key.release()), ERROR_SUCCESS);
+}
+
+TEST_F(Registry, DeleteTreeAndDeleteKey) {
+    {
+        Key key;
+        ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "T\\A\\B", key), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.get(), "deep", "1"), ERROR_SUCCESS);
+        ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "T\\C", key), ERROR_SUCCESS);
+        ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "T", key), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.get(), "top", "1"), ERROR_SUCCESS);
+        ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Keep", key), ERROR_SUCCESS);
+    }
+    // A key with subkeys is not deleted by RegDeleteKeyA.
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "T\\A"), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "T\\A\\B"));
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "t\\c"), ERROR_SUCCESS);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "T\\C"));
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, "T\\C"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegDeleteKeyA(HKEY_CURRENT_USER, ""), ERROR_INVALID_PARAMETER);
+
+    // With no subkey, RegDeleteTreeA empties the key and keeps it.
+    {
+        Key t;
+        ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "T", t), ERROR_SUCCESS);
+        EXPECT_EQ(RegDeleteTreeA(t.get(), nullptr), ERROR_SUCCESS);
+        EXPECT_EQ(ReadValue(t.get(), "top").rc, ERROR_FILE_NOT_FOUND);
+        std::vector<std::string> names;
+        ASSERT_EQ(qbx::registry::ListSubkeys(t.get(), names), ERROR_SUCCESS);
+        EXPECT_TRUE(names.empty());
+    }
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "T"));
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "T"), ERROR_SUCCESS);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "T"));
+    EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "T"), ERROR_FILE_NOT_FOUND);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Keep"));
+
+    // Values of a deleted tree are gone with it: a new key of that name starts empty.
+    Key again;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "T\\A\\B", again), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(again.get(), "deep").rc, ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, ListValuesInNameOrderDefaultFirst) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "L", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "beta", "b"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "Alpha", "a"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), nullptr, "d"), ERROR_SUCCESS);
+    const DWORD number = 42;
+    ASSERT_EQ(RegSetValueExA(key.get(), "Gamma", 0, REG_DWORD,
+                             reinterpret_cast<const BYTE*>(&number), 4),
+              ERROR_SUCCESS);
+    std::vector<qbx::registry::Value> values;
+    ASSERT_EQ(qbx::registry::ListValues(key.get(), values), ERROR_SUCCESS);
+    ASSERT_EQ(values.size(), 4u);
+    EXPECT_EQ(values[0].name, "");
+    EXPECT_EQ(values[1].name, "Alpha");
+    EXPECT_EQ(values[2].name, "beta");
+    EXPECT_EQ(values[3].name, "Gamma");
+    EXPECT_EQ(values[3].type, REG_DWORD);
+    EXPECT_EQ(values[3].data, (std::vector<BYTE>{42, 0, 0, 0}));
+
+    qbx::registry::Value one;
+    ASSERT_EQ(qbx::registry::ReadValue(key.get(), "ALPHA", one), ERROR_SUCCESS);
+    EXPECT_EQ(one.name, "Alpha");
+    EXPECT_EQ(one.data, (std::vector<BYTE>{'a', 0}));
+    EXPECT_EQ(qbx::registry::ReadValue(key.get(), "delta", one), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, FollowsTheEnvironment) {
+    const auto second = folder() / "nested" / "second.sqlite";
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "where", "first"), ERROR_SUCCESS);
+    Key first_key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Bound", first_key), ERROR_SUCCESS);
+
+    ASSERT_EQ(setenv("QBX_REGISTRY", second.c_str(), 1), 0);
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "where").rc, ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "where", "second"), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(second));  // parent folder made as needed
+    // A handle stays with the hive it was opened in.
+    ASSERT_EQ(SetString(first_key.get(), "v", "1"), ERROR_SUCCESS);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Bound"));
+
+    ASSERT_EQ(setenv("QBX_REGISTRY", hive().c_str(), 1), 0);
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "where").data, std::string("first\0", 6));
+    Key bound;
+    ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "Bound", bound), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(bound.get(), "v").rc, ERROR_SUCCESS);
+}
+
+TEST(RegistryPath, FromTheEnvironment) {
+    const char* saved_reg = getenv("QBX_REGISTRY");
+    const char* saved_xdg = getenv("XDG_CONFIG_HOME");
+    const char* saved_home = getenv("HOME");
+    const std::string reg = saved_reg ? saved_reg : "";
+    const std::string xdg = saved_xdg ? saved_xdg : "";
+    const std::string home = saved_home ? saved_home : "";
+
+    setenv("HOME", "/home/someone", 1);
+    setenv("QBX_REGISTRY", "/tmp/x/hive.sqlite", 1);
+    setenv("XDG_CONFIG_HOME", "/cfg", 1);
+    EXPECT_EQ(qbx::registry::HivePath(), "/tmp/x/hive.sqlite");
+    setenv("QBX_REGISTRY", "", 1);
+    EXPECT_EQ(qbx::registry::HivePath(), "/cfg/quillbox/registry.sqlite");
+    unsetenv("QBX_REGISTRY");
+    EXPECT_EQ(qbx::registry::HivePath(), "/cfg/quillbox/registry.sqlite");
+    setenv("XDG_CONFIG_HOME", "relative/cfg", 1);  // not absolute: ignored
+    EXPECT_EQ(qbx::registry::HivePath(), "/home/someone/.config/quillbox/registry.sqlite");
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(qbx::registry::HivePath(), "/home/someone/.config/quillbox/registry.sqlite");
+
+    auto restore = [](const char* name, const char* saved, const std::string& value) {
+        if (saved) setenv(name, value.c_str(), 1);
+        else unsetenv(name);
+    };
+    restore("QBX_REGISTRY", saved_reg, reg);
+    restore("XDG_CONFIG_HOME", saved_xdg, xdg);
+    restore("HOME", saved_home, home);
+}
+
+// ---- A hive file that is not ours ----
+
+class ForeignHive : public TempHive {};
+
+TEST_F(ForeignHive, EveryCallFailsAndTheFileStaysAsItWas) {
+    std::string sqlite_header("SQLite format 3\0", 16);
+    const std::string contents[] = {
+        "this is not a database\n",
+        std::string(5000, '\xAB'),
+        std::string("\0", 1),
+        sqlite_header + std::string(84, '\xFF'),  // a header and nothing sensible after it
+    };
+    for (const std::string& garbage : contents) {
+        WriteFile(hive(), garbage);
+        HKEY key = nullptr;
+        DWORD size = 16;
+        BYTE data[16];
+        const LONG results[] = {
+            RegOpenKeyA(HKEY_CURRENT_USER, "Software", &key),
+            RegCreateKeyA(HKEY_CURRENT_USER, "Software", &key),
+            RegCreateKeyA(HKEY_CLASSES_ROOT, "x", &key),
+            RegQueryValueExA(HKEY_CURRENT_USER, "v", nullptr, nullptr, data, &size),
+            RegSetValueExA(HKEY_CURRENT_USER, "v", 0, REG_SZ, Bytes("1"), 2),
+            RegDeleteValueA(HKEY_CURRENT_USER, "v"),
+            RegDeleteTreeA(HKEY_CURRENT_USER, "Software"),
+        };
+        for (LONG rc : results) {
+            EXPECT_NE(rc, ERROR_SUCCESS);
+            EXPECT_NE(rc, ERROR_FILE_NOT_FOUND);  // a broken hive is not an empty one
+        }
+        EXPECT_EQ(results[0], ERROR_BADDB);
+        EXPECT_EQ(key, nullptr);
+        EXPECT_EQ(ReadFile(hive()), garbage) << "the file was changed";
+    }
+}
+
+TEST_F(ForeignHive, AnotherProgramsDatabaseIsRefused) {
+    struct Case {
+        const char* what;
+        const char* sql;
+    } cases[] = {
+        {"other tables", "CREATE TABLE notes(t TEXT); INSERT INTO notes VALUES('mine');"},
+        {"tables of our names", "CREATE TABLE keys(x); CREATE TABLE vals(y);"},
+        {"no tables, but marked", "PRAGMA application_id = 7;"},
+        {"no tables, but versioned", "PRAGMA user_version = 3;"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(hive());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(hive().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK) << c.what;
+        sqlite3_close(db);
+        const std::string before = ReadFile(hive());
+
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, nullptr, &key), ERROR_BADDB) << c.what;
+        EXPECT_EQ(SetString(HKEY_CURRENT_USER, "y", "2"), ERROR_BADDB) << c.what;
+        EXPECT_EQ(ReadFile(hive()), before) << c.what;
+    }
+}
+
+TEST_F(ForeignHive, AnEmptyFileBecomesAHive) {
+    WriteFile(hive(), "");
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "x", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "x").rc, ERROR_SUCCESS);
+}
+
+TEST_F(ForeignHive, RepairedFileIsUsedAgain) {
+    WriteFile(hive(), "garbage");
+    EXPECT_EQ(SetString(HKEY_CURRENT_USER, "x", "1"), ERROR_BADDB);
+    std::filesystem::remove(hive());
+    EXPECT_EQ(SetString(HKEY_CURRENT_USER, "x", "1"), ERROR_SUCCESS);
+}
+
+// ---- Several processes ----
+
+TEST_F(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
+    constexpr int kProcesses = 6;
+    constexpr int kValuesEach = 40;
+    // Every process writes its own values into one shared key and into a key of its own, and
+    // all of them start at the same moment on a hive that does not exist yet.
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(gate[1]);
+            char go;
+            if (read(gate[0], &go, 1) != 0) _exit(3);  // wait until the parent closes the pipe
+            int failures = 0;
+            for (int i = 0; i < kValuesEach; ++i) {
+                const std::string name = "p" + std::to_string(p) + "v" + std::to_string(i);
+                HKEY shared = nullptr;
+                HKEY own = nullptr;
+                if (RegCreateKeyA(HKEY_CURRENT_USER, "Shared", &shared) != ERROR_SUCCESS ||
+                    SetString(shared, name.c_str(), name) != ERROR_SUCCESS)
+                    ++failures;
+                RegCloseKey(shared);
+                const std::string own_path = "Own\\" + std::to_string(p);
+                if (RegCreateKeyA(HKEY_CURRENT_USER, own_path.c_str(), &own) != ERROR_SUCCESS ||
+                    SetString(own, name.c_str(), name) != ERROR_SUCCESS)
+                    ++failures;
+                RegCloseKey(own);
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << pid;
+    }
+
+    Key shared;
+    ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "Shared", shared), ERROR_SUCCESS);
+    std::vector<qbx::registry::Value> values;
+    ASSERT_EQ(qbx::registry::ListValues(shared.get(), values), ERROR_SUCCESS);
+    EXPECT_EQ(values.size(), static_cast<std::size_t>(kProcesses * kValuesEach));
+    for (int p = 0; p < kProcesses; ++p) {
+        Key own;
+        ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, ("Own\\" + std::to_string(p)).c_str(), own),
+                  ERROR_SUCCESS);
+        for (int i = 0; i < kValuesEach; ++i) {
+            const std::string name = "p" + std::to_string(p) + "v" + std::to_string(i);
+            EXPECT_EQ(ReadValue(shared.get(), name.c_str()).data, name + '\0') << name;
+            EXPECT_EQ(ReadValue(own.get(), name.c_str()).data, name + '\0') << name;
+        }
+    }
+}
+
+TEST_F(Registry, AChildKeepsUsingHandlesOfItsParent) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Inherited", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "before", "1"), ERROR_SUCCESS);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const bool ok = SetString(key.get(), "from child", "2") == ERROR_SUCCESS &&
+                        ReadValue(key.get(), "before").rc == ERROR_SUCCESS;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // The parent's connection still works after the child went.
+    EXPECT_EQ(ReadValue(key.get(), "from child").data, std::string("2\0", 2));
+    ASSERT_EQ(SetString(key.get(), "after", "3"), ERROR_SUCCESS);
+}
