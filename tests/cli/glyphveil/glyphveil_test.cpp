@@ -1,0 +1,309 @@
+// Runs the built glyphveil as a filter: arguments in, standard input through a pipe, standard
+// output and standard error captured.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "encoder/mailto_encoder.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+struct Outcome {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+const std::string kBinary = std::string(QBX_BINARY_DIR) + "/bin/glyphveil";
+
+// Owns a pipe's two ends.
+class Pipe {
+public:
+    Pipe() {
+        if (pipe(fds_) != 0) std::abort();
+    }
+    ~Pipe() {
+        CloseRead();
+        CloseWrite();
+    }
+    int read() const { return fds_[0]; }
+    int write() const { return fds_[1]; }
+    void CloseRead() { Close(fds_[0]); }
+    void CloseWrite() { Close(fds_[1]); }
+
+private:
+    static void Close(int& fd) {
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    int fds_[2] = {-1, -1};
+};
+
+Outcome RunGlyphveil(const std::vector<std::string>& args, const std::string& input = "",
+            const std::string& workingDirectory = "") {
+    Pipe in, out, err;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
+        dup2(in.read(), 0);
+        dup2(out.write(), 1);
+        dup2(err.write(), 2);
+        for (int fd : {in.read(), in.write(), out.read(), out.write(), err.read(), err.write()}) {
+            ::close(fd);
+        }
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(kBinary.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(kBinary.c_str(), argv.data());
+        _exit(127);
+    }
+    in.CloseRead();
+    out.CloseWrite();
+    err.CloseWrite();
+    signal(SIGPIPE, SIG_IGN);
+
+    Outcome outcome;
+    std::size_t written = 0;
+    if (input.empty()) in.CloseWrite();
+    bool outOpen = true, errOpen = true;
+    while (outOpen || errOpen) {
+        std::vector<pollfd> fds;
+        if (in.write() >= 0) fds.push_back({in.write(), POLLOUT, 0});
+        if (outOpen) fds.push_back({out.read(), POLLIN, 0});
+        if (errOpen) fds.push_back({err.read(), POLLIN, 0});
+        if (poll(fds.data(), fds.size(), 10000) <= 0) break;
+        for (const pollfd& p : fds) {
+            if (!p.revents) continue;
+            if (p.fd == in.write()) {
+                const ssize_t n = ::write(p.fd, input.data() + written, input.size() - written);
+                if (n <= 0 || (written += n) == input.size()) in.CloseWrite();
+                continue;
+            }
+            char buffer[65536];
+            const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
+            std::string& sink = p.fd == out.read() ? outcome.out : outcome.err;
+            if (n > 0) sink.append(buffer, n);
+            else (p.fd == out.read() ? outOpen : errOpen) = false;
+        }
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+std::string Encoded(std::u16string_view address, std::u16string_view text) {
+    return qbx::text::Utf16ToUtf8(qbx::encoder::EncodeMailtoLink(address, text));
+}
+
+// A refused call: exit 2, one line on standard error, nothing on standard output.
+void ExpectRefused(const Outcome& o) {
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, "");
+    ASSERT_FALSE(o.err.empty());
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+    EXPECT_EQ(o.err.rfind("glyphveil: ", 0), 0u) << o.err;
+}
+
+class TempFile {
+public:
+    explicit TempFile(const std::string& content) {
+        char name[] = "/tmp/glyphveil_test_XXXXXX";
+        const int fd = mkstemp(name);
+        if (fd < 0) std::abort();
+        ::close(fd);
+        path_ = name;
+        std::ofstream(path_, std::ios::binary) << content;
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+TEST(GlyphveilEncode, PrintsTheLinkAndOneNewline) {
+    const Outcome o = RunGlyphveil({"encode", "a@b", "Hi"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "<A HREF=\"mailto:&#97;&#64;&#98;\">&#72;&#105;</A>\n");
+    EXPECT_EQ(o.err, "");
+}
+
+TEST(GlyphveilEncode, TextIsOptional) {
+    const Outcome o = RunGlyphveil({"encode", "mailto:x"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "<A HREF=\"mailto:&#120;\"></A>\n");
+}
+
+TEST(GlyphveilEncode, ReadsUtf8Arguments) {
+    const Outcome o = RunGlyphveil({"encode", "ivan@example.ru", "Я \xF0\x9F\x98\x80"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, Encoded(u"ivan@example.ru", u"Я \U0001F600") + "\n");
+    EXPECT_NE(o.out.find("&#1071;&#32;&#128512;</A>"), std::string::npos);
+}
+
+TEST(GlyphveilEncode, DoubleDashLetsTheAddressBeginWithADash) {
+    const Outcome o = RunGlyphveil({"encode", "--", "-a@b", "--"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, Encoded(u"-a@b", u"--") + "\n");
+}
+
+TEST(GlyphveilEncode, RefusesBadUsage) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"encode"},
+        {"encode", ""},
+        {"encode", "--"},
+        {"encode", "-a@b"},
+        {"encode", "--bogus", "a@b"},
+        {"encode", "a", "b", "c"},
+        {"encode", "a\xC3", "b"},
+        {"encode", "a@b", "\xED\xA0\x80"},
+        {},
+        {"decode", "a@b"},
+        {"--versio"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.empty() ? std::string("(no arguments)") : args.back());
+        ExpectRefused(RunGlyphveil(args));
+    }
+}
+
+TEST(Glyphveil, VersionAndHelp) {
+    const Outcome version = RunGlyphveil({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "glyphveil 1.0.32\n");
+    const Outcome help = RunGlyphveil({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("Usage: glyphveil encode", 0), 0u);
+    EXPECT_NE(help.out.find("glyphveil relink"), std::string::npos);
+    EXPECT_EQ(help.err, "");
+}
+
+struct RelinkCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::string input;
+    std::string before;  // the output is before + link + after
+    std::u16string address;
+    std::u16string text;
+    std::string after;
+};
+
+class GlyphveilRelink : public ::testing::TestWithParam<RelinkCase> {};
+
+TEST_P(GlyphveilRelink, SplicesTheEncodedLinkByteForByte) {
+    const RelinkCase& c = GetParam();
+    std::vector<std::string> args = {"relink"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const Outcome o = RunGlyphveil(args, c.input);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, c.before + Encoded(c.address, c.text) + c.after);
+}
+
+const RelinkCase kRelinkCases[] = {
+    {"AnchorGivesBoth", {}, "Hi <a href='mailto:a@b'>Mail me</a>, bye", "Hi ", u"mailto:a@b",
+     u"Mail me", ", bye"},
+    {"NonQualifyingValueWithAddressOption", {"--address", "c@d"},
+     "<a href=page.htm>a@b</a>", "", u"c@d", u"a@b", ""},
+    {"AddressOptionWins", {"--address", "c@d"}, "<a href=a@b>x</a>", "", u"c@d", u"x", ""},
+    {"TextOptionWins", {"--text", "новый"}, "<a href=a@b>x</a>!", "", u"a@b", u"новый", "!"},
+    {"EqualsForms", {"--address=e@f", "--text="}, "<a href=a@b>x</a>", "", u"e@f", u"", ""},
+    {"NoAnchor", {"--address", "a@b", "--text", "t"}, "plain text", "", u"a@b", u"t", ""},
+    {"EmptyInput", {"--address", "a@b"}, "", "", u"a@b", u"", ""},
+    {"NoClosingTag", {}, "x <A HREF=a@b>rest", "x ", u"a@b", u"rest", ""},
+    {"LaterLinksAndBytesKept", {},
+     "\xEF\xBB\xBF\r\n<a href=a@b>1</a>\t<a href=c@d>2</a>\r\n\0end"s,
+     "\xEF\xBB\xBF\r\n", u"a@b", u"1", "\t<a href=c@d>2</a>\r\n\0end"s},
+    {"NoTrailingNewlineAdded", {}, "<a href=a@b>x</a>\n", "", u"a@b", u"x", "\n"},
+    {"DashFileIsStandardInput", {"-"}, "<a href=a@b>x</a>", "", u"a@b", u"x", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GlyphveilRelink, ::testing::ValuesIn(kRelinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GlyphveilRelinkFile, ReadsTheSelectionFromAFile) {
+    const TempFile file("<p><a href=\"mailto:ivan@example.ru\">Иван</a></p>");
+    const Outcome o = RunGlyphveil({"relink", "--text", "Пишите", file.path()}, "ignored stdin");
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "<p>" + Encoded(u"mailto:ivan@example.ru", u"Пишите") + "</p>");
+}
+
+TEST(GlyphveilRelinkFile, DoubleDashAllowsAFileNamedLikeAnOption) {
+    char dir[] = "/tmp/glyphveil_test_dir_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string path = std::string(dir) + "/-sel.html";
+    std::ofstream(path, std::ios::binary) << "<a href=a@b>x</a>";
+    const Outcome withDashes = RunGlyphveil({"relink", "--", "-sel.html"}, "", dir);
+    const Outcome withoutDashes = RunGlyphveil({"relink", "-sel.html"}, "", dir);
+    std::remove(path.c_str());
+    rmdir(dir);
+    EXPECT_EQ(withDashes.status, 0);
+    EXPECT_EQ(withDashes.out, Encoded(u"a@b", u"x"));
+    ExpectRefused(withoutDashes);  // an unknown option
+}
+
+TEST(GlyphveilRelink, RefusesBadUsageAndInput) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string input;
+    };
+    const std::vector<Case> cases = {
+        {{"relink"}, "<a href=page.htm>x</a>"},           // value is no address
+        {{"relink"}, "no link here"},                      // no anchor, no option
+        {{"relink"}, ""},                                  // nothing at all
+        {{"relink", "--address", ""}, "<a href=a@b>x</a>"},  // the option wins, and it is empty
+        {{"relink", "--address"}, "<a href=a@b>x</a>"},    // option without its value
+        {{"relink", "--text"}, "<a href=a@b>x</a>"},
+        {{"relink", "--bogus"}, "<a href=a@b>x</a>"},
+        {{"relink", "/nonexistent/glyphveil/file"}, ""},
+        {{"relink", "a", "b"}, ""},
+        {{"relink"}, "<a href=a@b>\xC0\x80</a>"},         // overlong form
+        {{"relink"}, "<a href=a@b>\xED\xB0\x80</a>"},     // encoded surrogate
+        {{"relink"}, "<a href=a@b>\xE2\x82</a>"},         // truncated sequence
+        {{"relink", "--address", "\xFF"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.back() + " / " + c.input);
+        ExpectRefused(RunGlyphveil(c.args, c.input));
+    }
+}
+
+TEST(GlyphveilRelink, HandlesALargeSelection) {
+    std::string input = "<a href=a@b>x</a>";
+    std::string tail(4 * 1024 * 1024, 'z');
+    input += tail;
+    const Outcome o = RunGlyphveil({"relink"}, input);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, Encoded(u"a@b", u"x") + tail);
+}
+
+TEST(GlyphveilPipeline, WorksInAShellPipeline) {
+    const std::string command = "printf 'Hi <a href=a@b>x</a>!' | '" + kBinary +
+                                "' relink --text y | '" + kBinary + "' relink --address c@d";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    // The second run finds the first run's encoded link: its value qualifies (it starts with
+    // "mailto:") and its text, the encoded "y", is encoded once more.
+    EXPECT_EQ(out, "Hi " + Encoded(u"c@d", u"&#121;") + "!");
+}
+
+}  // namespace
