@@ -12,6 +12,12 @@
 #ifndef DISP_E_UNKNOWNINTERFACE
 #define DISP_E_UNKNOWNINTERFACE ((HRESULT)0x80020001u)
 #endif
+#ifndef CO_E_DLLNOTFOUND
+#define CO_E_DLLNOTFOUND ((HRESULT)0x800401F8u)
+#endif
+#ifndef CO_E_ERRORINDLL
+#define CO_E_ERRORINDLL ((HRESULT)0x800401F9u)
+#endif
 
 QBX_BEGIN_C
 extern const IID IID_IUnknown;
@@ -138,12 +144,23 @@ struct ITypeInfo {
 
 QBX_BEGIN_C
 
-/* Runtime, counted: every successful CoInitialize needs one CoUninitialize. */
+/* Runtime, counted per process: every CoInitialize (S_OK the first time, S_FALSE while already
+ * initialised; pvReserved must be NULL) needs one CoUninitialize. */
 QBX_API HRESULT CoInitialize(void* pvReserved);
 QBX_API void CoUninitialize(void);
+/* Creates an object of an in-process class registered under HKEY_CLASSES_ROOT\CLSID\{...}:
+ * loads its InprocServer32 module (once; it stays loaded), asks DllGetClassObject for the class
+ * factory and calls CreateInstance. *ppv is NULL on every failure. CO_E_NOTINITIALIZED before
+ * CoInitialize; E_POINTER for a NULL ppv; CLASS_E_NOAGGREGATION for a non-NULL pUnkOuter;
+ * REGDB_E_CLASSNOTREG for a class that is not registered (or without CLSCTX_INPROC_SERVER);
+ * CO_E_DLLNOTFOUND when the module cannot be loaded; CO_E_ERRORINDLL without DllGetClassObject. */
 QBX_API HRESULT CoCreateInstance(REFCLSID rclsid, struct IUnknown* pUnkOuter, DWORD dwClsContext,
                                  REFIID riid, void** ppv);
+/* HKEY_CLASSES_ROOT\<ProgID>\CLSID. CO_E_CLASSSTRING for an unknown or malformed entry;
+ * *lpclsid is GUID_NULL on failure. */
 QBX_API HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid);
+/* Unloads every loaded server module whose DllCanUnloadNow answers S_OK. */
+QBX_API void CoFreeUnusedLibraries(void);
 
 /* BSTR: a uint32_t byte length, the characters, a NUL. */
 QBX_API BSTR SysAllocString(const OLECHAR* psz);

@@ -1,5 +1,6 @@
 // A small dual-interface class for the tests: the way a class declares itself with the
-// dispatch helper.
+// dispatch helper. Its constants have internal linkage, so that the test server module holds no
+// process-wide (GNU unique) symbols that would keep it from unloading.
 #pragma once
 
 #include <string>
@@ -8,7 +9,7 @@
 #include "platform/com/dispatch.h"
 
 // {6A1F0C52-3B7E-4D21-9E40-57C1D2A8B301}
-inline constexpr IID IID_ICalc = {0x6A1F0C52, 0x3B7E, 0x4D21,
+constexpr IID IID_ICalc = {0x6A1F0C52, 0x3B7E, 0x4D21,
                                   {0x9E, 0x40, 0x57, 0xC1, 0xD2, 0xA8, 0xB3, 0x01}};
 
 struct ICalc : IDispatch {
@@ -23,14 +24,14 @@ struct ICalc : IDispatch {
 
 enum : DISPID { kAddId = 1, kGreetId = 2, kNegateId = 0x60030002, kFailId = 4, kTouchId = 5 };
 
-inline const qbx::com::DispatchMember kCalcMembers[] = {
+const qbx::com::DispatchMember kCalcMembers[] = {
     qbx::com::Method<&ICalc::Add, qbx::com::ResultKind::I4>(u"Add", kAddId, u"a b"),
     qbx::com::Method<&ICalc::Greet, qbx::com::ResultKind::Bstr>(u"Greet", kGreetId, u"name count"),
     qbx::com::Method<&ICalc::Negate, qbx::com::ResultKind::Bool>(u"Negate", kNegateId, u"flag"),
     qbx::com::Method<&ICalc::Fail>(u"Fail", kFailId, u"number"),
     qbx::com::Method<&ICalc::Touch>(u"Touch", kTouchId),
 };
-inline const qbx::com::DispatchTable kCalcTable{IID_ICalc, u"ICalc", u"calc.Calc", kCalcMembers};
+const qbx::com::DispatchTable kCalcTable{IID_ICalc, u"ICalc", u"calc.Calc", kCalcMembers};
 
 class Calc : public qbx::com::DualObject<Calc, ICalc> {
 public:

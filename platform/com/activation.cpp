@@ -1,0 +1,150 @@
+// CoInitialize, CLSIDFromProgID and CoCreateInstance for in-process servers: the class's
+// InprocServer32 module is loaded once and kept; its DllGetClassObject makes the objects.
+#include <dlfcn.h>
+
+#include <atomic>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <string>
+
+#include "platform/com/com.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+#include "platform/com/nullable_ref.h"
+#include "platform/registry/registry_hive.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+using CanUnloadNowFn = HRESULT (*)();
+
+std::atomic<long> g_initialized{0};
+
+// Loaded server modules by path. Handles stay open until CoFreeUnusedLibraries finds a module
+// that agrees to go.
+struct ModuleCache {
+    std::mutex mutex;
+    std::map<std::string, void*> modules;
+};
+
+ModuleCache& Modules() {
+    static ModuleCache* cache = new ModuleCache;  // outlives every static destructor on purpose
+    return *cache;
+}
+
+std::optional<std::string> ReadDefaultString(const std::string& path) {
+    qbx::registry::Key key;
+    if (qbx::registry::Key::Open(HKEY_CLASSES_ROOT, path, key) != ERROR_SUCCESS) return std::nullopt;
+    qbx::registry::Value value;
+    if (qbx::registry::ReadValue(key.get(), "", value) != ERROR_SUCCESS) return std::nullopt;
+    if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) return std::nullopt;
+    std::string text(value.data.begin(), value.data.end());
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    return text;
+}
+
+// dlopen once per path; nullptr when the file cannot be loaded.
+void* LoadModule(const std::string& path) {
+    ModuleCache& cache = Modules();
+    std::lock_guard lock(cache.mutex);
+    if (auto it = cache.modules.find(path); it != cache.modules.end()) return it->second;
+    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle != nullptr) cache.modules.emplace(path, handle);
+    return handle;
+}
+
+HRESULT CreateFromRegistry(REFCLSID rclsid, REFIID riid, void** ppv) {
+    const std::optional<std::string> server =
+        ReadDefaultString("CLSID\\" + qbx::com::FormatGuid(rclsid) + "\\InprocServer32");
+    if (!server || server->empty()) return REGDB_E_CLASSNOTREG;
+    // The registry holds ANSI; the file system wants UTF-8.
+    const std::string path = qbx::text::Utf16ToUtf8(qbx::text::FromAnsi(*server));
+    if (!std::filesystem::path(path).is_absolute()) return CO_E_DLLNOTFOUND;
+    void* module = LoadModule(path);
+    if (module == nullptr) return CO_E_DLLNOTFOUND;
+    auto getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(module, "DllGetClassObject"));
+    if (getClassObject == nullptr) return CO_E_ERRORINDLL;
+
+    qbx::ComPtr<IClassFactory> factory;
+    const HRESULT hr = getClassObject(rclsid, IID_IClassFactory, factory.OutVoid());
+    if (FAILED(hr)) return hr;
+    if (!factory) return CO_E_ERRORINDLL;
+    return factory->CreateInstance(nullptr, riid, ppv);
+}
+
+}  // namespace
+
+QBX_BEGIN_C
+
+HRESULT CoInitialize(void* pvReserved) {
+    if (pvReserved != nullptr) return E_INVALIDARG;
+    return g_initialized.fetch_add(1) == 0 ? S_OK : S_FALSE;
+}
+
+void CoUninitialize(void) {
+    long count = g_initialized.load();
+    while (count > 0 && !g_initialized.compare_exchange_weak(count, count - 1)) {
+    }
+}
+
+HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
+    if (lpclsid == nullptr) return E_POINTER;
+    *lpclsid = IID_NULL;
+    if (lpszProgID == nullptr) return E_INVALIDARG;
+    try {
+        const std::u16string progId(lpszProgID);
+        const std::string ansi = qbx::text::ToAnsi(progId);
+        if (progId.empty() || qbx::text::FromAnsi(ansi) != progId ||
+            ansi.find('\\') != std::string::npos)
+            return CO_E_CLASSSTRING;
+        const std::optional<std::string> text = ReadDefaultString(ansi + "\\CLSID");
+        if (!text) return CO_E_CLASSSTRING;
+        const std::optional<GUID> clsid = qbx::com::ParseGuid(std::string_view(*text));
+        if (!clsid) return CO_E_CLASSSTRING;
+        *lpclsid = *clsid;
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContext, REFIID riid,
+                         void** ppv) {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (!qbx::com::NullableAddress(rclsid) || !qbx::com::NullableAddress(riid)) return E_INVALIDARG;
+    if (g_initialized.load() <= 0) return CO_E_NOTINITIALIZED;
+    if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
+    if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;
+    try {
+        const HRESULT hr = CreateFromRegistry(rclsid, riid, ppv);
+        if (FAILED(hr)) *ppv = nullptr;
+        return hr;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+void CoFreeUnusedLibraries(void) {
+    ModuleCache& cache = Modules();
+    std::lock_guard lock(cache.mutex);
+    for (auto it = cache.modules.begin(); it != cache.modules.end();) {
+        auto canUnload = reinterpret_cast<CanUnloadNowFn>(dlsym(it->second, "DllCanUnloadNow"));
+        if (canUnload != nullptr && canUnload() == S_OK) {
+            dlclose(it->second);
+            it = cache.modules.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+QBX_END_C

@@ -1,0 +1,112 @@
+// What an in-process server module needs around its classes: a count of live objects and server
+// locks for DllCanUnloadNow, and a class factory.
+//
+//     qbx::com::ModuleCount g_module;                    // one per module
+//     class Data final : public qbx::com::DualObject<Data, _Data> {
+//         qbx::com::ModuleCount::Hold hold_{g_module};   // counted while the object lives
+//         ...
+//     };
+//     extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+//         return qbx::com::GetClassObject<Data>(CLSID_Data, clsid, riid, ppv, g_module);
+//     }
+//     extern "C" HRESULT DllCanUnloadNow() { return g_module.CanUnloadNow(); }
+#pragma once
+
+#include <atomic>
+#include <new>
+
+#include "platform/com/com.h"
+#include "platform/com/error_info.h"
+#include "platform/com/guid.h"
+#include "platform/com/nullable_ref.h"
+
+namespace qbx::com {
+
+class ModuleCount {
+public:
+    void Lock() { ++count_; }
+    void Unlock() { --count_; }
+    // S_OK when no object and no lock is left, else S_FALSE.
+    HRESULT CanUnloadNow() const { return count_.load() == 0 ? S_OK : S_FALSE; }
+
+    // Counts the module as in use for its own lifetime.
+    class Hold {
+    public:
+        explicit Hold(ModuleCount& module) : module_(module) { module_.Lock(); }
+        ~Hold() { module_.Unlock(); }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        ModuleCount& module_;
+    };
+
+private:
+    std::atomic<long> count_{0};
+};
+
+// Makes objects of T (default-constructed with new, holding one reference). Aggregation is not
+// supported. The factory itself counts as a module lock while it lives.
+template <class T>
+class ClassFactory final : public IClassFactory {
+public:
+    explicit ClassFactory(ModuleCount& module) : module_(module), hold_(module) {}
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) return E_POINTER;
+        *ppv = nullptr;
+        if (!NullableAddress(riid)) return E_INVALIDARG;
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppv = static_cast<IClassFactory*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
+    HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
+        if (ppv == nullptr) return E_POINTER;
+        *ppv = nullptr;
+        if (!NullableAddress(riid)) return E_INVALIDARG;
+        if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
+        return Guard([&]() -> HRESULT {
+            T* object = new T();
+            const HRESULT hr = object->QueryInterface(riid, ppv);
+            object->Release();  // the caller's reference, if any, keeps it alive
+            return hr;
+        });
+    }
+    HRESULT LockServer(BOOL fLock) override {
+        if (fLock) module_.Lock();
+        else module_.Unlock();
+        return S_OK;
+    }
+
+private:
+    ModuleCount& module_;
+    ModuleCount::Hold hold_;
+    std::atomic<ULONG> refs_{1};
+};
+
+// DllGetClassObject for a module with the one class T whose id is `served`.
+template <class T>
+HRESULT GetClassObject(const CLSID& served, REFCLSID rclsid, REFIID riid, void** ppv,
+                       ModuleCount& module) noexcept {
+    if (ppv == nullptr) return E_POINTER;
+    *ppv = nullptr;
+    if (!NullableAddress(rclsid) || !NullableAddress(riid)) return E_INVALIDARG;
+    if (!(rclsid == served)) return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) ClassFactory<T>(module);
+    if (factory == nullptr) return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(riid, ppv);
+    factory->Release();
+    return hr;
+}
+
+}  // namespace qbx::com

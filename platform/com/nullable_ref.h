@@ -1,0 +1,15 @@
+// C callers pass REFIID and REFCLSID as pointers, which may be NULL; C++ sees references, and a
+// compiler may assume a reference's address is never NULL and drop the check. NullableAddress
+// hides the origin of the address from the optimiser so that the check stays.
+#pragma once
+
+namespace qbx::com {
+
+template <class T>
+const T* NullableAddress(const T& ref) {
+    const T* address = &ref;
+    asm("" : "+r"(address));
+    return address;
+}
+
+}  // namespace qbx::com
