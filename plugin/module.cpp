@@ -1,0 +1,48 @@
+// The module's entry points, the only symbols glyvel.qbx exports.
+#include "plugin/module_exports.h"
+
+#include <string>
+
+#include "platform/com/class_factory.h"
+#include "platform/com/registration.h"
+#include "plugin/data.h"
+
+namespace {
+
+using namespace qbx::plugin;
+
+qbx::com::ClassRegistration DataRegistration() {
+    qbx::com::ClassRegistration r;
+    r.clsid = CLSID_Data;
+    r.progId = kProgId;
+    r.description = kProgId;
+    // The address of an entry point lies inside this module, wherever it was loaded from.
+    r.modulePath = qbx::com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+    r.typeLib = LIBID_glyvel;
+    r.typeLibName = u"glyvel";
+    r.typeLibVersion = u"1.0";
+    r.interfaceId = IID__Data;
+    r.interfaceName = u"_Data";
+    return r;
+}
+
+}  // namespace
+
+HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+    return qbx::com::GetClassObject<Data>(CLSID_Data, rclsid, riid, ppv, Module());
+}
+
+HRESULT DllCanUnloadNow(void) { return Module().CanUnloadNow(); }
+
+HRESULT DllRegisterServer(void) {
+    return qbx::com::Guard([]() -> HRESULT {
+        const qbx::com::ClassRegistration registration = DataRegistration();
+        if (registration.modulePath.empty()) return SELFREG_E_CLASS;
+        return qbx::com::RegisterInprocServer(registration);
+    });
+}
+
+HRESULT DllUnregisterServer(void) {
+    return qbx::com::Guard(
+        [] { return qbx::com::UnregisterInprocServer(DataRegistration()); });
+}

@@ -1,0 +1,18 @@
+// What lasts between calls for as long as the module stays loaded.
+#pragma once
+
+#include <string>
+
+namespace qbx::plugin {
+
+// The encoder window's result as handed to Plugin: emptied at the start of each Plugin call and
+// set by the window's insert button only.
+extern std::u16string ResultText;
+
+// "Glyphveil ver 1.0.32", from the version numbers the module carries.
+std::u16string VersionText();
+
+// The menu entry InitPlugin gives for a host window: "3", NUL, "Glyphveil".
+std::u16string MenuEntry();
+
+}  // namespace qbx::plugin

@@ -1,0 +1,16 @@
+#include "plugin/plugin_call.h"
+
+#include "plugin/module_state.h"
+
+namespace qbx::plugin {
+
+PluginOutcome RunPlugin(EncoderWindow& window, std::u16string_view strSelTXT) {
+    ResultText.clear();
+    window.Load();
+    FillBoxesFromSelection(strSelTXT, window);
+    window.ShowModal();
+    if (ResultText.empty()) return {kDoModuleNothing, std::u16string()};
+    return {kDoModuleReplaceSelection, SpliceIntoSelection(strSelTXT, ResultText)};
+}
+
+}  // namespace qbx::plugin
