@@ -19,7 +19,8 @@
 
 namespace {
 
-using GetClassObjectFn = HRESULT (*)(REFCLSID, REFIID, void**);
+// Module entry points; pointers where C++ callers of the C interface write REFCLSID/REFIID.
+using GetClassObjectFn = HRESULT (*)(const CLSID*, const IID*, void**);
 using CanUnloadNowFn = HRESULT (*)();
 
 std::atomic<long> g_initialized{0};
@@ -70,7 +71,7 @@ HRESULT CreateFromRegistry(REFCLSID rclsid, REFIID riid, void** ppv) {
     if (getClassObject == nullptr) return CO_E_ERRORINDLL;
 
     qbx::ComPtr<IClassFactory> factory;
-    const HRESULT hr = getClassObject(rclsid, IID_IClassFactory, factory.OutVoid());
+    const HRESULT hr = getClassObject(&rclsid, &IID_IClassFactory, factory.OutVoid());
     if (FAILED(hr)) return hr;
     if (!factory) return CO_E_ERRORINDLL;
     return factory->CreateInstance(nullptr, riid, ppv);
@@ -118,7 +119,7 @@ HRESULT CoCreateInstance(REFCLSID rclsid, IUnknown* pUnkOuter, DWORD dwClsContex
                          void** ppv) {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    if (!qbx::com::NullableAddress(rclsid) || !qbx::com::NullableAddress(riid)) return E_INVALIDARG;
+    if (!qbx::com::NullableAddress(&rclsid) || !qbx::com::NullableAddress(&riid)) return E_INVALIDARG;
     if (g_initialized.load() <= 0) return CO_E_NOTINITIALIZED;
     if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
     if ((dwClsContext & CLSCTX_INPROC_SERVER) == 0) return REGDB_E_CLASSNOTREG;

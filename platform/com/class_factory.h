@@ -6,7 +6,8 @@
 //         qbx::com::ModuleCount::Hold hold_{g_module};   // counted while the object lives
 //         ...
 //     };
-//     extern "C" HRESULT DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
+//     // Pointers, not REFCLSID/REFIID: a C host may pass NULL, and a NULL reference is not C++.
+//     extern "C" HRESULT DllGetClassObject(const CLSID* clsid, const IID* riid, void** ppv) {
 //         return qbx::com::GetClassObject<Data>(CLSID_Data, clsid, riid, ppv, g_module);
 //     }
 //     extern "C" HRESULT DllCanUnloadNow() { return g_module.CanUnloadNow(); }
@@ -55,7 +56,7 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
-        if (!NullableAddress(riid)) return E_INVALIDARG;
+        if (!NullableAddress(&riid)) return E_INVALIDARG;
         if (riid == IID_IUnknown || riid == IID_IClassFactory) {
             *ppv = static_cast<IClassFactory*>(this);
             AddRef();
@@ -73,7 +74,7 @@ public:
     HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
         *ppv = nullptr;
-        if (!NullableAddress(riid)) return E_INVALIDARG;
+        if (!NullableAddress(&riid)) return E_INVALIDARG;
         if (pUnkOuter != nullptr) return CLASS_E_NOAGGREGATION;
         return Guard([&]() -> HRESULT {
             T* object = new T();
@@ -96,15 +97,15 @@ private:
 
 // DllGetClassObject for a module with the one class T whose id is `served`.
 template <class T>
-HRESULT GetClassObject(const CLSID& served, REFCLSID rclsid, REFIID riid, void** ppv,
+HRESULT GetClassObject(const CLSID& served, const CLSID* rclsid, const IID* riid, void** ppv,
                        ModuleCount& module) noexcept {
     if (ppv == nullptr) return E_POINTER;
     *ppv = nullptr;
-    if (!NullableAddress(rclsid) || !NullableAddress(riid)) return E_INVALIDARG;
-    if (!(rclsid == served)) return CLASS_E_CLASSNOTAVAILABLE;
+    if (rclsid == nullptr || riid == nullptr) return E_INVALIDARG;
+    if (!(*rclsid == served)) return CLASS_E_CLASSNOTAVAILABLE;
     auto* factory = new (std::nothrow) ClassFactory<T>(module);
     if (factory == nullptr) return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(riid, ppv);
+    const HRESULT hr = factory->QueryInterface(*riid, ppv);
     factory->Release();
     return hr;
 }

@@ -249,12 +249,13 @@ public:
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
+        *ppv = nullptr;
+        if (!NullableAddress(&riid)) return E_INVALIDARG;
         if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
             *ppv = static_cast<ITypeInfo*>(this);
             AddRef();
             return S_OK;
         }
-        *ppv = nullptr;
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++refs_; }

@@ -33,7 +33,7 @@
 //
 // Invoke calls the very vtable slot that a vtable caller calls (through the member pointer in
 // the table), so both paths run the same code. Invoke's rules:
-// - riid must be IID_NULL (else DISP_E_UNKNOWNINTERFACE); unknown id: DISP_E_MEMBERNOTFOUND;
+// - riid must be IID_NULL (else DISP_E_UNKNOWNINTERFACE; a NULL riid from C: E_INVALIDARG); unknown id: DISP_E_MEMBERNOTFOUND;
 //   wFlags must include DISPATCH_METHOD or DISPATCH_PROPERTYGET (else DISP_E_MEMBERNOTFOUND);
 //   named arguments: DISP_E_NONAMEDARGS; wrong count: DISP_E_BADPARAMCOUNT; NULL pDispParams
 //   (or NULL rgvarg with arguments): E_INVALIDARG.
@@ -64,6 +64,7 @@
 #include "platform/com/com.h"
 #include "platform/com/error_info.h"
 #include "platform/com/guid.h"
+#include "platform/com/nullable_ref.h"
 
 namespace qbx::com {
 
@@ -243,12 +244,13 @@ class DualObject : public Interface {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
+        *ppv = nullptr;
+        if (!NullableAddress(&riid)) return E_INVALIDARG;
         if (riid == IID_IUnknown || riid == IID_IDispatch || riid == *Derived::DispatchInfo().iid) {
             *ppv = static_cast<Interface*>(this);
             this->AddRef();
             return S_OK;
         }
-        *ppv = nullptr;
         return E_NOINTERFACE;
     }
     ULONG AddRef() override { return ++refs_; }
@@ -268,10 +270,12 @@ public:
     }
     HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID,
                           DISPID* rgDispId) override {
+        if (!NullableAddress(&riid)) return E_INVALIDARG;
         return DispatchGetIDsOfNames(Derived::DispatchInfo(), riid, rgszNames, cNames, rgDispId);
     }
     HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags, DISPPARAMS* pDispParams,
                    VARIANT* pVarResult, EXCEPINFO* pExcepInfo, UINT* puArgErr) override {
+        if (!NullableAddress(&riid)) return E_INVALIDARG;
         return DispatchInvoke(Derived::DispatchInfo(), static_cast<Interface*>(this), dispIdMember,
                               riid, wFlags, pDispParams, pVarResult, pExcepInfo, puArgErr);
     }

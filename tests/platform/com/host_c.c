@@ -169,17 +169,19 @@ static int UseServer(char* message, size_t size) {
     return 0;
 }
 
+struct Case {
+    const char* what;
+    HRESULT got;
+    HRESULT expected;
+};
+static int Check(const struct Case* cases, size_t count, char* message, size_t size);
+
 /* Bad input at the exported entry points: NULL where a pointer belongs, unknown things. */
-static int BadInput(char* message, size_t size) {
+static int BadInput(const char* modulePath, char* message, size_t size) {
     CHECK(CoInitialize(NULL) == S_OK);
     void* out = &out;
     CLSID clsid;
-    LONG number;
-    struct {
-        const char* what;
-        HRESULT got;
-        HRESULT expected;
-    } cases[] = {
+    struct Case cases[] = {
         {"CoCreateInstance NULL clsid",
          CoCreateInstance(NULL, NULL, CLSCTX_INPROC_SERVER, &kIID_ICalc, &out), E_INVALIDARG},
         {"CoCreateInstance NULL iid", CoCreateInstance(&kClsid, NULL, CLSCTX_INPROC_SERVER, NULL, &out),
@@ -206,15 +208,56 @@ static int BadInput(char* message, size_t size) {
         {"RegQueryValueExA NULL handle",
          (HRESULT)RegQueryValueExA(NULL, "x", NULL, NULL, NULL, NULL), ERROR_INVALID_HANDLE},
     };
-    (void)number;
-    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    if (Check(cases, sizeof cases / sizeof cases[0], message, size)) return 1;
+
+    /* The same at an object's and a module's entry points. */
+    ICalc* calc = NULL;
+    CHECK(CoCreateInstance(&kClsid, NULL, CLSCTX_INPROC_SERVER, &kIID_ICalc, (void**)&calc) == S_OK);
+    void* module = dlopen(modulePath, RTLD_NOW | RTLD_NOLOAD);
+    CHECK(module != NULL);
+    HRESULT (*getClassObject)(const CLSID*, const IID*, void**);
+    *(void**)&getClassObject = dlsym(module, "DllGetClassObject");
+    CHECK(getClassObject != NULL);
+    DISPPARAMS none = {NULL, NULL, 0, 0};
+    LPOLESTR names[] = {(LPOLESTR)u"Touch"};
+    DISPID id;
+    struct Case objectCases[] = {
+        {"QueryInterface NULL iid", calc->lpVtbl->QueryInterface(calc, NULL, &out), E_INVALIDARG},
+        {"QueryInterface NULL out", calc->lpVtbl->QueryInterface(calc, &IID_IDispatch, NULL), E_POINTER},
+        {"QueryInterface unknown", calc->lpVtbl->QueryInterface(calc, &kClsid, &out), E_NOINTERFACE},
+        {"GetTypeInfoCount NULL", calc->lpVtbl->GetTypeInfoCount(calc, NULL), E_POINTER},
+        {"GetTypeInfo NULL", calc->lpVtbl->GetTypeInfo(calc, 0, 0, NULL), E_POINTER},
+        {"GetTypeInfo index", calc->lpVtbl->GetTypeInfo(calc, 1, 0, (ITypeInfo**)&out), DISP_E_BADINDEX},
+        {"GetIDsOfNames NULL iid", calc->lpVtbl->GetIDsOfNames(calc, NULL, names, 1, 0, &id), E_INVALIDARG},
+        {"GetIDsOfNames NULL names", calc->lpVtbl->GetIDsOfNames(calc, &IID_NULL, NULL, 1, 0, &id), E_POINTER},
+        {"Invoke NULL iid", calc->lpVtbl->Invoke(calc, 5, NULL, 0, DISPATCH_METHOD, &none, NULL, NULL, NULL),
+         E_INVALIDARG},
+        {"Invoke NULL params", calc->lpVtbl->Invoke(calc, 5, &IID_NULL, 0, DISPATCH_METHOD, NULL, NULL, NULL, NULL),
+         E_INVALIDARG},
+        {"Invoke unknown id", calc->lpVtbl->Invoke(calc, 77, &IID_NULL, 0, DISPATCH_METHOD, &none, NULL, NULL, NULL),
+         DISP_E_MEMBERNOTFOUND},
+        {"DllGetClassObject NULL clsid", getClassObject(NULL, &IID_IClassFactory, &out), E_INVALIDARG},
+        {"DllGetClassObject NULL iid", getClassObject(&kClsid, NULL, &out), E_INVALIDARG},
+        {"DllGetClassObject NULL out", getClassObject(&kClsid, &IID_IClassFactory, NULL), E_POINTER},
+        {"DllGetClassObject other class", getClassObject(&IID_IDispatch, &IID_IClassFactory, &out),
+         CLASS_E_CLASSNOTAVAILABLE},
+    };
+    if (Check(objectCases, sizeof objectCases / sizeof objectCases[0], message, size)) return 1;
+    CHECK(out == NULL);
+    dlclose(module);
+    CHECK(calc->lpVtbl->Release(calc) == 0);
+    CoUninitialize();
+    return 0;
+}
+
+static int Check(const struct Case* cases, size_t count, char* message, size_t size) {
+    for (size_t i = 0; i < count; ++i) {
         if (cases[i].got != cases[i].expected) {
             snprintf(message, size, "%s: 0x%08X, expected 0x%08X", cases[i].what,
                      (unsigned)cases[i].got, (unsigned)cases[i].expected);
             return 1;
         }
     }
-    CoUninitialize();
     return 0;
 }
 
@@ -224,6 +267,6 @@ int QbxRunCHost(const char* modulePath, char* message, size_t size) {
     if (Registry(message, size)) return 1;
     if (RegisterServer(modulePath, message, size)) return 1;
     if (UseServer(message, size)) return 1;
-    if (BadInput(message, size)) return 1;
+    if (BadInput(modulePath, message, size)) return 1;
     return 0;
 }

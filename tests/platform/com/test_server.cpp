@@ -32,8 +32,9 @@ qbx::com::ClassRegistration Registration() {
 
 extern "C" {
 
-__attribute__((visibility("default"))) HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid,
-                                                                  void** ppv) {
+// Pointers rather than REFCLSID/REFIID: a C host may pass NULL.
+__attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID* rclsid,
+                                                                  const IID* riid, void** ppv) {
     return qbx::com::GetClassObject<ServerCalc>(kClsid, rclsid, riid, ppv, g_module);
 }
 
