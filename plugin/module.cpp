@@ -28,7 +28,7 @@ qbx::com::ClassRegistration DataRegistration() {
 
 }  // namespace
 
-HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv) {
+HRESULT DllGetClassObject(const CLSID* rclsid, const IID* riid, void** ppv) {
     return qbx::com::GetClassObject<Data>(CLSID_Data, rclsid, riid, ppv, Module());
 }
 

@@ -6,8 +6,9 @@
 
 QBX_BEGIN_C
 
-/* The class factory of CLSID_Data (CLASS_E_CLASSNOTAVAILABLE for any other class). */
-QBX_API HRESULT DllGetClassObject(REFCLSID rclsid, REFIID riid, void** ppv);
+/* The class factory of CLSID_Data (CLASS_E_CLASSNOTAVAILABLE for any other class). The ids are
+ * taken by address, as a C caller passes them; NULL gives E_INVALIDARG. */
+QBX_API HRESULT DllGetClassObject(const CLSID* rclsid, const IID* riid, void** ppv);
 /* S_FALSE while objects or server locks of the module live, S_OK otherwise. */
 QBX_API HRESULT DllCanUnloadNow(void);
 /* Registers glyvel.Data, its type library glyvel 1.0 and _Data for the current user, with the

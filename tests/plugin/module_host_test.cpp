@@ -1,0 +1,278 @@
+// glyvel.qbx as a host sees it: loaded from the build, registered into a private hive, created
+// through CLSIDFromProgID and CoCreateInstance, called through its vtable (from C) and Invoke.
+// This program links none of the module's code.
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "platform/com/bstr.h"
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+#include "platform/registry/registry.h"
+#include "plugin/data_interface.h"
+#include "resources/version_note.h"
+#include "tests/plugin/c_host.h"
+
+namespace {
+
+using qbx::Bstr;
+using qbx::ComPtr;
+using qbx::plugin::_Data;
+using qbx::plugin::CLSID_Data;
+using qbx::plugin::IID__Data;
+using qbx::plugin::LIBID_glyvel;
+
+const std::string kModulePath =
+    std::filesystem::canonical(std::string(QBX_BINARY_DIR) + "/bin/glyvel.qbx").string();
+const std::string kClsid = "{9C316441-F280-452B-A6A1-482232C224AD}";
+const std::string kLibid = "{6FB3E20A-C708-4CCC-9744-34B1B0BE171D}";
+const std::string kIid = "{1365E2CB-09C5-4D60-9117-78429175FDB4}";
+
+// The default value of HKEY_CLASSES_ROOT\<path>, or nullopt when the key or value is missing.
+std::optional<std::string> ReadDefault(const std::string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyA(HKEY_CLASSES_ROOT, path.c_str(), &key) != ERROR_SUCCESS) return std::nullopt;
+    char data[4096];
+    DWORD size = sizeof data, type = 0;
+    const LONG status = RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
+    std::string text(data, size);
+    if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
+    return text;
+}
+
+// One hive file per test, the module loaded by path as a host loads it.
+class ModuleHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/glyvel_host_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        setenv("QBX_REGISTRY", (dir_ + "/registry.sqlite").c_str(), 1);
+        module_ = dlopen(kModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr) << dlerror();
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    }
+    void TearDown() override {
+        CoUninitialize();
+        if (module_) dlclose(module_);
+        std::filesystem::remove_all(dir_);
+        unsetenv("QBX_REGISTRY");
+    }
+
+    template <class Fn>
+    Fn* Entry(const char* name) {
+        return reinterpret_cast<Fn*>(dlsym(module_, name));
+    }
+    HRESULT Register() { return Entry<HRESULT()>("DllRegisterServer")(); }
+    HRESULT Unregister() { return Entry<HRESULT()>("DllUnregisterServer")(); }
+    HRESULT CanUnloadNow() { return Entry<HRESULT()>("DllCanUnloadNow")(); }
+
+    ComPtr<IDispatch> Create() {
+        CLSID clsid{};
+        EXPECT_EQ(CLSIDFromProgID(u"glyvel.Data", &clsid), S_OK);
+        EXPECT_TRUE(clsid == CLSID_Data);
+        ComPtr<IDispatch> object;
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   object.OutVoid()),
+                  S_OK);
+        return object;
+    }
+
+    std::string dir_;
+    void* module_ = nullptr;
+};
+
+TEST_F(ModuleHost, ExportsExactlyTheFourEntryPoints) {
+    for (const char* name :
+         {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
+        EXPECT_NE(dlsym(module_, name), nullptr) << name;
+    }
+    const std::string command = "nm -D --defined-only '" + kModulePath + "' 2>/dev/null";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::set<std::string> symbols;
+    char line[1024];
+    while (std::fgets(line, sizeof line, pipe)) {
+        std::string text(line);
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+        symbols.insert(text.substr(text.rfind(' ') + 1));
+    }
+    if (pclose(pipe) != 0) GTEST_SKIP() << "nm is not available";
+    EXPECT_EQ(symbols, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject",
+                                              "DllRegisterServer", "DllUnregisterServer"}));
+}
+
+TEST_F(ModuleHost, RegistersItselfUnderTheLoadedPath) {
+    ASSERT_EQ(Register(), S_OK);
+    EXPECT_EQ(ReadDefault("glyvel.Data\\CLSID"), kClsid);
+    EXPECT_EQ(ReadDefault("CLSID\\" + kClsid + "\\InprocServer32"), kModulePath);
+    EXPECT_EQ(ReadDefault("CLSID\\" + kClsid + "\\ProgID"), "glyvel.Data");
+    EXPECT_EQ(ReadDefault("CLSID\\" + kClsid + "\\TypeLib"), kLibid);
+    EXPECT_EQ(ReadDefault("TypeLib\\" + kLibid + "\\1.0"), "glyvel");
+    EXPECT_EQ(ReadDefault("TypeLib\\" + kLibid + "\\1.0\\0\\linux64"), kModulePath);
+    EXPECT_EQ(ReadDefault("Interface\\" + kIid), "_Data");
+    // Registering twice is harmless.
+    EXPECT_EQ(Register(), S_OK);
+    EXPECT_EQ(ReadDefault("glyvel.Data\\CLSID"), kClsid);
+}
+
+TEST_F(ModuleHost, UnregisteringRemovesTheClass) {
+    ASSERT_EQ(Register(), S_OK);
+    ASSERT_EQ(Unregister(), S_OK);
+    EXPECT_EQ(ReadDefault("glyvel.Data\\CLSID"), std::nullopt);
+    EXPECT_EQ(ReadDefault("CLSID\\" + kClsid + "\\InprocServer32"), std::nullopt);
+    EXPECT_EQ(ReadDefault("TypeLib\\" + kLibid + "\\1.0"), std::nullopt);
+    CLSID clsid{};
+    EXPECT_EQ(CLSIDFromProgID(u"glyvel.Data", &clsid), CO_E_CLASSSTRING);
+    ComPtr<IDispatch> object;
+    EXPECT_EQ(CoCreateInstance(CLSID_Data, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                               object.OutVoid()),
+              REGDB_E_CLASSNOTREG);
+}
+
+TEST_F(ModuleHost, InitPluginThroughTheVtableAndInvoke) {
+    ASSERT_EQ(Register(), S_OK);
+    ComPtr<IDispatch> object = Create();
+    ASSERT_TRUE(object);
+
+    // QueryInterface for IDispatch gives the _Data pointer itself.
+    ComPtr<_Data> data;
+    ASSERT_EQ(object.As(IID__Data, data), S_OK);
+    EXPECT_EQ(static_cast<void*>(data.get()), static_cast<void*>(object.get()));
+
+    LONG handle = 1;
+    BSTR result = nullptr;
+    ASSERT_EQ(CHostInitPlugin(object.get(), &handle, &result), S_OK);
+    EXPECT_EQ(Bstr::Attach(result).str(), std::u16string(u"3\0Glyphveil", 11));
+    handle = 0;
+    ASSERT_EQ(CHostInitPlugin(object.get(), &handle, &result), S_OK);
+    EXPECT_EQ(Bstr::Attach(result).str(), u"Glyphveil ver 1.0.32");
+
+    VARIANT v;
+    VariantInit(&v);
+    handle = 0;
+    ASSERT_EQ(CHostInvokeInitPlugin(object.get(), &handle, &v), S_OK);
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(Bstr::View(v.bstrVal), u"Glyphveil ver 1.0.32");
+    VariantClear(&v);
+
+    UINT count = 0;
+    ASSERT_EQ(CHostGetTypeInfoCount(object.get(), &count), S_OK);
+    EXPECT_EQ(count, 1u);
+}
+
+TEST_F(ModuleHost, BadCallsAreRefused) {
+    ASSERT_EQ(Register(), S_OK);
+    ComPtr<IDispatch> object = Create();
+    ASSERT_TRUE(object);
+
+    std::u16string name = u"NoSuchMember";
+    LPOLESTR names[] = {name.data()};
+    DISPID id = 0;
+    EXPECT_EQ(object->GetIDsOfNames(IID_NULL, names, 1, 0, &id), DISP_E_UNKNOWNNAME);
+
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS none = {nullptr, nullptr, 0, 0};
+    EXPECT_EQ(object->Invoke(qbx::plugin::kDispIdInitPlugin, IID_NULL, 0, DISPATCH_METHOD, &none,
+                             &result, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(object->Invoke(0x60030003, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr,
+                             nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(object->Invoke(12345, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr,
+                             nullptr),
+              DISP_E_MEMBERNOTFOUND);
+}
+
+TEST_F(ModuleHost, WithoutItsWindowsPluginReportsNotImplemented) {
+    ASSERT_EQ(Register(), S_OK);
+    ComPtr<IDispatch> object = Create();
+    ASSERT_TRUE(object);
+    LONG doModule = 9, mainHandle = 1, textHandle = 2;
+    Bstr sel(u"<a href=a@b>x</a>");
+    BSTR result = reinterpret_cast<BSTR>(1);
+    EXPECT_EQ(CHostPlugin(object.get(), &doModule, &mainHandle, &textHandle, sel.get(), &result),
+              E_NOTIMPL);
+    EXPECT_EQ(doModule, 9);
+    EXPECT_EQ(result, nullptr);
+    VARIANT_BOOL shown = VARIANT_TRUE;
+    EXPECT_EQ(CHostConfig(object.get(), &shown), E_NOTIMPL);
+    EXPECT_EQ(CHostAbout(object.get()), E_NOTIMPL);
+}
+
+TEST_F(ModuleHost, CanUnloadOnlyWithoutObjectsOrLocks) {
+    ASSERT_EQ(Register(), S_OK);
+    EXPECT_EQ(CanUnloadNow(), S_OK);
+    {
+        ComPtr<IDispatch> object = Create();
+        ASSERT_TRUE(object);
+        EXPECT_EQ(CanUnloadNow(), S_FALSE);
+    }
+    EXPECT_EQ(CanUnloadNow(), S_OK);
+
+    auto* getClassObject = Entry<HRESULT(const CLSID*, const IID*, void**)>("DllGetClassObject");
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClassObject(&CLSID_Data, &IID_IClassFactory, factory.OutVoid()), S_OK);
+    EXPECT_EQ(CanUnloadNow(), S_FALSE);
+    ASSERT_EQ(factory->LockServer(TRUE), S_OK);
+    factory.reset();
+    EXPECT_EQ(CanUnloadNow(), S_FALSE);  // the lock alone keeps it
+    ComPtr<IClassFactory> again;
+    ASSERT_EQ(getClassObject(&CLSID_Data, &IID_IClassFactory, again.OutVoid()), S_OK);
+    ASSERT_EQ(again->LockServer(FALSE), S_OK);
+    again.reset();
+    EXPECT_EQ(CanUnloadNow(), S_OK);
+
+    void* p = reinterpret_cast<void*>(1);
+    EXPECT_EQ(getClassObject(&IID__Data, &IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(p, nullptr);
+    EXPECT_EQ(getClassObject(nullptr, &IID_IClassFactory, &p), E_INVALIDARG);
+    EXPECT_EQ(getClassObject(&CLSID_Data, nullptr, &p), E_INVALIDARG);
+    EXPECT_EQ(getClassObject(&CLSID_Data, &IID_IClassFactory, nullptr), E_POINTER);
+}
+
+TEST_F(ModuleHost, CarriesItsVersionInformation) {
+    const std::optional<qbx::resources::VersionInfo> info =
+        qbx::resources::ReadVersionNote(kModulePath);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->major, 1);
+    EXPECT_EQ(info->minor, 0);
+    EXPECT_EQ(info->revision, 32);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"CompanyName", "Kestrane Software"},
+        {"FileDescription", "Glyphveil"},
+        {"FileVersion", "1.00.0032"},
+        {"InternalName", "glyvel"},
+        {"OriginalFilename", "glyvel.qbx"},
+        {"ProductName", "Glyphveil"},
+        {"ProductVersion", "1.00.0032"},
+        {"Comments", "Plugin for Quillbox"},
+        {"OLESelfRegister", ""},
+    };
+    EXPECT_EQ(info->entries, expected);
+}
+
+TEST(VersionNoteReader, RefusesFilesWithoutTheNote) {
+    EXPECT_EQ(qbx::resources::ReadVersionNote("/nonexistent/file"), std::nullopt);
+    EXPECT_EQ(qbx::resources::ReadVersionNote(std::string(QBX_BINARY_DIR) + "/bin/libqbxplatform.so"),
+              std::nullopt);
+    char name[] = "/tmp/glyvel_note_XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "\x7f" "ELF\x02\x01", 6), 6);  // a truncated header
+    close(fd);
+    EXPECT_EQ(qbx::resources::ReadVersionNote(name), std::nullopt);
+    std::remove(name);
+}
+
+}  // namespace
