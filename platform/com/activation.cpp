@@ -37,15 +37,21 @@ ModuleCache& Modules() {
     return *cache;
 }
 
-std::optional<std::string> ReadDefaultString(const std::string& path) {
+// The default REG_SZ value of HKEY_CLASSES_ROOT\<path>. S_FALSE when the key or value is
+// missing or not a string, REGDB_E_READREGDB when the hive cannot be read.
+HRESULT ReadDefaultString(const std::string& path, std::string& text) {
     qbx::registry::Key key;
-    if (qbx::registry::Key::Open(HKEY_CLASSES_ROOT, path, key) != ERROR_SUCCESS) return std::nullopt;
+    const LONG opened = qbx::registry::Key::Open(HKEY_CLASSES_ROOT, path, key);
+    if (opened == ERROR_FILE_NOT_FOUND) return S_FALSE;
+    if (opened != ERROR_SUCCESS) return REGDB_E_READREGDB;
     qbx::registry::Value value;
-    if (qbx::registry::ReadValue(key.get(), "", value) != ERROR_SUCCESS) return std::nullopt;
-    if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) return std::nullopt;
-    std::string text(value.data.begin(), value.data.end());
+    const LONG read = qbx::registry::ReadValue(key.get(), "", value);
+    if (read == ERROR_FILE_NOT_FOUND) return S_FALSE;
+    if (read != ERROR_SUCCESS) return REGDB_E_READREGDB;
+    if (value.type != REG_SZ && value.type != REG_EXPAND_SZ) return S_FALSE;
+    text.assign(value.data.begin(), value.data.end());
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
-    return text;
+    return S_OK;
 }
 
 // dlopen once per path; nullptr when the file cannot be loaded.
@@ -59,11 +65,13 @@ void* LoadModule(const std::string& path) {
 }
 
 HRESULT CreateFromRegistry(REFCLSID rclsid, REFIID riid, void** ppv) {
-    const std::optional<std::string> server =
-        ReadDefaultString("CLSID\\" + qbx::com::FormatGuid(rclsid) + "\\InprocServer32");
-    if (!server || server->empty()) return REGDB_E_CLASSNOTREG;
+    std::string server;
+    const HRESULT read =
+        ReadDefaultString("CLSID\\" + qbx::com::FormatGuid(rclsid) + "\\InprocServer32", server);
+    if (FAILED(read)) return read;
+    if (read != S_OK || server.empty()) return REGDB_E_CLASSNOTREG;
     // The registry holds ANSI; the file system wants UTF-8.
-    const std::string path = qbx::text::Utf16ToUtf8(qbx::text::FromAnsi(*server));
+    const std::string path = qbx::text::Utf16ToUtf8(qbx::text::FromAnsi(server));
     if (!std::filesystem::path(path).is_absolute()) return CO_E_DLLNOTFOUND;
     void* module = LoadModule(path);
     if (module == nullptr) return CO_E_DLLNOTFOUND;
@@ -102,9 +110,11 @@ HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid) {
         if (progId.empty() || qbx::text::FromAnsi(ansi) != progId ||
             ansi.find('\\') != std::string::npos)
             return CO_E_CLASSSTRING;
-        const std::optional<std::string> text = ReadDefaultString(ansi + "\\CLSID");
-        if (!text) return CO_E_CLASSSTRING;
-        const std::optional<GUID> clsid = qbx::com::ParseGuid(std::string_view(*text));
+        std::string text;
+        const HRESULT read = ReadDefaultString(ansi + "\\CLSID", text);
+        if (FAILED(read)) return read;
+        if (read != S_OK) return CO_E_CLASSSTRING;
+        const std::optional<GUID> clsid = qbx::com::ParseGuid(std::string_view(text));
         if (!clsid) return CO_E_CLASSSTRING;
         *lpclsid = *clsid;
         return S_OK;

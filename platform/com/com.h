@@ -12,6 +12,9 @@
 #ifndef DISP_E_UNKNOWNINTERFACE
 #define DISP_E_UNKNOWNINTERFACE ((HRESULT)0x80020001u)
 #endif
+#ifndef REGDB_E_READREGDB
+#define REGDB_E_READREGDB ((HRESULT)0x80040150u)
+#endif
 #ifndef CO_E_DLLNOTFOUND
 #define CO_E_DLLNOTFOUND ((HRESULT)0x800401F8u)
 #endif
@@ -153,11 +156,12 @@ QBX_API void CoUninitialize(void);
  * factory and calls CreateInstance. *ppv is NULL on every failure. CO_E_NOTINITIALIZED before
  * CoInitialize; E_POINTER for a NULL ppv; CLASS_E_NOAGGREGATION for a non-NULL pUnkOuter;
  * REGDB_E_CLASSNOTREG for a class that is not registered (or without CLSCTX_INPROC_SERVER);
- * CO_E_DLLNOTFOUND when the module cannot be loaded; CO_E_ERRORINDLL without DllGetClassObject. */
+ * CO_E_DLLNOTFOUND when the module cannot be loaded; CO_E_ERRORINDLL without DllGetClassObject;
+ * REGDB_E_READREGDB when the hive cannot be read. */
 QBX_API HRESULT CoCreateInstance(REFCLSID rclsid, struct IUnknown* pUnkOuter, DWORD dwClsContext,
                                  REFIID riid, void** ppv);
-/* HKEY_CLASSES_ROOT\<ProgID>\CLSID. CO_E_CLASSSTRING for an unknown or malformed entry;
- * *lpclsid is GUID_NULL on failure. */
+/* HKEY_CLASSES_ROOT\<ProgID>\CLSID. CO_E_CLASSSTRING for an unknown or malformed entry,
+ * REGDB_E_READREGDB when the hive cannot be read; *lpclsid is GUID_NULL on failure. */
 QBX_API HRESULT CLSIDFromProgID(LPCOLESTR lpszProgID, LPCLSID lpclsid);
 /* Unloads every loaded server module whose DllCanUnloadNow answers S_OK. */
 QBX_API void CoFreeUnusedLibraries(void);

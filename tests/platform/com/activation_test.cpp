@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -327,6 +328,37 @@ TEST_F(ActivationTest, ModuleIsLoadedOnceAndUnloadsOnlyWhenUnused) {
     EXPECT_EQ(sum, 4);
     first.reset();
     CoFreeUnusedLibraries();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ActivationTest, AnUnreadableHiveIsReportedAndLeftAlone) {
+    const fs::path hive = dir_ / "corrupt.sqlite";
+    const std::string garbage = "this is not a database, and it must stay as it is\n";
+    {
+        std::FILE* file = std::fopen(hive.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(garbage.data(), 1, garbage.size(), file);
+        std::fclose(file);
+    }
+    ::setenv("QBX_REGISTRY", hive.c_str(), 1);
+    EXPECT_EQ(qbx::com::RegisterInprocServer(Record()), qbx::com::HresultFromRegistry(ERROR_BADDB));
+    CLSID clsid = kClsid;
+    EXPECT_EQ(CLSIDFromProgID(QBX_TEST_PROGID, &clsid), REGDB_E_READREGDB);
+    EXPECT_TRUE(clsid == IID_NULL);
+    void* out = &out;
+    EXPECT_EQ(CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, &out),
+              REGDB_E_READREGDB);
+    EXPECT_EQ(out, nullptr);
+
+    std::FILE* file = std::fopen(hive.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    std::string after(256, '\0');
+    after.resize(std::fread(after.data(), 1, after.size(), file));
+    std::fclose(file);
+    EXPECT_EQ(after, garbage);
 }
 
 }  // namespace
