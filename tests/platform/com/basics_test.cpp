@@ -1,6 +1,7 @@
 // GUID text, BSTR layout, VARIANT clearing, the RAII owners and the COM boundary.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -19,6 +20,12 @@ std::uint32_t StoredByteLength(BSTR bstr) {
     std::memcpy(&length, reinterpret_cast<const unsigned char*>(bstr) - 4, 4);
     return length;
 }
+
+// The binary layouts hosts and modules share.
+static_assert(sizeof(GUID) == 16);
+static_assert(sizeof(VARIANT) == 24 && offsetof(VARIANT, lVal) == 8);
+static_assert(sizeof(DISPPARAMS) == 24 && offsetof(DISPPARAMS, cArgs) == 16);
+static_assert(sizeof(OLECHAR) == 2 && sizeof(VARIANT_BOOL) == 2 && sizeof(HRESULT) == 4);
 
 TEST(Guid, StandardInterfaceIdsHaveTheirUsualText) {
     EXPECT_EQ(qbx::com::FormatGuid(IID_IUnknown), "{00000000-0000-0000-C000-000000000046}");

@@ -102,6 +102,24 @@ TEST_F(DispatchTest, NamesMatchWithoutRegardToCase) {
     }
 }
 
+TEST(DispatchNames, CaseIsIgnoredBeyondAscii) {
+    const qbx::com::DispatchMember members[] = {
+        qbx::com::Method<&ICalc::Add, qbx::com::ResultKind::I4>(u"Сумма", 10, u"Первое Второе"),
+        qbx::com::Method<&ICalc::Touch>(u"Größe", 11),
+    };
+    const qbx::com::DispatchTable table{IID_ICalc, u"ICalc", u"calc", members};
+    LPOLESTR names[] = {const_cast<LPOLESTR>(u"СУММА"), const_cast<LPOLESTR>(u"второе")};
+    DISPID ids[2] = {};
+    EXPECT_EQ(qbx::com::DispatchGetIDsOfNames(table, IID_NULL, names, 2, ids), S_OK);
+    EXPECT_EQ(ids[0], 10);
+    EXPECT_EQ(ids[1], 1);
+    LPOLESTR upper = const_cast<LPOLESTR>(u"GRÖSSE");  // no folding of ß to ss
+    EXPECT_EQ(qbx::com::DispatchGetIDsOfNames(table, IID_NULL, &upper, 1, ids), DISP_E_UNKNOWNNAME);
+    LPOLESTR sameLetters = const_cast<LPOLESTR>(u"GRÖßE");
+    EXPECT_EQ(qbx::com::DispatchGetIDsOfNames(table, IID_NULL, &sameLetters, 1, ids), S_OK);
+    EXPECT_EQ(ids[0], 11);
+}
+
 TEST_F(DispatchTest, ParameterNamesGiveTheirPositions) {
     LPOLESTR names[] = {const_cast<LPOLESTR>(u"greet"), const_cast<LPOLESTR>(u"COUNT"),
                         const_cast<LPOLESTR>(u"Name")};

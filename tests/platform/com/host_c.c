@@ -1,6 +1,7 @@
 /* A host written in C: what a host does with qbxplatform and an in-process server, through the
  * C declarations only. Each step returns a message on failure. */
 #include <dlfcn.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -31,6 +32,11 @@ typedef struct ICalcVtbl {
 struct ICalc {
     const ICalcVtbl* lpVtbl;
 };
+
+/* The same layouts as the C++ side sees them. */
+_Static_assert(sizeof(GUID) == 16, "GUID");
+_Static_assert(sizeof(VARIANT) == 24 && offsetof(VARIANT, lVal) == 8, "VARIANT");
+_Static_assert(sizeof(DISPPARAMS) == 24 && offsetof(DISPPARAMS, cArgs) == 16, "DISPPARAMS");
 
 static const IID kIID_ICalc = {0x6A1F0C52, 0x3B7E, 0x4D21,
                                {0x9E, 0x40, 0x57, 0xC1, 0xD2, 0xA8, 0xB3, 0x01}};
