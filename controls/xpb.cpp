@@ -25,7 +25,7 @@ std::int32_t RoundToInt(double value) {
 
 }  // namespace
 
-XpB::XpB() {
+XpB::XpB(std::int32_t width_px, std::int32_t height_px) : UserControl(width_px, height_px) {
     // The surface as designed: window-colour background, 3D dark-shadow fore colour, pixels.
     surface().SetBackColor(static_cast<std::int32_t>(0x80000005u));
     surface().SetForeColor(static_cast<std::int32_t>(0x80000015u));

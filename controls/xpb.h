@@ -23,7 +23,8 @@ public:
     static constexpr COLORREF kFocusFrameColor = RGB(140, 170, 230);
     static constexpr COLORREF kHoverFrameColor = RGB(225, 153, 71);
 
-    XpB();
+    // A button whose surface starts at the given size; its metrics follow at the first Resize.
+    explicit XpB(std::int32_t width_px = 0, std::int32_t height_px = 0);
 
     // Public members.
     void Refresh();
