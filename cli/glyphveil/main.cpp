@@ -31,9 +31,10 @@ constexpr std::string_view kUsage =
     "\n"
     "encode  Prints the mailto link for ADDRESS with the link text TEXT, every character\n"
     "        written as a numeric character reference, and a newline.\n"
-    "relink  Reads a selection (UTF-8) from FILE or standard input, takes the address and the\n"
-    "        text of its first link, lets --address and --text override them, and prints the\n"
-    "        selection with that link replaced by the encoded one, with nothing added.\n"
+    "relink  Reads a selection (UTF-8) from FILE, or from standard input without FILE or for\n"
+    "        \"-\", takes the address and the text of its first link, lets --address and --text\n"
+    "        (also --address=A, --text=T) override them, and prints the selection with that link\n"
+    "        replaced by the encoded one, with nothing added.\n"
     "\n"
     "A \"mailto:\" prefix of ADDRESS is optional. \"--\" ends the options, so an address may\n"
     "begin with \"-\".\n";
