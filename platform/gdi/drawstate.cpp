@@ -19,6 +19,7 @@ namespace qbx::gdi {
 namespace {
 
 constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr long long kScratchLimit = 1 << 14;
 
 // An image to draw: its size and a way to read its pixels.
 struct Image {
@@ -55,6 +56,12 @@ Image FromPicture(std::shared_ptr<const Picture> picture) {
 // (a copy of the destination for the normal look, white for the shape of the disabled look).
 Image FromScratch(const Surface& dst, int x, int y, int cx, int cy, bool copy_ground,
                   const std::function<void(Surface&)>& paint) {
+    // Only the part that can reach the destination (one more pixel for the embossed copy) is
+    // kept; the scratch surface's origin stays at (x, y).
+    cx = static_cast<int>(std::clamp<long long>(
+        std::min<long long>(cx, static_cast<long long>(dst.width()) - x + 1), 0, kScratchLimit));
+    cy = static_cast<int>(std::clamp<long long>(
+        std::min<long long>(cy, static_cast<long long>(dst.height()) - y + 1), 0, kScratchLimit));
     auto scratch = std::make_shared<Surface>(cx, cy);
     scratch->SetBackColor(static_cast<std::int32_t>(kWhite));
     if (copy_ground)

@@ -5,6 +5,7 @@
 // each paragraph is word-wrapped to the width between the margins. Lines are then measured or
 // drawn one below the other, each aligned on its own between the margins.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -19,6 +20,11 @@ namespace qbx::gdi {
 namespace {
 
 constexpr int kDefaultTabLength = 8;
+
+// Rectangle arithmetic in 64 bits, brought back into the 32-bit range of a RECT edge.
+int Saturate(long long v) {
+    return static_cast<int>(std::clamp<long long>(v, INT32_MIN, INT32_MAX));
+}
 
 // A run of characters and, per character, whether a prefix underlines it.
 struct Run {
@@ -223,27 +229,31 @@ int DrawTextExA(HDC hdc, LPSTR text, int count, LPRECT rect, UINT format,
         qbx::text::FromAnsi(std::string_view(text ? text : "", static_cast<std::size_t>(count)));
     const Run resolved = ResolvePrefixes(unicode, (format & DT_NOPREFIX) == 0);
 
-    const int box_left = rect->left + left_margin;
-    const int box_right = rect->right - right_margin;
-    const Layout layout = MakeLayout(resolved, format, box_right - box_left, measure);
+    const int box_left = Saturate(static_cast<long long>(rect->left) + left_margin);
+    const int box_right = Saturate(static_cast<long long>(rect->right) - right_margin);
+    const Layout layout =
+        MakeLayout(resolved, format, Saturate(static_cast<long long>(box_right) - box_left), measure);
     const int line_height = engine.Metrics(font).height;
-    const int text_height = line_height * static_cast<int>(layout.lines.size());
+    const int text_height =
+        Saturate(static_cast<long long>(line_height) * static_cast<long long>(layout.lines.size()));
     if (params) params->uiLengthDrawn = static_cast<UINT>(count);
 
     if (format & DT_CALCRECT) {
-        rect->right = rect->left + layout.widest + left_margin + right_margin;
-        rect->bottom = rect->top + text_height;
+        rect->right = Saturate(static_cast<long long>(rect->left) + layout.widest + left_margin +
+                               right_margin);
+        rect->bottom = Saturate(static_cast<long long>(rect->top) + text_height);
         return text_height;
     }
 
     int y = rect->top;
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER)
-            y = rect->top + (rect->bottom - rect->top - line_height) / 2;
+            y = Saturate(rect->top +
+                         (static_cast<long long>(rect->bottom) - rect->top - line_height) / 2);
         else if (format & DT_BOTTOM)
-            y = rect->bottom - line_height;
+            y = Saturate(static_cast<long long>(rect->bottom) - line_height);
     }
-    const int result = y - rect->top + text_height;
+    const int result = Saturate(static_cast<long long>(y) - rect->top + text_height);
 
     PixelRect clip = SurfaceRect(*surface);
     if (!(format & DT_NOCLIP))
@@ -253,9 +263,10 @@ int DrawTextExA(HDC hdc, LPSTR text, int count, LPRECT rect, UINT format,
     for (std::size_t i = 0; i < layout.lines.size(); ++i, y += line_height) {
         int x = box_left;
         if (format & DT_CENTER)
-            x = box_left + (box_right - box_left - layout.widths[i]) / 2;
+            x = Saturate(box_left +
+                         (static_cast<long long>(box_right) - box_left - layout.widths[i]) / 2);
         else if (format & DT_RIGHT)
-            x = box_right - layout.widths[i];
+            x = Saturate(static_cast<long long>(box_right) - layout.widths[i]);
         DrawLine(*surface, layout.lines[i], x, y, measure, draw_text, draw_underlines, clip);
     }
     return result;

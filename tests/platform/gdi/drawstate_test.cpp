@@ -143,4 +143,12 @@ TEST(DrawState, ComplexDrawsThroughTheCallback) {
     EXPECT_EQ(Art(disabled.surface, kLegend), (Rows{"......", ".s....", "..hs..", "....h.", "......"}));
 }
 
+TEST(DrawState, HugeComplexSizesDrawOnlyWhatReachesTheSurface) {
+    Canvas c;
+    EXPECT_EQ(DrawStateA(c.surface.hdc(), nullptr, PaintTwoPixels, 0, 0, 1, 1, INT32_MAX, INT32_MAX,
+                         DSS_DISABLED | DST_COMPLEX),
+              TRUE);
+    EXPECT_EQ(Art(c.surface, kLegend), (Rows{"......", ".s....", "..hs..", "....h.", "......"}));
+}
+
 }  // namespace

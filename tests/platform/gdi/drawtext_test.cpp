@@ -334,4 +334,21 @@ TEST(Drawing, CountLimitsTheText) {
     EXPECT_EQ(p.uiLengthDrawn, 3u);
 }
 
+TEST(Drawing, ExtremeRectanglesStayInRange) {
+    Canvas c(12, 10);
+    DRAWTEXTPARAMS p{sizeof(DRAWTEXTPARAMS), 1, INT32_MAX, INT32_MAX, 0};
+    RECT r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    c.Draw("ab cd", r, DT_CALCRECT | DT_WORDBREAK | DT_CENTER, &p);
+    EXPECT_EQ(r.right, INT32_MAX);
+    // One pixel between the margins: a character per line.
+    EXPECT_EQ(r.bottom, INT32_MIN + 40);
+    RECT d{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_GT(c.Draw("ab", d, DT_SINGLELINE | DT_VCENTER | DT_CENTER), 0);
+    // Centred in the whole 32-bit plane: the line box (12 x 10) starts at (-7, -6), so "b" shows
+    // with its right part in the top-left corner.
+    Rows expected(10, std::string(12, '.'));
+    expected[0] = expected[1] = "####........";
+    EXPECT_EQ(Art(c.surface, kInk), expected);
+}
+
 }  // namespace
