@@ -92,7 +92,9 @@ QImage ControlHost::ToImage(const gdi::Surface& surface) {
 ControlHost::ControlHost(UserControl& control, QWidget* parent)
     : QWidget(parent), control_(control) {
     setMouseTracking(true);  // moves arrive without a button held: hover needs them
-    setFocusPolicy(Qt::StrongFocus);
+    // Tab reaches the control; of the mouse buttons only the left one gives it the focus
+    // (mousePressEvent), as with any push-button.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setEnabled(control_.WindowEnabled());
     resize(sizeHint());
@@ -168,7 +170,10 @@ float ControlHost::ToScaleY(double pixels) const {
 void ControlHost::mousePressEvent(QMouseEvent* event) {
     const std::int16_t button = ButtonCode(event->button());
     if (button == 0) return;
-    if (button == kLeftButton) left_pressed_here_ = true;
+    if (button == kLeftButton) {
+        left_pressed_here_ = true;
+        if (!hasFocus()) setFocus(Qt::MouseFocusReason);
+    }
     const QPointF p = event->position();
     control_.NotifyMouseDown(button, ShiftOf(event->modifiers()), ToScaleX(p.x()), ToScaleY(p.y()));
 }

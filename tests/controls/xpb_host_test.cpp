@@ -1,0 +1,177 @@
+// A push-button on a Qt form, driven by synthesised mouse and keyboard input as a user drives it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+#include <memory>
+
+#include "controls/xpb.h"
+#include "platform/ui/control_host.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/window.h"
+#include "tests/controls/xpb_test_support.h"
+
+namespace qbx::controls {
+namespace {
+
+using testing::Face;
+
+constexpr QRgb kHover = qRgb(225, 153, 71);
+constexpr QRgb kFocus = qRgb(140, 170, 230);
+
+class XpBHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "xpb_host_test";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+        ui::InstallQtMessagePump();
+    }
+
+    void SetUp() override {
+        form_ = std::make_unique<QWidget>();
+        form_->resize(240, 120);
+        ui::PropertyBag stored;  // as a form stores a text-only button
+        stored.Set(u"caption", std::u16string(u"&Encode"));
+        stored.Set(u"picturewidth", 0);
+        stored.Set(u"pictureheight", 0);
+        button_.NotifyReadProperties(stored);
+        button_.SetSize(90 * 15, 26 * 15);
+        host_ = new ui::ControlHost(button_, form_.get());
+        host_->move(30, 20);
+        other_ = new QWidget(form_.get());
+        other_->setFocusPolicy(Qt::StrongFocus);
+        other_->setGeometry(200, 90, 20, 20);
+        button_.Connect(u"Click", [this] {
+            ++clicks_;
+            // What the user sees when the handler runs (a modal window would open here).
+            face_at_click_ = testing::FaceOf(button_.surface());
+            shown_at_click_ = host_->grab().toImage();
+        });
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        form_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form_.get()));
+        other_->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override {
+        form_.reset();
+        ReleaseCapture();
+    }
+
+    QWindow* window() { return form_->windowHandle(); }
+    QPoint On(int x, int y) { return QPoint(30 + x, 20 + y); }
+    QRgb Shown(int x, int y) { return host_->grab().toImage().pixel(x, y); }
+
+    XpB button_;
+    std::unique_ptr<QWidget> form_;
+    ui::ControlHost* host_ = nullptr;
+    QWidget* other_ = nullptr;
+    int clicks_ = 0;
+    Face face_at_click_ = Face::Blank;
+    QImage shown_at_click_;
+};
+
+TEST_F(XpBHostTest, HoverShowsTheOrangeBandAndLeavingRemovesIt) {
+    EXPECT_NE(Shown(1, 13), kHover);
+    QTest::mouseMove(window(), On(40, 13));
+    EXPECT_TRUE(button_.IsHot());
+    EXPECT_EQ(GetCapture(), button_.hWnd());
+    EXPECT_EQ(Shown(1, 13), kHover);
+    QTest::mouseMove(window(), On(45, 14));  // still over it: nothing changes
+    EXPECT_TRUE(button_.IsHot());
+    QTest::mouseMove(window(), On(120, 60));  // off the button, outside its widget
+    EXPECT_FALSE(button_.IsHot());
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_NE(Shown(1, 13), kHover);
+    EXPECT_EQ(clicks_, 0);
+}
+
+TEST_F(XpBHostTest, AClickIsRaisedWithTheReleasedFaceOnScreen) {
+    QTest::mouseMove(window(), On(40, 13));
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, On(40, 13));
+    EXPECT_TRUE(button_.IsPressed());
+    EXPECT_EQ(testing::FaceOf(button_.surface()), Face::Pressed);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, On(41, 13));
+    EXPECT_EQ(clicks_, 1);
+    EXPECT_EQ(face_at_click_, Face::Raised);
+    // The widget itself showed the raised face: its top rows are lighter than its bottom rows.
+    ASSERT_FALSE(shown_at_click_.isNull());
+    EXPECT_GT(qRed(shown_at_click_.pixel(45, 4)), qRed(shown_at_click_.pixel(45, 21)));
+}
+
+TEST_F(XpBHostTest, DraggingOffAndReleasingThereRaisesNothing) {
+    QTest::mouseMove(window(), On(40, 13));
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, On(40, 13));
+    QTest::mouseMove(window(), On(150, 80));
+    EXPECT_FALSE(button_.IsPressed());
+    EXPECT_EQ(testing::FaceOf(button_.surface()), Face::Raised);
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, On(150, 80));
+    EXPECT_EQ(clicks_, 0);
+}
+
+TEST_F(XpBHostTest, DraggingBackOnWithTheButtonHeldPressesAgainAndClicks) {
+    QTest::mouseMove(window(), On(40, 13));
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, On(40, 13));
+    QTest::mouseMove(window(), On(150, 80));
+    QTest::mouseMove(window(), On(50, 10));
+    EXPECT_TRUE(button_.IsPressed());
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, On(50, 10));
+    EXPECT_EQ(clicks_, 1);
+}
+
+TEST_F(XpBHostTest, TheRightButtonNeverPressesOrClicks) {
+    QTest::mouseMove(window(), On(40, 13));
+    QTest::mousePress(window(), Qt::RightButton, Qt::NoModifier, On(40, 13));
+    EXPECT_FALSE(button_.IsPressed());
+    EXPECT_EQ(Shown(1, 13), kHover);
+    QTest::mouseRelease(window(), Qt::RightButton, Qt::NoModifier, On(40, 13));
+    EXPECT_EQ(clicks_, 0);
+    EXPECT_FALSE(button_.IsHot());
+}
+
+TEST_F(XpBHostTest, FocusShowsTheBlueBandAndTheAccessKeyClicks) {
+    host_->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(button_.HasFocus());
+    EXPECT_EQ(Shown(1, 13), kFocus);
+    other_->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_FALSE(button_.HasFocus());
+    EXPECT_NE(Shown(1, 13), kFocus);
+    // Alt+E, from the caption "&Encode", while another widget has the focus.
+    QTest::keyClick(form_.get(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(clicks_, 1);
+    EXPECT_TRUE(button_.HasFocus());
+}
+
+TEST_F(XpBHostTest, ADisabledButtonIgnoresTheUser) {
+    button_.SetEnabled(false);
+    EXPECT_FALSE(host_->isEnabled());
+    EXPECT_EQ(testing::FaceOf(button_.surface()), Face::Disabled);
+    QTest::mouseMove(window(), On(40, 13));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, On(40, 13));
+    QTest::keyClick(form_.get(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(clicks_, 0);
+    EXPECT_FALSE(button_.IsHot());
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(XpBHostTest, EventsQueuedDuringARepaintRunInsideIt) {
+    // The picture step processes pending messages: a queued call runs within the repaint.
+    bool ran_inside = false;
+    bool repainting = false;
+    QMetaObject::invokeMethod(
+        host_, [&] { ran_inside = repainting; }, Qt::QueuedConnection);
+    repainting = true;
+    button_.Refresh();
+    repainting = false;
+    EXPECT_TRUE(ran_inside);
+}
+
+}  // namespace
+}  // namespace qbx::controls
