@@ -26,10 +26,15 @@ using CanUnloadNowFn = HRESULT (*)();
 std::atomic<long> g_initialized{0};
 
 // Loaded server modules by path. Handles stay open until CoFreeUnusedLibraries finds a module
-// that agrees to go.
+// that agrees to go and that no creation is using at that moment.
+struct LoadedModule {
+    void* handle = nullptr;
+    int creating = 0;  // creations between loading and the object's first reference
+};
+
 struct ModuleCache {
     std::mutex mutex;
-    std::map<std::string, void*> modules;
+    std::map<std::string, LoadedModule> modules;
 };
 
 ModuleCache& Modules() {
@@ -54,15 +59,37 @@ HRESULT ReadDefaultString(const std::string& path, std::string& text) {
     return S_OK;
 }
 
-// dlopen once per path; nullptr when the file cannot be loaded.
-void* LoadModule(const std::string& path) {
-    ModuleCache& cache = Modules();
-    std::lock_guard lock(cache.mutex);
-    if (auto it = cache.modules.find(path); it != cache.modules.end()) return it->second;
-    void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (handle != nullptr) cache.modules.emplace(path, handle);
-    return handle;
-}
+// One creation's use of a module: loaded (once per path) on construction, marked busy until
+// destruction so that CoFreeUnusedLibraries leaves it alone meanwhile.
+class ModuleUse {
+public:
+    explicit ModuleUse(const std::string& path) : path_(path) {
+        ModuleCache& cache = Modules();
+        std::lock_guard lock(cache.mutex);
+        auto it = cache.modules.find(path);
+        if (it == cache.modules.end()) {
+            void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle == nullptr) return;
+            it = cache.modules.emplace(path, LoadedModule{handle, 0}).first;
+        }
+        ++it->second.creating;
+        handle_ = it->second.handle;
+    }
+    ~ModuleUse() {
+        if (handle_ == nullptr) return;
+        ModuleCache& cache = Modules();
+        std::lock_guard lock(cache.mutex);
+        if (auto it = cache.modules.find(path_); it != cache.modules.end()) --it->second.creating;
+    }
+    ModuleUse(const ModuleUse&) = delete;
+    ModuleUse& operator=(const ModuleUse&) = delete;
+
+    void* handle() const { return handle_; }
+
+private:
+    std::string path_;
+    void* handle_ = nullptr;
+};
 
 HRESULT CreateFromRegistry(REFCLSID rclsid, REFIID riid, void** ppv) {
     std::string server;
@@ -73,9 +100,10 @@ HRESULT CreateFromRegistry(REFCLSID rclsid, REFIID riid, void** ppv) {
     // The registry holds ANSI; the file system wants UTF-8.
     const std::string path = qbx::text::Utf16ToUtf8(qbx::text::FromAnsi(server));
     if (!std::filesystem::path(path).is_absolute()) return CO_E_DLLNOTFOUND;
-    void* module = LoadModule(path);
-    if (module == nullptr) return CO_E_DLLNOTFOUND;
-    auto getClassObject = reinterpret_cast<GetClassObjectFn>(dlsym(module, "DllGetClassObject"));
+    const ModuleUse module(path);
+    if (module.handle() == nullptr) return CO_E_DLLNOTFOUND;
+    auto getClassObject =
+        reinterpret_cast<GetClassObjectFn>(dlsym(module.handle(), "DllGetClassObject"));
     if (getClassObject == nullptr) return CO_E_ERRORINDLL;
 
     qbx::ComPtr<IClassFactory> factory;
@@ -148,9 +176,10 @@ void CoFreeUnusedLibraries(void) {
     ModuleCache& cache = Modules();
     std::lock_guard lock(cache.mutex);
     for (auto it = cache.modules.begin(); it != cache.modules.end();) {
-        auto canUnload = reinterpret_cast<CanUnloadNowFn>(dlsym(it->second, "DllCanUnloadNow"));
-        if (canUnload != nullptr && canUnload() == S_OK) {
-            dlclose(it->second);
+        LoadedModule& module = it->second;
+        auto canUnload = reinterpret_cast<CanUnloadNowFn>(dlsym(module.handle, "DllCanUnloadNow"));
+        if (module.creating == 0 && canUnload != nullptr && canUnload() == S_OK) {
+            dlclose(module.handle);
             it = cache.modules.erase(it);
         } else {
             ++it;

@@ -362,3 +362,21 @@ TEST_F(ActivationTest, AnUnreadableHiveIsReportedAndLeftAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActivationTest, FreeingLibrariesDuringACreationKeepsTheModule) {
+    ASSERT_EQ(qbx::com::RegisterInprocServer(Record()), S_OK);
+    CoFreeUnusedLibraries();
+    ::setenv("QBX_TEST_FREE_DURING_CREATE", "1", 1);
+    ComPtr<ICalc> calc;
+    const HRESULT hr =
+        CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, calc.OutVoid());
+    ::unsetenv("QBX_TEST_FREE_DURING_CREATE");
+    ASSERT_EQ(hr, S_OK);
+    LONG sum = 0;
+    EXPECT_EQ(calc->Add(1, 1, &sum), S_OK);
+    EXPECT_EQ(sum, 2);
+}
+
+}  // namespace

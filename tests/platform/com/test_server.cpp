@@ -1,5 +1,7 @@
 // A small in-process server for the activation tests: class Calc with its dual interface, the
 // four module entry points, and a count of live objects for DllCanUnloadNow.
+#include <cstdlib>
+
 #include "platform/com/class_factory.h"
 #include "platform/com/registration.h"
 #include "tests/platform/com/calc.h"
@@ -35,6 +37,9 @@ extern "C" {
 // Pointers rather than REFCLSID/REFIID: a C host may pass NULL.
 __attribute__((visibility("default"))) HRESULT DllGetClassObject(const CLSID* rclsid,
                                                                   const IID* riid, void** ppv) {
+    // Lets a test free unused libraries at the worst moment: inside a creation, before this
+    // module has a live object that would keep it loaded.
+    if (std::getenv("QBX_TEST_FREE_DURING_CREATE") != nullptr) CoFreeUnusedLibraries();
     return qbx::com::GetClassObject<ServerCalc>(kClsid, rclsid, riid, ppv, g_module);
 }
 
