@@ -1,0 +1,138 @@
+#include "settings/settings_store.h"
+
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+
+#include "platform/com/com.h"
+#include "platform/com/runtime_error.h"
+#include "platform/profile/profile.h"
+#include "platform/registry/registry_hive.h"
+#include "platform/text/codepage.h"
+
+namespace qbx::settings {
+
+const char kPluginsKeyPath[] = "Software\\Kestrane Software\\Quillbox\\Plugins";
+const char16_t kIniSection[] = u"Glyphveil";
+const char16_t kIniFileName[] = u"Plugins.ini";
+
+namespace {
+
+constexpr DWORD kBufferSize = 1024;
+constexpr LCID kUsEnglish = 0x0409;
+
+// The ANSI form of a text as a C string for the A entry points.
+std::string Ansi(std::u16string_view text) { return text::ToAnsi(text); }
+
+// The switch "AllAtFile": true selects the INI file. A text that is no truth value is a type
+// mismatch, raised before the caller touches either store.
+bool UseIniFile() {
+    std::u16string text = RegReadString(HKEY_CURRENT_USER, u"AllAtFile", u"1");
+    VARIANT_BOOL value = VARIANT_FALSE;
+    HRESULT hr = VarBoolFromStr(text.c_str(), kUsEnglish, 0, &value);
+    if (hr == DISP_E_OVERFLOW) throw RuntimeError::Overflow();
+    if (FAILED(hr)) throw RuntimeError::TypeMismatch();
+    return value != VARIANT_FALSE;
+}
+
+std::string IniFilePath() { return Ansi(AppFolder() + kIniFileName); }
+
+std::u16string TrimSpaces(std::u16string_view text) {
+    std::size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos) return {};
+    std::size_t last = text.find_last_not_of(u' ');
+    return std::u16string(text.substr(first, last - first + 1));
+}
+
+// Full path of the loaded file that holds this function.
+std::string ThisModulePath() {
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (::dladdr1(reinterpret_cast<void*>(&ThisModulePath), &info,
+                  reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) {
+        return {};
+    }
+    // The program itself has no name in its link map; the kernel knows its file.
+    std::string path = (map && map->l_name && map->l_name[0]) ? map->l_name
+                       : (info.dli_fname ? info.dli_fname : "");
+    if (!map || !map->l_name || !map->l_name[0]) {
+        std::array<char, PATH_MAX> exe{};
+        ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+        if (n > 0) path.assign(exe.data(), static_cast<std::size_t>(n));
+    }
+    if (!path.empty() && path.front() != '/') {
+        std::array<char, PATH_MAX> cwd{};
+        if (::getcwd(cwd.data(), cwd.size())) path = std::string(cwd.data()) + "/" + path;
+    }
+    return path;
+}
+
+}  // namespace
+
+std::u16string RegReadString(HKEY root, std::u16string_view name,
+                             std::u16string_view defaultValue) {
+    std::array<BYTE, kBufferSize> data{};
+    registry::Key key;
+    if (registry::Key::Open(root, kPluginsKeyPath, key) != ERROR_SUCCESS) {
+        return std::u16string(defaultValue);
+    }
+    DWORD type = REG_NONE;  // received and not looked at: the bytes are taken as ANSI text
+    DWORD size = kBufferSize;
+    LONG status =
+        RegQueryValueExA(key.get(), Ansi(name).c_str(), nullptr, &type, data.data(), &size);
+    if (status != ERROR_SUCCESS || size == 0 || size > kBufferSize) {
+        return std::u16string(defaultValue);
+    }
+    return text::FromAnsi(std::string_view(reinterpret_cast<const char*>(data.data()), size - 1));
+}
+
+void RegWriteString(HKEY root, std::u16string_view name, std::u16string_view value) {
+    registry::Key key;
+    if (registry::Key::Create(root, kPluginsKeyPath, key) != ERROR_SUCCESS) return;
+    std::string data = Ansi(value);
+    RegSetValueExA(key.get(), Ansi(name).c_str(), 0, REG_SZ,
+                   reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>(data.size() + 1));
+}
+
+std::u16string ReadSetting(std::u16string_view name, std::u16string_view defaultValue) {
+    if (!UseIniFile()) return RegReadString(HKEY_CURRENT_USER, name, defaultValue);
+    std::array<char, kBufferSize> buffer{};
+    GetPrivateProfileStringA(Ansi(kIniSection).c_str(), Ansi(name).c_str(),
+                             Ansi(defaultValue).c_str(), buffer.data(), kBufferSize,
+                             IniFilePath().c_str());
+    std::u16string text = text::FromAnsi(std::string_view(buffer.data(), buffer.size()));
+    std::size_t nul = text.find(u'\0');
+    if (nul == std::u16string::npos) return {};
+    return TrimSpaces(std::u16string_view(text).substr(0, nul));
+}
+
+void WriteSetting(std::u16string_view name, std::u16string_view value) {
+    if (value.empty()) value = u" ";
+    if (UseIniFile()) {
+        WritePrivateProfileStringA(Ansi(kIniSection).c_str(), Ansi(name).c_str(),
+                                   Ansi(value).c_str(), IniFilePath().c_str());
+    } else {
+        RegWriteString(HKEY_CURRENT_USER, name, value);
+    }
+}
+
+std::u16string FolderOfModule(std::u16string_view modulePath) {
+    std::size_t slash = modulePath.rfind(u'/');
+    std::u16string folder(slash == std::u16string_view::npos ? std::u16string_view{}
+                                                               : modulePath.substr(0, slash));
+    if (folder.empty() || folder.back() != u'/') folder.push_back(u'/');
+    return folder;
+}
+
+std::u16string AppFolder() {
+    std::string path = ThisModulePath();
+    // File names are UTF-8; a name that is not keeps its bytes as ANSI characters.
+    auto wide = text::Utf8ToUtf16(path);
+    return FolderOfModule(wide ? *wide : text::FromAnsi(path));
+}
+
+}  // namespace qbx::settings
