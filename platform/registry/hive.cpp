@@ -337,9 +337,47 @@ Hive::~Hive() {
     if (db_ && owner_ == getpid()) sqlite3_close(db_);
 }
 
+Hive::FileId Hive::FileId::Of(const std::filesystem::path& path) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0) return {};
+    return {true, info.st_dev, info.st_ino};
+}
+
+namespace {
+std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
+    return path.string() + suffix;
+}
+}  // namespace
+
+bool Hive::IsStillAtPath() const { return !gone_ && FileId::Of(path_) == file_; }
+
+void Hive::Abandon() {
+    if (gone_) return;
+    gone_ = true;
+    if (db_ && owner_ == getpid()) sqlite3_close(db_);
+    db_ = nullptr;
+    const std::pair<const char*, FileId> sidecars[] = {{"-wal", wal_}, {"-shm", shm_}};
+    for (const auto& [suffix, id] : sidecars) {
+        const auto path = WithSuffix(path_, suffix);
+        if (id.known && FileId::Of(path) == id) unlink(path.c_str());
+    }
+}
+
+void Hive::NoteWalFiles() {
+    // SQLite opens them with the first transaction and keeps them while the connection lives.
+    if (!wal_.known) wal_ = FileId::Of(WithSuffix(path_, "-wal"));
+    if (!shm_.known) shm_ = FileId::Of(WithSuffix(path_, "-shm"));
+}
+
 LONG Hive::Connect() {
+    if (gone_) return ERROR_KEY_DELETED;
     if (db_ && owner_ == getpid()) return ERROR_SUCCESS;
-    db_ = nullptr;  // inherited through fork: left alone, see ~Hive
+    if (db_) {
+        // Inherited through fork: left open (see ~Hive) but kept reachable.
+        static auto* inherited = new std::vector<sqlite3*>;
+        inherited->push_back(db_);
+        db_ = nullptr;
+    }
 
     if (path_.has_parent_path()) {
         std::error_code ec;
@@ -362,6 +400,18 @@ LONG Hive::Connect() {
         sqlite3_close(db);
         return e.code;
     }
+    const FileId file = FileId::Of(path_);
+    if (!file.known) {
+        sqlite3_close(db);
+        return ERROR_CANTOPEN;
+    }
+    // A process started by fork reconnects; if the file was replaced meanwhile, the key ids
+    // its handles hold mean nothing in the new one.
+    if (file_.known && !(file == file_)) {
+        sqlite3_close(db);
+        return ERROR_KEY_DELETED;
+    }
+    file_ = file;
     db_ = db;
     owner_ = getpid();
     return ERROR_SUCCESS;
@@ -370,6 +420,10 @@ LONG Hive::Connect() {
 LONG Hive::Run(bool write, const std::function<LONG(Session&)>& work) {
     LONG rc = Connect();
     if (rc != ERROR_SUCCESS) return rc;
+    if (!IsStillAtPath()) {
+        Abandon();
+        return ERROR_KEY_DELETED;
+    }
     // IMMEDIATE takes the write lock at the start, so a writer waits for another process's
     // write instead of failing when its snapshot turns out to be stale.
     int src = Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -393,6 +447,7 @@ LONG Hive::Run(bool write, const std::function<LONG(Session&)>& work) {
         Exec(db_, "ROLLBACK");
         return FromSqlite(src, write);
     }
+    NoteWalFiles();
     return ERROR_SUCCESS;
 }
 

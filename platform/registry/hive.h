@@ -84,19 +84,40 @@ public:
     Hive& operator=(const Hive&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+    // False once the file at `path` is not the one this hive opened (deleted or replaced):
+    // its keys are gone for whoever still holds them.
+    bool IsStillAtPath() const;
+    // Lets go of a hive whose file was deleted or replaced: closes the connection and removes
+    // the WAL files it left at the path (SQLite keeps them when its database was unlinked,
+    // and would otherwise apply them to whatever file comes to the path next). Every later
+    // call gives ERROR_KEY_DELETED.
+    void Abandon();
 
     // Runs `work` in a read transaction (`write` false) or a write transaction. A HiveError
     // thrown by `work` rolls the transaction back and becomes the result; so does a failure to
-    // commit.
+    // commit. A hive whose file was deleted or replaced gives ERROR_KEY_DELETED.
     LONG Run(bool write, const std::function<LONG(Session&)>& work);
 
 private:
     explicit Hive(std::filesystem::path path) : path_(std::move(path)) {}
     LONG Connect();
+    // Remembers which WAL files at the path are this connection's, for Abandon.
+    void NoteWalFiles();
 
     std::filesystem::path path_;
     sqlite3* db_ = nullptr;
     pid_t owner_ = 0;
+    struct FileId {
+        bool known = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        static FileId Of(const std::filesystem::path& path);
+        bool operator==(const FileId&) const = default;
+    };
+    FileId file_;
+    FileId wal_;
+    FileId shm_;
+    bool gone_ = false;
 };
 
 }  // namespace qbx::registry::detail

@@ -100,14 +100,17 @@ public:
         if (it == open_.end()) return ERROR_INVALID_HANDLE;
         out.hive = it->second.hive;
         out.key = it->second.key;
+        out.classes_root = it->second.classes_root;
         return ERROR_SUCCESS;
     }
 
-    HKEY Add(std::shared_ptr<Hive> hive, KeyId key) {
+    // `classes_root`: a handle to HKEY_CLASSES_ROOT itself, which like the root is looked up
+    // anew on every call.
+    HKEY Add(std::shared_ptr<Hive> hive, KeyId key, bool classes_root = false) {
         // Handle values are never reused, so a closed handle never becomes valid again, and
         // their low byte keeps them apart from the predefined roots.
         const std::uintptr_t value = (++counter_ << 8) | 0x5;
-        open_.emplace(value, OpenKey{std::move(hive), key});
+        open_.emplace(value, OpenKey{std::move(hive), key, classes_root});
         return reinterpret_cast<HKEY>(value);
     }
 
@@ -117,11 +120,14 @@ private:
     struct OpenKey {
         std::shared_ptr<Hive> hive;
         KeyId key;
+        bool classes_root;
     };
 
     LONG CurrentHive(std::shared_ptr<Hive>& out) {
         const std::filesystem::path path = HivePath();
-        if (!current_ || current_->path() != path) {
+        if (current_ && current_->path() == path && !current_->IsStillAtPath())
+            current_->Abandon();
+        if (!current_ || current_->path() != path || !current_->IsStillAtPath()) {
             current_.reset();
             const LONG rc = Hive::Open(path, current_);
             if (rc != ERROR_SUCCESS) return rc;
@@ -161,11 +167,16 @@ LONG OpenOrCreate(HKEY parent, LPCSTR path, PHKEY result, bool create) {
         std::vector<Name> components;
         rc = SplitPath(path, components);
         if (rc != ERROR_SUCCESS) return rc;
-        // HKEY_CLASSES_ROOT always exists: opening it by itself sets up the key behind it.
-        const bool write = create || (start.classes_root && components.empty());
+        // HKEY_CLASSES_ROOT itself always exists, whether or not Software\Classes does yet:
+        // a new handle to it stays a view, resolved on each call like the root.
+        const bool view = start.classes_root && components.empty();
+        if (view && !create) {
+            *result = registry.Add(start.hive, 0, true);
+            return ERROR_SUCCESS;
+        }
         KeyId found = 0;
-        rc = start.hive->Run(write, [&](Session& session) -> LONG {
-            const auto base = StartKey(session, start, write);
+        rc = start.hive->Run(create, [&](Session& session) -> LONG {
+            const auto base = StartKey(session, start, create);
             if (!base) return ERROR_FILE_NOT_FOUND;
             const auto key = session.Walk(*base, components, create);
             if (!key) return ERROR_FILE_NOT_FOUND;
@@ -173,7 +184,7 @@ LONG OpenOrCreate(HKEY parent, LPCSTR path, PHKEY result, bool create) {
             return ERROR_SUCCESS;
         });
         if (rc != ERROR_SUCCESS) return rc;
-        *result = registry.Add(start.hive, found);
+        *result = view ? registry.Add(start.hive, 0, true) : registry.Add(start.hive, found);
         return ERROR_SUCCESS;
     });
 }

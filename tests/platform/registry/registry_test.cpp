@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/registry/registry.h"
@@ -13,6 +14,8 @@
 
 using qbx::registry::Key;
 using qbx::registry::testing::TempHive;
+
+extern "C" int RegistryFromC(void);
 
 namespace {
 
@@ -308,6 +311,80 @@ TEST_F(Registry, EmptySubkeyGivesANewHandleToTheSameKey) {
     }
 }
 
+TEST_F(Registry, ClassesRootHandleOnAnEmptyHiveCreatesNothing) {
+    Key view;
+    ASSERT_EQ(Key::Open(HKEY_CLASSES_ROOT, "", view), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    ASSERT_EQ(qbx::registry::ListSubkeys(view.get(), names), ERROR_SUCCESS);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(ReadValue(view.get(), "x").rc, ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Software"));
+    // Keys made through the view handle land under Software\Classes.
+    Key sub;
+    ASSERT_EQ(Key::Create(view.get(), "CLSID\\{x}", sub), ERROR_SUCCESS);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Classes\\CLSID\\{x}"));
+    // Deleting Software\Classes does not break the view handle: it is empty again.
+    ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Classes"), ERROR_SUCCESS);
+    ASSERT_EQ(qbx::registry::ListSubkeys(view.get(), names), ERROR_SUCCESS);
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(SetString(view.get(), "back", "1"), ERROR_SUCCESS);
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, "Software\\Classes"));
+}
+
+TEST_F(Registry, UsableFromC) { EXPECT_EQ(RegistryFromC(), 0); }
+
+TEST_F(Registry, SeveralThreadsAtOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kEach = 50;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([t, &failures] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string name = "t" + std::to_string(t) + "v" + std::to_string(i);
+                Key key;
+                if (Key::Create(HKEY_CURRENT_USER, "Threads", key) != ERROR_SUCCESS ||
+                    SetString(key.get(), name.c_str(), name) != ERROR_SUCCESS ||
+                    ReadValue(key.get(), name.c_str()).data != name + '\0')
+                    ++failures[t];
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+    Key key;
+    ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "Threads", key), ERROR_SUCCESS);
+    std::vector<qbx::registry::Value> values;
+    ASSERT_EQ(qbx::registry::ListValues(key.get(), values), ERROR_SUCCESS);
+    EXPECT_EQ(values.size(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+TEST_F(Registry, AHiveFileDeletedOrReplacedUnderneath) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Before", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "v", "1"), ERROR_SUCCESS);
+    std::filesystem::remove(hive());
+    // The old file's keys are gone for their handles; nothing is written into the void.
+    EXPECT_EQ(SetString(key.get(), "v", "2"), ERROR_KEY_DELETED);
+    EXPECT_EQ(ReadValue(key.get(), "v").rc, ERROR_KEY_DELETED);
+    // Calls through the root use a new file at the same place.
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "v").rc, ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "after", "3"), ERROR_SUCCESS);
+    EXPECT_TRUE(std::filesystem::exists(hive()));
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, "Before"));
+    EXPECT_EQ(RegCloseKey(key.release()), ERROR_SUCCESS);
+
+    // Replaced by another file (a restored copy, say): the new file is read.
+    const auto copy = folder() / "copy.sqlite";
+    ASSERT_EQ(setenv("QBX_REGISTRY", copy.c_str(), 1), 0);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "from copy", "4"), ERROR_SUCCESS);
+    ASSERT_EQ(setenv("QBX_REGISTRY", hive().c_str(), 1), 0);
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "after").rc, ERROR_SUCCESS);
+    std::filesystem::rename(copy, hive());
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "after").rc, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "from copy").data, std::string("4\0", 2));
+}
+
 TEST_F(Registry, PathSeparators) {
     struct Case {
         const char* path;
@@ -549,7 +626,7 @@ TEST_F(ForeignHive, EveryCallFailsAndTheFileStaysAsItWas) {
         }
         EXPECT_EQ(results[0], ERROR_BADDB);
         EXPECT_EQ(key, nullptr);
-        EXPECT_EQ(ReadFile(hive()), garbage) << "the file was changed";
+        EXPECT_TRUE(ReadFile(hive()) == garbage) << "the file was changed";
     }
 }
 
@@ -574,8 +651,37 @@ TEST_F(ForeignHive, AnotherProgramsDatabaseIsRefused) {
         HKEY key = nullptr;
         EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, nullptr, &key), ERROR_BADDB) << c.what;
         EXPECT_EQ(SetString(HKEY_CURRENT_USER, "y", "2"), ERROR_BADDB) << c.what;
-        EXPECT_EQ(ReadFile(hive()), before) << c.what;
+        EXPECT_TRUE(ReadFile(hive()) == before) << c.what;
     }
+}
+
+TEST_F(ForeignHive, AHiveWithItsPagesOverwritten) {
+    // A real hive, written through another file so that no connection is left on it.
+    const auto made = folder() / "made.sqlite";
+    ASSERT_EQ(setenv("QBX_REGISTRY", made.c_str(), 1), 0);
+    {
+        Key key;
+        ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Software\\Data", key), ERROR_SUCCESS);
+        ASSERT_EQ(SetString(key.get(), "v", std::string(3000, 'x')), ERROR_SUCCESS);
+    }
+    ASSERT_EQ(setenv("QBX_REGISTRY", hive().c_str(), 1), 0);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "unrelated", "1"), ERROR_SUCCESS);  // closes made
+    std::string bytes = ReadFile(made);
+    ASSERT_GT(bytes.size(), 4096u);
+    // Keep the 100-byte header, which marks it as a hive; destroy what follows.
+    for (std::size_t i = 100; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+    std::filesystem::remove(hive());
+    WriteFile(hive(), bytes);
+    std::filesystem::remove(made.string() + "-wal");
+    std::filesystem::remove(made.string() + "-shm");
+
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software", &key), ERROR_BADDB);
+    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software", &key), ERROR_BADDB);
+    EXPECT_EQ(SetString(HKEY_CURRENT_USER, "v", "1"), ERROR_BADDB);
+    const std::string after = ReadFile(hive());
+    EXPECT_EQ(after.size(), bytes.size());
+    EXPECT_TRUE(after == bytes) << "the file was changed";
 }
 
 TEST_F(ForeignHive, AnEmptyFileBecomesAHive) {
