@@ -33,13 +33,8 @@ int PixelSize(double points) {
 
 class QtTextEngine final : public TextEngine {
 public:
-    QtTextEngine() {
-        // Make sure the dialog face is there even where fontconfig does not list it.
-        if (!QFontDatabase::families().contains(QString::fromLatin1(kDialogFace)))
-            QFontDatabase::addApplicationFont(QString::fromLatin1(kDialogFontFile));
-    }
-
     FontMetrics Metrics(const Font& font) override {
+        if (!Available()) return cells_.Metrics(font);
         QFontMetrics fm(QtFont(font));
         FontMetrics m;
         m.height = fm.height();
@@ -52,12 +47,14 @@ public:
 
     int Width(const Font& font, std::u16string_view text) override {
         if (text.empty()) return 0;
+        if (!Available()) return cells_.Width(font, text);
         return QFontMetrics(QtFont(font)).horizontalAdvance(ToQString(text));
     }
 
     Coverage Render(const Font& font, std::u16string_view text) override {
         Coverage c;
         if (text.empty()) return c;
+        if (!Available()) return cells_.Render(font, text);
         const QFont qfont = QtFont(font);
         const QFontMetrics fm(qfont);
         const QString s = ToQString(text);
@@ -82,6 +79,21 @@ public:
     }
 
 private:
+    // Qt fonts need a QGuiApplication. Without one (after it has gone) the engine answers with
+    // fixed cells rather than abort; fonts made under an earlier application are dropped.
+    bool Available() {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (!qobject_cast<QGuiApplication*>(app)) return false;
+        if (app != owner_) {
+            fonts_.clear();
+            owner_ = app;
+            // Make sure the dialog face is there even where fontconfig does not list it.
+            if (!QFontDatabase::families().contains(QString::fromLatin1(kDialogFace)))
+                QFontDatabase::addApplicationFont(QString::fromLatin1(kDialogFontFile));
+        }
+        return true;
+    }
+
     QFont QtFont(const Font& font) {
         auto key = std::make_tuple(font.face, PixelSize(font.size), font.bold, font.italic);
         auto it = fonts_.find(key);
@@ -101,12 +113,18 @@ private:
     }
 
     std::map<std::tuple<std::u16string, int, bool, bool>, QFont> fonts_;
+    QCoreApplication* owner_ = nullptr;
+    FixedCellTextEngine cells_;
 };
 
 }  // namespace
 
+bool QtTextEngineAvailable() {
+    return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
 std::shared_ptr<TextEngine> MakeQtTextEngine() {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return nullptr;
+    if (!QtTextEngineAvailable()) return nullptr;
     return std::make_shared<QtTextEngine>();
 }
 

@@ -13,6 +13,11 @@ namespace qbx::gdi {
 // its size in points at 96 pixels to the inch (the default 8 pt is 11 pixels), antialiased.
 // "DejaVu Sans" (Debian package fonts-dejavu-core) is the platform's dialog font; a face that is
 // not installed falls back to it.
+// Should the application go away later, the engine measures and draws as a FixedCellTextEngine
+// until a QGuiApplication exists again.
 std::shared_ptr<TextEngine> MakeQtTextEngine();
+
+// Whether a QGuiApplication exists, so that Qt text can be drawn.
+bool QtTextEngineAvailable();
 
 }  // namespace qbx::gdi

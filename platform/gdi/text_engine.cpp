@@ -63,8 +63,10 @@ std::shared_ptr<TextEngine> DefaultTextEngine() {
     DefaultEngineState& s = state();
     std::lock_guard lock(s.mutex);
     if (s.chosen) return s.chosen;
+    // The Qt engine only while a QGuiApplication exists; it is made once and kept.
+    if (!QtTextEngineAvailable()) return s.cells;
     if (!s.qt) s.qt = MakeQtTextEngine();
-    return s.qt ? s.qt : s.cells;
+    return s.qt;
 }
 
 void SetDefaultTextEngine(std::shared_ptr<TextEngine> engine) {

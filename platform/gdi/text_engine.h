@@ -78,7 +78,7 @@ private:
     int cell_height_;
 };
 
-// The engine a new surface gets: the Qt engine once a QGuiApplication exists, otherwise a shared
+// The engine a new surface gets: the Qt engine while a QGuiApplication exists, otherwise a shared
 // FixedCellTextEngine (programs without a display, most tests). SetDefaultTextEngine overrides
 // that choice for surfaces made afterwards; nullptr restores it.
 std::shared_ptr<TextEngine> DefaultTextEngine();

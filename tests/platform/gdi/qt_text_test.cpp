@@ -25,6 +25,9 @@ class QtText : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        StartApplication();
+    }
+    static void StartApplication() {
         static int argc = 1;
         static char name[] = "qt_text_test";
         static char* argv[] = {name, nullptr};
@@ -62,6 +65,23 @@ TEST_F(QtText, DefaultEngineIsQtOnceTheApplicationExists) {
     EXPECT_EQ(dynamic_cast<qbx::gdi::FixedCellTextEngine*>(engine.get()), nullptr);
     Surface s(1, 1);
     EXPECT_EQ(&s.text_engine(), engine.get());
+}
+
+TEST_F(QtText, EngineFallsBackToCellsWhileNoApplicationExists) {
+    auto engine = qbx::gdi::MakeQtTextEngine();
+    const Font font;
+    const int real = engine->Width(font, u"Quillbox");
+    delete app_;
+    app_ = nullptr;
+    EXPECT_FALSE(qbx::gdi::QtTextEngineAvailable());
+    qbx::gdi::FixedCellTextEngine cells;
+    ASSERT_NE(real, cells.Width(font, u"Quillbox"));
+    EXPECT_EQ(engine->Width(font, u"Quillbox"), cells.Width(font, u"Quillbox"));
+    EXPECT_EQ(engine->Metrics(font).height, cells.Metrics(font).height);
+    EXPECT_NE(dynamic_cast<qbx::gdi::FixedCellTextEngine*>(qbx::gdi::DefaultTextEngine().get()),
+              nullptr);
+    StartApplication();
+    EXPECT_EQ(engine->Width(font, u"Quillbox"), real);
 }
 
 TEST_F(QtText, DialogFontMetricsAtEightPoints) {
