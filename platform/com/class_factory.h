@@ -25,10 +25,23 @@ namespace qbx::com {
 
 class ModuleCount {
 public:
-    void Lock() { ++count_; }
-    void Unlock() { --count_; }
+    void Lock() { ++objects_; }
+    void Unlock() { --objects_; }
+    // IClassFactory::LockServer. An unlock without a lock is ignored, so that a host's extra
+    // unlock cannot let the module go while its objects live.
+    void LockServer(bool lock) {
+        if (lock) {
+            ++serverLocks_;
+            return;
+        }
+        long held = serverLocks_.load();
+        while (held > 0 && !serverLocks_.compare_exchange_weak(held, held - 1)) {
+        }
+    }
     // S_OK when no object and no lock is left, else S_FALSE.
-    HRESULT CanUnloadNow() const { return count_.load() == 0 ? S_OK : S_FALSE; }
+    HRESULT CanUnloadNow() const {
+        return objects_.load() == 0 && serverLocks_.load() == 0 ? S_OK : S_FALSE;
+    }
 
     // Counts the module as in use for its own lifetime.
     class Hold {
@@ -43,7 +56,8 @@ public:
     };
 
 private:
-    std::atomic<long> count_{0};
+    std::atomic<long> objects_{0};
+    std::atomic<long> serverLocks_{0};
 };
 
 // Makes objects of T (default-constructed with new, holding one reference). Aggregation is not
@@ -84,8 +98,7 @@ public:
         });
     }
     HRESULT LockServer(BOOL fLock) override {
-        if (fLock) module_.Lock();
-        else module_.Unlock();
+        module_.LockServer(fLock != FALSE);
         return S_OK;
     }
 

@@ -380,3 +380,38 @@ TEST_F(ActivationTest, FreeingLibrariesDuringACreationKeepsTheModule) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ActivationTest, ServerLocksKeepTheModuleAndExtraUnlocksAreHarmless) {
+    void* module = dlopen(QBX_TEST_SERVER, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(module, nullptr);
+    auto getClassObject =
+        reinterpret_cast<HRESULT (*)(const CLSID*, const IID*, void**)>(dlsym(module, "DllGetClassObject"));
+    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllCanUnloadNow"));
+    ASSERT_TRUE(getClassObject && canUnload);
+    ASSERT_EQ(canUnload(), S_OK);
+
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(getClassObject(&kClsid, &IID_IClassFactory, factory.OutVoid()), S_OK);
+    EXPECT_EQ(canUnload(), S_FALSE);  // the factory itself
+    EXPECT_EQ(factory->LockServer(TRUE), S_OK);
+    ComPtr<ICalc> calc;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_ICalc, calc.OutVoid()), S_OK);
+    factory.reset();
+    EXPECT_EQ(canUnload(), S_FALSE);  // lock and object
+
+    // Unlocking more often than locking must not make the live object uncounted.
+    ComPtr<IClassFactory> again;
+    ASSERT_EQ(getClassObject(&kClsid, &IID_IClassFactory, again.OutVoid()), S_OK);
+    EXPECT_EQ(again->LockServer(FALSE), S_OK);
+    EXPECT_EQ(again->LockServer(FALSE), S_OK);
+    EXPECT_EQ(again->LockServer(FALSE), S_OK);
+    again.reset();
+    EXPECT_EQ(canUnload(), S_FALSE);  // the object
+    calc.reset();
+    EXPECT_EQ(canUnload(), S_OK);
+    dlclose(module);
+}
+
+}  // namespace
