@@ -56,9 +56,15 @@ std::size_t AppendReference(std::u16string& out, std::u16string_view s, std::siz
     if (units == 2) {
         code = 0x10000 + ((code - 0xD800) << 10) + (static_cast<std::uint32_t>(s[i + 1]) - 0xDC00);
     }
-    out += u"&#";
-    AppendDecimal(out, code);
-    out.push_back(u';');
+    // "&#", at most seven digits (U+10FFFF is 1114111), ";": assembled here, appended at once.
+    char16_t reference[10] = {u'&', u'#'};
+    char digits[7];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, code);
+    (void)error;  // seven digits hold every code point
+    std::size_t length = 2;
+    for (const char* p = digits; p != end; ++p) reference[length++] = static_cast<char16_t>(*p);
+    reference[length++] = u';';
+    out.append(reference, length);
     return units;
 }
 
