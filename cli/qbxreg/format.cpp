@@ -197,10 +197,11 @@ std::string AnsiToUtf8(std::string_view ansi) { return text::Utf16ToUtf8(text::F
 std::string ExportLine(const std::string& utf8_name, DWORD type, const std::vector<BYTE>& data) {
     std::string line = utf8_name.empty() ? "@=" : "\"" + Escaped(utf8_name) + "\"=";
     // A REG_SZ that is one text with its NUL is written as a quoted string; any other shape
-    // (no NUL, NULs inside) as hex(1) so that its bytes are kept.
+    // (no NUL, NULs inside, a line break, which a quoted string cannot hold) as hex(1), so
+    // that its bytes are kept.
     if (type == REG_SZ && !data.empty() && data.back() == 0) {
         const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size() - 1);
-        if (bytes.find('\0') == std::string_view::npos)
+        if (bytes.find_first_of(std::string_view("\0\r\n", 3)) == std::string_view::npos)
             return line + "\"" + Escaped(AnsiToUtf8(bytes)) + "\"";
     }
     if (type == REG_DWORD && data.size() == 4) {

@@ -56,11 +56,11 @@ QBX_API LONG RegDeleteValueA(HKEY hKey, LPCSTR lpValueName);
 QBX_API LONG RegCloseKey(HKEY hKey);
 
 /* Deletes the key `lpSubKey` of `hKey` with all its subkeys and values. With a NULL or empty
- * `lpSubKey` the subkeys and values of `hKey` itself are deleted and the key stays. The roots
- * themselves cannot be deleted (ERROR_ACCESS_DENIED). Missing key: ERROR_FILE_NOT_FOUND. */
+ * `lpSubKey` the subkeys and values of `hKey` itself are deleted and the key stays (so a root
+ * is only ever emptied). Missing key: ERROR_FILE_NOT_FOUND. One transaction: all or nothing. */
 QBX_API LONG RegDeleteTreeA(HKEY hKey, LPCSTR lpSubKey);
-/* Deletes the key `lpSubKey` of `hKey` and its values; a key that still has subkeys is kept
- * and gives ERROR_ACCESS_DENIED. */
+/* Deletes the key `lpSubKey` of `hKey` and its values. A key that still has subkeys is kept
+ * and gives ERROR_ACCESS_DENIED; a NULL or empty `lpSubKey` gives ERROR_INVALID_PARAMETER. */
 QBX_API LONG RegDeleteKeyA(HKEY hKey, LPCSTR lpSubKey);
 
 QBX_END_C

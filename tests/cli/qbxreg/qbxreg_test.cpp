@@ -427,6 +427,7 @@ TEST(QbxregFormat, ExportKeepsOddStringsAsBytesAndWrapsLongHex) {
     EXPECT_EQ(ExportLine("s", REG_SZ, {'a', 'b'}), "\"s\"=hex(1):61,62");          // no NUL
     EXPECT_EQ(ExportLine("s", REG_SZ, {'a', 0, 'b', 0}), "\"s\"=hex(1):61,00,62,00");
     EXPECT_EQ(ExportLine("", REG_SZ, {0}), "@=\"\"");
+    EXPECT_EQ(ExportLine("s", REG_SZ, {'a', '\n', 0}), "\"s\"=hex(1):61,0a,00");
     EXPECT_EQ(ExportLine("d", REG_DWORD, {1, 2}), "\"d\"=hex(4):01,02");  // not four bytes
     EXPECT_EQ(ExportLine("x", 0x20, {7}), "\"x\"=hex(20):07");
     const std::string wrapped = ExportLine("long", REG_BINARY, std::vector<BYTE>(60, 0xAB));
