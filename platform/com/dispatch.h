@@ -33,8 +33,8 @@
 //
 // Invoke calls the very vtable slot that a vtable caller calls (through the member pointer in
 // the table), so both paths run the same code. Invoke's rules:
-// - riid must be IID_NULL (else DISP_E_UNKNOWNINTERFACE; a NULL riid from C: E_INVALIDARG); unknown id: DISP_E_MEMBERNOTFOUND;
-//   wFlags must include DISPATCH_METHOD or DISPATCH_PROPERTYGET (else DISP_E_MEMBERNOTFOUND);
+// - riid must be IID_NULL (else DISP_E_UNKNOWNINTERFACE; a NULL riid from C: E_INVALIDARG);
+//   unknown id: DISP_E_MEMBERNOTFOUND; wFlags must include DISPATCH_METHOD or DISPATCH_PROPERTYGET (else DISP_E_MEMBERNOTFOUND);
 //   named arguments: DISP_E_NONAMEDARGS; wrong count: DISP_E_BADPARAMCOUNT; NULL pDispParams
 //   (or NULL rgvarg with arguments): E_INVALIDARG.
 // - Arguments come in reverse order in rgvarg. Accepted forms per kind, each also through
@@ -48,7 +48,8 @@
 // - A failed slot gives DISP_E_EXCEPTION with EXCEPINFO: wCode 0, scode = the slot's HRESULT
 //   (0x800A0000 | number for a runtime error), bstrSource = the table's source, bstrDescription =
 //   the runtime error's description (NULL for failures that carry none). The caller frees the
-//   EXCEPINFO strings.
+//   EXCEPINFO strings. A slot that throws instead of guarding is caught here as well, but only
+//   Guard inside the slot protects the vtable path.
 // GetIDsOfNames matches member and parameter names without regard to letter case; an unknown name
 // gives DISP_E_UNKNOWNNAME with DISPID_UNKNOWN in its slot; a parameter's id is its position.
 // GetTypeInfoCount is 1 and GetTypeInfo(0) describes the table (see ITypeInfo in com.h).
