@@ -30,6 +30,8 @@ XpB::XpB(std::int32_t width_px, std::int32_t height_px) : UserControl(width_px, 
     surface().SetBackColor(static_cast<std::int32_t>(0x80000005u));
     surface().SetForeColor(static_cast<std::int32_t>(0x80000015u));
     surface().SetScaleMode(gdi::ScaleMode::Pixels);
+    // Designed with its own pointer: the pointing hand.
+    SetPointer(ui::MousePointer::Custom);
 }
 
 // ---- public members -------------------------------------------------------------------------

@@ -97,6 +97,7 @@ ControlHost::ControlHost(UserControl& control, QWidget* parent)
     setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setEnabled(control_.WindowEnabled());
+    if (control_.Pointer() == MousePointer::Custom) setCursor(Qt::PointingHandCursor);
     resize(sizeHint());
     control_.window().SetSite(this);
     UpdateAccessKeys();

@@ -31,6 +31,9 @@ enum MouseButton : std::int16_t { kLeftButton = 1, kRightButton = 2, kMiddleButt
 // Shift argument of mouse and key notifications.
 enum ShiftMask : std::int16_t { kShiftMask = 1, kCtrlMask = 2, kAltMask = 4 };
 
+// The pointer shown over a control: the system arrow, or the control's own pointer (a hand).
+enum class MousePointer { Default = 0, Custom = 99 };
+
 // Ambient properties: what the container tells its controls about itself.
 struct AmbientProperties {
     std::int32_t back_color = static_cast<std::int32_t>(0x8000000Fu);  // button face
@@ -90,6 +93,9 @@ public:
     void NotifyReadProperties(const PropertyBag& bag);
     void NotifyWriteProperties(PropertyBag& bag);
 
+    MousePointer Pointer() const { return pointer_; }
+    void SetPointer(MousePointer pointer) { pointer_ = pointer; }
+
     // The characters that act as the control's access keys (upper case), for the container.
     virtual std::u16string AccessKeys() const { return {}; }
 
@@ -134,6 +140,7 @@ private:
     };
     std::vector<Connection> connections_;
     bool stored_values_changed_ = false;
+    MousePointer pointer_ = MousePointer::Default;
 };
 
 // Pixels of a length in twips: rounded, a half to the even neighbour.

@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "controls/checkboxx.h"
 #include "controls/xpb.h"
 #include "platform/ui/control_host.h"
 #include "platform/ui/message_pump.h"
@@ -171,6 +172,48 @@ TEST_F(XpBHostTest, EventsQueuedDuringARepaintRunInsideIt) {
     button_.Refresh();
     repainting = false;
     EXPECT_TRUE(ran_inside);
+}
+
+TEST_F(XpBHostTest, ThePointerOverTheButtonIsItsOwn) {
+    EXPECT_EQ(host_->cursor().shape(), Qt::PointingHandCursor);
+}
+
+// The check box on the same kind of form: a click, Space and Enter flip it.
+class CheckBoxxHostTest : public XpBHostTest {
+protected:
+    void SetUp() override {
+        XpBHostTest::SetUp();
+        ui::PropertyBag stored;
+        stored.Set(u"caption", std::u16string(u"Java"));
+        box_.NotifyReadProperties(stored);
+        box_host_ = new ui::ControlHost(box_, form_.get());
+        box_host_->move(30, 70);
+        box_host_->show();
+        QApplication::processEvents();
+    }
+    CheckBoxx box_;
+    ui::ControlHost* box_host_ = nullptr;
+};
+
+TEST_F(CheckBoxxHostTest, ClickSpaceAndEnterToggle) {
+    EXPECT_EQ(box_host_->size(), QSize(box_.surface().width(), 12));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(35, 75));
+    EXPECT_TRUE(box_.Value());
+    EXPECT_TRUE(box_.FocusUnderline());  // the click focused it
+    QTest::keyClick(box_host_, Qt::Key_Space);
+    EXPECT_FALSE(box_.Value());
+    QTest::keyClick(box_host_, Qt::Key_Return);
+    EXPECT_TRUE(box_.Value());
+    QTest::keyClick(box_host_, Qt::Key_X);
+    EXPECT_TRUE(box_.Value());
+    // A right click is no click.
+    QTest::mouseClick(window(), Qt::RightButton, Qt::NoModifier, QPoint(35, 75));
+    EXPECT_TRUE(box_.Value());
+    // What the widget shows is the checked cell.
+    EXPECT_EQ(box_host_->grab().toImage().pixel(5, 7), qRgb(0, 0, 0));
+    other_->setFocus();
+    QApplication::processEvents();
+    EXPECT_FALSE(box_.FocusUnderline());
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "controls/checkboxx.h"
 #include "controls/color.h"
+#include "controls/user_controls.h"
 #include "platform/ui/message_pump.h"
 #include "tests/controls/xpb_test_support.h"
 
@@ -455,6 +457,14 @@ TEST(XpBAccessKeyTest, TheCharacterAfterASingleAmpersand) {
     EXPECT_EQ(button.AccessKeys(), u"J");
     button.SetCaption(u"no key&");
     EXPECT_EQ(button.AccessKeys(), u"");
+}
+
+TEST(UserControlsTest, ClassesAreMadeByTheirProgrammaticIdentifiers) {
+    EXPECT_NE(dynamic_cast<XpB*>(CreateUserControl(u"glyvel.XpB").get()), nullptr);
+    EXPECT_NE(dynamic_cast<XpB*>(CreateUserControl(u"GLYVEL.xpb").get()), nullptr);
+    EXPECT_NE(dynamic_cast<CheckBoxx*>(CreateUserControl(u"glyvel.CheckBoxx").get()), nullptr);
+    EXPECT_EQ(CreateUserControl(u"glyvel.Data"), nullptr);
+    EXPECT_EQ(CreateUserControl(u""), nullptr);
 }
 
 // ---- handlers nested in a repaint -------------------------------------------------------------
