@@ -1,5 +1,19 @@
 /* Profile (INI) file entry points of qbxplatform. Usable from C and C++.
- * Bytes pass through unchanged: the texts are in the ANSI code page. */
+ *
+ * Section names, key names and values pass through as bytes (ANSI code page, no conversion).
+ * The file name is ANSI text too; it is converted to UTF-8, the file system's encoding, before
+ * the file is opened. A relative name is relative to the working folder.
+ *
+ * Reading: names match without regard to case; blanks around names and values are trimmed and
+ * a value in a matching pair of quotes or apostrophes loses them; lines may end in CR LF, LF or
+ * CR. A NULL section lists the section names, a NULL key the section's key names. Lines
+ * beginning with ';' are comments.
+ *
+ * Writing changes one entry and keeps every other line byte for byte; new lines end in CR LF.
+ * The new content is written to a temporary file in the same folder, flushed, and renamed over
+ * the old file (whose mode is kept; a symbolic link stays and its target is replaced), so a
+ * crash leaves the old file or the new one. Writers in several processes take turns through an
+ * advisory lock (flock) on the file. A section, key or value with a line break is refused. */
 #ifndef QBX_PROFILE_H
 #define QBX_PROFILE_H
 
