@@ -1,5 +1,7 @@
 #include "tests/plugin/c_host.h"
 
+#include <dlfcn.h>
+
 typedef struct DataC DataC;
 typedef struct DataCVtbl {
     HRESULT (*QueryInterface)(DataC* This, const IID* riid, void** ppv);
@@ -68,4 +70,23 @@ HRESULT CHostInvokeInitPlugin(void* object, LONG* mainHandle, VARIANT* result) {
 ULONG CHostRelease(void* object) {
     DataC* data = (DataC*)object;
     return data->lpVtbl->Release(data);
+}
+
+HRESULT CHostRegisterModule(const char* path, int unregister) {
+    void* module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (module == NULL) return E_FAIL;
+    HRESULT (*entry)(void) = NULL;
+    *(void**)&entry = dlsym(module, unregister ? "DllUnregisterServer" : "DllRegisterServer");
+    const HRESULT hr = entry != NULL ? entry() : E_FAIL;
+    dlclose(module);
+    return hr;
+}
+
+HRESULT CHostCreateData(void** object) {
+    static const OLECHAR progId[] = {'g', 'l', 'y', 'v', 'e', 'l', '.', 'D', 'a', 't', 'a', 0};
+    CLSID clsid;
+    *object = NULL;
+    HRESULT hr = CLSIDFromProgID(progId, &clsid);
+    if (FAILED(hr)) return hr;
+    return CoCreateInstance(&clsid, NULL, CLSCTX_INPROC_SERVER, &IID_IDispatch, object);
 }

@@ -18,6 +18,11 @@ HRESULT CHostGetTypeInfoCount(void* object, UINT* count);
 HRESULT CHostInvokeInitPlugin(void* object, LONG* mainHandle, VARIANT* result);
 ULONG CHostRelease(void* object);
 
+/* Loads the module at `path` and calls its DllRegisterServer (or DllUnregisterServer). */
+HRESULT CHostRegisterModule(const char* path, int unregister);
+/* CLSIDFromProgID("glyvel.Data") and CoCreateInstance for IDispatch. */
+HRESULT CHostCreateData(void** object);
+
 QBX_END_C
 
 #endif

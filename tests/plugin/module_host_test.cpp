@@ -139,6 +139,31 @@ TEST_F(ModuleHost, UnregisteringRemovesTheClass) {
               REGDB_E_CLASSNOTREG);
 }
 
+TEST_F(ModuleHost, ACHostRegistersCreatesAndCalls) {
+    ASSERT_EQ(CHostRegisterModule(kModulePath.c_str(), 0), S_OK);
+    void* object = nullptr;
+    ASSERT_EQ(CHostCreateData(&object), S_OK);
+    ASSERT_NE(object, nullptr);
+    LONG handle = 0;
+    BSTR result = nullptr;
+    ASSERT_EQ(CHostInitPlugin(object, &handle, &result), S_OK);
+    EXPECT_EQ(Bstr::Attach(result).str(), u"Glyphveil ver 1.0.32");
+    VARIANT v;
+    VariantInit(&v);
+    handle = -7;
+    ASSERT_EQ(CHostInvokeInitPlugin(object, &handle, &v), S_OK);
+    ASSERT_EQ(v.vt, VT_BSTR);
+    EXPECT_EQ(Bstr::View(v.bstrVal), std::u16string(u"3\0Glyphveil", 11));
+    EXPECT_EQ(handle, -7);
+    VariantClear(&v);
+    EXPECT_EQ(CHostRelease(object), 0u);
+    EXPECT_EQ(CanUnloadNow(), S_OK);
+
+    ASSERT_EQ(CHostRegisterModule(kModulePath.c_str(), 1), S_OK);
+    EXPECT_EQ(CHostCreateData(&object), CO_E_CLASSSTRING);
+    EXPECT_EQ(object, nullptr);
+}
+
 TEST_F(ModuleHost, InitPluginThroughTheVtableAndInvoke) {
     ASSERT_EQ(Register(), S_OK);
     ComPtr<IDispatch> object = Create();
