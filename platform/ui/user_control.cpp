@@ -110,8 +110,10 @@ void UserControl::Connect(std::u16string_view event, EventHandler handler) {
 }
 
 void UserControl::RaiseEvent(std::u16string_view event) {
-    // By index: a handler may connect further handlers while the event runs.
-    for (std::size_t i = 0; i < connections_.size(); ++i) {
+    // By index and up to the count at the start: a handler may connect further handlers
+    // (which the next raise calls) without invalidating this loop.
+    const std::size_t count = connections_.size();
+    for (std::size_t i = 0; i < count; ++i) {
         if (!SameName(connections_[i].event, event)) continue;
         EventHandler handler = connections_[i].handler;
         handler();
