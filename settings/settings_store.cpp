@@ -47,25 +47,34 @@ std::u16string TrimSpaces(std::u16string_view text) {
     return std::u16string(text.substr(first, last - first + 1));
 }
 
-// Full path of the loaded file that holds this function.
+// Full path of the loaded file that holds this function: the module, or the program when the
+// code is linked into one.
 std::string ThisModulePath() {
     Dl_info info{};
     link_map* map = nullptr;
-    if (::dladdr1(reinterpret_cast<void*>(&ThisModulePath), &info,
-                  reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0) {
+    if (::dladdr1(reinterpret_cast<void*>(&ThisModulePath), &info, reinterpret_cast<void**>(&map),
+                  RTLD_DL_LINKMAP) == 0) {
         return {};
     }
-    // The program itself has no name in its link map; the kernel knows its file.
-    std::string path = (map && map->l_name && map->l_name[0]) ? map->l_name
-                       : (info.dli_fname ? info.dli_fname : "");
-    if (!map || !map->l_name || !map->l_name[0]) {
+    std::string path;
+    if (map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0') {
+        path = map->l_name;
+    } else {
+        // The program's own entry has no name in the link map; the kernel knows its file.
         std::array<char, PATH_MAX> exe{};
         ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
-        if (n > 0) path.assign(exe.data(), static_cast<std::size_t>(n));
+        if (n > 0) {
+            path.assign(exe.data(), static_cast<std::size_t>(n));
+        } else if (info.dli_fname != nullptr) {
+            path = info.dli_fname;
+        }
     }
+    // A module loaded by a relative name: relative to the working folder.
     if (!path.empty() && path.front() != '/') {
         std::array<char, PATH_MAX> cwd{};
-        if (::getcwd(cwd.data(), cwd.size())) path = std::string(cwd.data()) + "/" + path;
+        if (::getcwd(cwd.data(), cwd.size()) != nullptr) {
+            path = std::string(cwd.data()) + "/" + path;
+        }
     }
     return path;
 }
@@ -123,7 +132,7 @@ void WriteSetting(std::u16string_view name, std::u16string_view value) {
 std::u16string FolderOfModule(std::u16string_view modulePath) {
     std::size_t slash = modulePath.rfind(u'/');
     std::u16string folder(slash == std::u16string_view::npos ? std::u16string_view{}
-                                                               : modulePath.substr(0, slash));
+                                                             : modulePath.substr(0, slash));
     if (folder.empty() || folder.back() != u'/') folder.push_back(u'/');
     return folder;
 }

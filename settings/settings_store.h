@@ -31,8 +31,7 @@ void WriteSetting(std::u16string_view name, std::u16string_view value);
 
 // One value of the plug-ins key under `root`: its text exactly as stored (data of at most 1024
 // bytes, terminating NUL included, which is dropped), or `defaultValue`.
-std::u16string RegReadString(HKEY root, std::u16string_view name,
-                             std::u16string_view defaultValue);
+std::u16string RegReadString(HKEY root, std::u16string_view name, std::u16string_view defaultValue);
 // Sets the value as REG_SZ, creating the key when it is missing.
 void RegWriteString(HKEY root, std::u16string_view name, std::u16string_view value);
 

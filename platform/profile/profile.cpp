@@ -90,7 +90,7 @@ Document ReadDocument(const std::string& path) {
 
 // A symbolic link stays in place; the file it points to is the one rewritten.
 std::string ResolveLink(const std::string& path) {
-    struct stat st{};
+    struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) return path;
@@ -163,7 +163,8 @@ bool EditFile(const std::string& path, const std::function<bool(Document&)>& edi
             created = true;
         }
         if (!LockExclusive(fd.get())) return false;
-        struct stat locked{}, current{};
+        struct stat locked {
+        }, current{};
         if (::fstat(fd.get(), &locked) != 0) return false;
         if (::stat(target.c_str(), &current) != 0 || !SameFile(locked, current)) continue;
 

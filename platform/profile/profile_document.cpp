@@ -89,12 +89,10 @@ Document Document::Parse(std::string_view bytes) {
             doc.lines_.push_back({std::string(bytes.substr(pos)), {}});
             break;
         }
-        std::size_t endingSize = (bytes[end] == '\r' && end + 1 < bytes.size() &&
-                                  bytes[end + 1] == '\n')
-                                     ? 2
-                                     : 1;
-        doc.lines_.push_back(
-            {std::string(bytes.substr(pos, end - pos)), std::string(bytes.substr(end, endingSize))});
+        std::size_t endingSize =
+            (bytes[end] == '\r' && end + 1 < bytes.size() && bytes[end + 1] == '\n') ? 2 : 1;
+        doc.lines_.push_back({std::string(bytes.substr(pos, end - pos)),
+                              std::string(bytes.substr(end, endingSize))});
         pos = end + endingSize;
     }
     return doc;

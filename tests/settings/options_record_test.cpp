@@ -1,10 +1,11 @@
+#include "settings/options_record.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
 #include <string>
 
 #include "platform/text/codepage.h"
-#include "settings/options_record.h"
 
 using qbx::settings::ComposeOptions;
 using qbx::settings::Options;
@@ -32,7 +33,8 @@ TEST(OptionsRecord, Parse) {
         {u",+ADR=a+FILL@example.com", {true, true, u"a+FILL@example.com"}},
         {u"+FILL,+ADR=x+ADR=y", {true, true, u"x+ADR=y"}},  // only the first marker counts
         {u"+ADR=+FILL", {true, true, u"+FILL"}},
-        {u"x,+FILL;+ADR=\u0430\u0434\u0440\u0435\u0441 ", {true, true, u"\u0430\u0434\u0440\u0435\u0441 "}},
+        {u"x,+FILL;+ADR=\u0430\u0434\u0440\u0435\u0441 ",
+         {true, true, u"\u0430\u0434\u0440\u0435\u0441 "}},
         {u"+FIL+ADR=L", {false, true, u"L"}},
     };
     for (const auto& c : cases) {

@@ -1,5 +1,7 @@
 // The settings store over a real hive (QBX_REGISTRY pointing at a temporary file) and a real
 // "Plugins.ini", beside a copy of the settings code loaded as a module from a temporary folder.
+#include "settings/settings_store.h"
+
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -12,7 +14,6 @@
 #include "platform/profile/profile.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/text/codepage.h"
-#include "settings/settings_store.h"
 #include "tests/platform/profile/test_files.h"
 #include "tests/settings/settings_probe.h"
 
@@ -65,10 +66,10 @@ protected:
     static void SetValue(const char* name, DWORD type, const std::string& data) {
         qbx::registry::Key key;
         ASSERT_EQ(qbx::registry::Key::Create(HKEY_CURRENT_USER, kKeyPath, key), ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExA(key.get(), name, 0, type,
-                                 reinterpret_cast<const BYTE*>(data.data()),
-                                 static_cast<DWORD>(data.size())),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(
+            RegSetValueExA(key.get(), name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                           static_cast<DWORD>(data.size())),
+            ERROR_SUCCESS);
     }
     static void SetText(const char* name, const std::string& ansi) {
         SetValue(name, REG_SZ, ansi + std::string(1, '\0'));
@@ -113,9 +114,8 @@ TEST_F(SettingsStore, SwitchChoosesTheStore) {
     struct Case {
         std::string allAtFile;
         bool ini;
-    } cases[] = {{"0", false}, {"1", true},     {"2", true},    {"-1", true},
-                 {" 0 ", false}, {"True", true}, {"false", false}, {"&H0", false},
-                 {"0.5", true},  {"(0)", false}};
+    } cases[] = {{"0", false},   {"1", true},      {"2", true},    {"-1", true},  {" 0 ", false},
+                 {"True", true}, {"false", false}, {"&H0", false}, {"0.5", true}, {"(0)", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE("AllAtFile=\"" + c.allAtFile + "\"");
         fs::remove(IniPath());
@@ -126,8 +126,8 @@ TEST_F(SettingsStore, SwitchChoosesTheStore) {
         EXPECT_EQ(store_->readSetting(u"Options", kDefault), c.ini ? u"in file" : u"in registry");
         store_->writeSetting(u"Options", u"written");
         EXPECT_EQ(IniEntry(), c.ini ? "written" : "in file");
-        EXPECT_EQ(RegData("Options"), c.ini ? std::string("in registry\0", 12)
-                                            : std::string("written\0", 8));
+        EXPECT_EQ(RegData("Options"),
+                  c.ini ? std::string("in registry\0", 12) : std::string("written\0", 8));
         EXPECT_EQ(RegData("AllAtFile"), c.allAtFile + std::string(1, '\0'));
     }
 }
@@ -282,7 +282,8 @@ TEST_F(SettingsStore, AppFolderIsTheModulesFolder) {
     EXPECT_EQ(store_->appFolder(), moduleFolder_.u16string() + u"/");
     SetSwitch("1");
     store_->writeSetting(u"Options", u"+FILL");
-    EXPECT_EQ(ReadFile((moduleFolder_ / "Plugins.ini").string()), "[Glyphveil]\r\nOptions=+FILL\r\n");
+    EXPECT_EQ(ReadFile((moduleFolder_ / "Plugins.ini").string()),
+              "[Glyphveil]\r\nOptions=+FILL\r\n");
 }
 
 TEST(AppFolder, ProgramFolderWhenLinkedIn) {

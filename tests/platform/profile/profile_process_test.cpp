@@ -91,8 +91,8 @@ TEST(ProfileProcesses, KilledWriterLeavesAWholeFile) {
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
 
         std::string contents = ReadFile(path);
-        ASSERT_TRUE(whole.count(contents)) << "round " << round << ": a broken file of "
-                                           << contents.size() << " bytes";
+        ASSERT_TRUE(whole.count(contents))
+            << "round " << round << ": a broken file of " << contents.size() << " bytes";
         seen.insert(contents);
         char lang[8];
         GetPrivateProfileStringA("Spell", "Lang", "", lang, sizeof lang, path.c_str());
@@ -148,8 +148,8 @@ TEST(ProfileProcesses, ConcurrentWritersLoseNothing) {
     for (int w = 0; w < kWriters; ++w) {
         std::string section = w % 2 ? "Writer" + std::to_string(w) : "Glyphveil";
         for (int k = 0; k < kKeys; ++k) {
-            GetPrivateProfileStringA(section.c_str(), key(w, k).c_str(), "<lost>", buf,
-                                     sizeof buf, path.c_str());
+            GetPrivateProfileStringA(section.c_str(), key(w, k).c_str(), "<lost>", buf, sizeof buf,
+                                     path.c_str());
             EXPECT_EQ(buf, value(w, k)) << section << "/" << key(w, k);
         }
     }
@@ -161,10 +161,10 @@ TEST(ProfileProcesses, ConcurrentWritersLoseNothing) {
     std::string rest, line;
     bool inWriterSection = false;
     while (std::getline(lines, line)) {
-        if (line.rfind("[Writer", 0) == 0) inWriterSection = true;
-        else if (line.rfind("[", 0) == 0) inWriterSection = false;
+        if (line.rfind("[", 0) == 0) inWriterSection = line.rfind("[Writer", 0) == 0;
         if (inWriterSection || line.rfind("Shared=", 0) == 0 ||
-            (line.size() > 1 && line[0] == 'P' && std::isdigit(static_cast<unsigned char>(line[1])))) {
+            (line.size() > 1 && line[0] == 'P' &&
+             std::isdigit(static_cast<unsigned char>(line[1])))) {
             continue;
         }
         rest += line + "\n";

@@ -35,10 +35,10 @@ public:
         for (char& c : s) {
             auto b = static_cast<unsigned char>(c);
             if (Below(2)) continue;
-            if (b >= 'a' && b <= 'z') c = static_cast<char>(b - 32);
-            else if (b >= 'A' && b <= 'Z') c = static_cast<char>(b + 32);
-            else if (b >= 0xC0 && b <= 0xDF) c = static_cast<char>(b + 32);
-            else if (b >= 0xE0) c = static_cast<char>(b - 32);
+            // Bit 5 is the case of Latin letters and of the Windows-1251 Cyrillic ones.
+            if ((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b >= 0xC0) {
+                c = static_cast<char>(b ^ 0x20);
+            }
         }
         return s;
     }
@@ -68,7 +68,9 @@ public:
         int lines = Below(14);
         for (int i = 0; i < lines; ++i) {
             file += Line();
-            if (i + 1 < lines || Below(3)) file += Pick(std::vector<std::string>{"\r\n", "\n", "\r"});
+            if (i + 1 < lines || Below(3)) {
+                file += Pick(std::vector<std::string>{"\r\n", "\n", "\r"});
+            }
         }
         return file;
     }
@@ -154,8 +156,8 @@ TEST(ProfileRandom, WritesChangeOnlyTheirTarget) {
         if (op == 2) {
             for (const auto& k : kKeys) expected[{section, k}] = "<none>";
         }
-        ASSERT_EQ(Take(path), expected) << "op " << op << " on " << givenSection << "/"
-                                        << givenKey << ", now \"" << ReadFile(path) << "\"";
+        ASSERT_EQ(Take(path), expected) << "op " << op << " on " << givenSection << "/" << givenKey
+                                        << ", now \"" << ReadFile(path) << "\"";
 
         // Sections keep their order; a new one comes last, a deleted one goes.
         std::vector<std::string> sectionsAfter = List(nullptr, path);
@@ -165,7 +167,8 @@ TEST(ProfileRandom, WritesChangeOnlyTheirTarget) {
         for (const auto& n : lowerBefore) {
             if (!(op == 2 && n == section)) expectedSections.push_back(n);
         }
-        if (op == 0 && std::find(lowerBefore.begin(), lowerBefore.end(), section) == lowerBefore.end()) {
+        if (op == 0 &&
+            std::find(lowerBefore.begin(), lowerBefore.end(), section) == lowerBefore.end()) {
             expectedSections.push_back(section);
         }
         EXPECT_EQ(lowerAfter, expectedSections);

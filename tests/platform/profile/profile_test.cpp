@@ -1,3 +1,5 @@
+#include "platform/profile/profile.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,7 +11,6 @@
 #include <optional>
 #include <string>
 
-#include "platform/profile/profile.h"
 #include "tests/platform/profile/test_files.h"
 
 using qbx::testing::Fixture;
@@ -20,11 +21,11 @@ using qbx::testing::WriteFile;
 namespace {
 
 // Windows-1251 bytes of the Cyrillic names in mixed.ini.
-const std::string kCheckSection = "\xcf\xf0\xee\xe2\xe5\xf0\xea\xe0";      // Проверка
-const std::string kCheckSectionLower = "\xef\xf0\xee\xe2\xe5\xf0\xea\xe0"; // проверка
-const std::string kKey = "\xca\xeb\xfe\xf7";                               // Ключ
-const std::string kKeyLower = "\xea\xeb\xfe\xf7";                          // ключ
-const std::string kValue = "\xc7\xed\xe0\xf7\xe5\xed\xe8\xe5";             // Значение
+const std::string kCheckSection = "\xcf\xf0\xee\xe2\xe5\xf0\xea\xe0";       // Проверка
+const std::string kCheckSectionLower = "\xef\xf0\xee\xe2\xe5\xf0\xea\xe0";  // проверка
+const std::string kKey = "\xca\xeb\xfe\xf7";                                // Ключ
+const std::string kKeyLower = "\xea\xeb\xfe\xf7";                           // ключ
+const std::string kValue = "\xc7\xed\xe0\xf7\xe5\xed\xe8\xe5";              // Значение
 
 std::string Get(const char* section, const char* key, const char* def, const std::string& file,
                 DWORD size = 1024) {
@@ -150,18 +151,18 @@ TEST_F(ProfileFile, WritesChangeOnlyTheirLines) {
         std::optional<std::string> section, key, value;
         std::string from, to;  // the expected file is the original with `from` replaced by `to`
     } cases[] = {
-        {"change value", "GLYPHVEIL", "options", "+FILL",
-         "Options=+FILL,+ADR=me@example.com\r\n", "Options=+FILL\r\n"},
+        {"change value", "GLYPHVEIL", "options", "+FILL", "Options=+FILL,+ADR=me@example.com\r\n",
+         "Options=+FILL\r\n"},
         {"change value with blanks", "Spell", "Lang", "en", "Lang = ru\r\n", "Lang=en\r\n"},
-        {"new key goes before the blank lines ending its section", kCheckSectionLower, "New",
-         "x", "z\r\n   \r\n", "z\r\nNew=x\r\n   \r\n"},
+        {"new key goes before the blank lines ending its section", kCheckSectionLower, "New", "x",
+         "z\r\n   \r\n", "z\r\nNew=x\r\n   \r\n"},
         {"new key in a section ending in a comment", "Glyphveil", "New", "x",
          ";Options=commented out\r\n", ";Options=commented out\r\nNew=x\r\n"},
         {"new section at the end", "Other", "Key", "v=w", tail, tail + "[Other]\r\nKey=v=w\r\n"},
         {"delete key", "Glyphveil", "QUOTED", std::nullopt, "Quoted='single'\r\n", ""},
         {"delete section", kCheckSection, std::nullopt, std::nullopt,
-         "[" + kCheckSection + "]\r\n" + kKey + "=" + kValue +
-             "\r\nBin=a" + std::string("\0\x01\x7f\x98\xffz", 6) + "\r\n   \r\n",
+         "[" + kCheckSection + "]\r\n" + kKey + "=" + kValue + "\r\nBin=a" +
+             std::string("\0\x01\x7f\x98\xffz", 6) + "\r\n   \r\n",
          ""},
         {"delete missing key", "Glyphveil", "Nothing", std::nullopt, "", ""},
         {"delete missing section", "Nothing", std::nullopt, std::nullopt, "", ""},
@@ -171,9 +172,9 @@ TEST_F(ProfileFile, WritesChangeOnlyTheirLines) {
         SCOPED_TRACE(c.name);
         Load("mixed.ini");
         auto ptr = [](const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; };
-        ASSERT_EQ(WritePrivateProfileStringA(ptr(c.section), ptr(c.key), ptr(c.value),
-                                             path_.c_str()),
-                  TRUE);
+        ASSERT_EQ(
+            WritePrivateProfileStringA(ptr(c.section), ptr(c.key), ptr(c.value), path_.c_str()),
+            TRUE);
         std::string expected = original_;
         if (!c.from.empty()) {
             auto at = expected.find(c.from);
@@ -259,7 +260,9 @@ BOOL WriteAsOrdinaryUser(const std::function<BOOL()>& write) {
 
 TEST_F(ProfileFile, ReadOnlyFileOrFolderIsLeftAlone) {
     Load("mixed.ini");
-    auto write = [&] { return WritePrivateProfileStringA("Glyphveil", "Options", "x", path_.c_str()); };
+    auto write = [&] {
+        return WritePrivateProfileStringA("Glyphveil", "Options", "x", path_.c_str());
+    };
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
     ASSERT_EQ(::chmod(path_.c_str(), 0444), 0);
     EXPECT_EQ(WriteAsOrdinaryUser(write), FALSE);
@@ -285,7 +288,7 @@ TEST_F(ProfileFile, ReplaceKeepsModeAndLinks) {
     Load("mixed.ini");
     ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
     ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "x", path_.c_str()), TRUE);
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 
