@@ -16,6 +16,7 @@
 
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"
+#include "resources/version_note.h"
 
 namespace {
 
@@ -191,6 +192,14 @@ TEST(Glyphveil, VersionAndHelp) {
     EXPECT_EQ(help.out.rfind("Usage: glyphveil encode", 0), 0u);
     EXPECT_NE(help.out.find("glyphveil relink"), std::string::npos);
     EXPECT_EQ(help.err, "");
+}
+
+TEST(Glyphveil, VersionMatchesTheModulesVersionNote) {
+    const auto note = qbx::resources::ReadVersionNote(std::string(QBX_BINARY_DIR) + "/bin/glyvel.qbx");
+    ASSERT_TRUE(note);
+    EXPECT_EQ(RunGlyphveil({"--version"}).out, "glyphveil " + std::to_string(note->major) + "." +
+                                                   std::to_string(note->minor) + "." +
+                                                   std::to_string(note->revision) + "\n");
 }
 
 struct RelinkCase {
