@@ -1,6 +1,7 @@
 // Pixel coverage of the rectangle, pixel, line and copy calls.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -388,6 +389,41 @@ TEST(Copies, SpriteCellCopy) {
     EXPECT_EQ(Art(dst, kCopyLegend), (Rows{"rr.", "rr."}));
     BitBlt(dst.hdc(), 0, 0, 2, 2, sprite.hdc(), 0, 0, SRCCOPY);
     EXPECT_EQ(Art(dst, kCopyLegend), (Rows{"WW.", "WW."}));
+}
+
+TEST(Print, DrawsAtTheTextPositionAndMovesIt) {
+    // Fixed cells of 3 x 5: glyph boxes 2 x 3, the underline on row 4.
+    Canvas c(12, 10);
+    c.surface.SetTextEngine(std::make_shared<qbx::gdi::FixedCellTextEngine>(3, 5));
+    c.surface.SetForeColor(static_cast<std::int32_t>(kInk));
+    c.surface.SetCurrentX(2);
+    c.surface.Print(u"a b", false);
+    EXPECT_EQ(c.surface.current_x(), 11);
+    EXPECT_EQ(c.surface.current_y(), 0);
+    c.surface.SetFontUnderline(true);
+    c.surface.SetCurrentX(1);
+    c.surface.SetCurrentY(5);
+    c.surface.Print(u"cd");
+    EXPECT_EQ(c.surface.current_x(), 0);
+    EXPECT_EQ(c.surface.current_y(), 10);
+    EXPECT_EQ(Art(c.surface, kInk), (Rows{"..##....##..", "..##....##..", "..##....##..", "............",
+                                         "............", ".##.##......", ".##.##......", ".##.##......",
+                                         "............", ".######....."}));
+}
+
+TEST(Print, TwipsPositionAndMeasures) {
+    Surface s(20, 10);
+    s.SetTextEngine(std::make_shared<qbx::gdi::FixedCellTextEngine>(3, 5));
+    s.SetScaleMode(ScaleMode::Twips);
+    EXPECT_EQ(s.TextWidth(u"abcd"), 12 * 15);
+    EXPECT_EQ(s.TextWidth(u"ab\r\nabcd\rx"), 12 * 15);
+    EXPECT_EQ(s.TextHeight(u"ab"), 5 * 15);
+    EXPECT_EQ(s.TextHeight(u"ab\r\nabcd\rx"), 15 * 15);
+    s.SetCurrentX(45);
+    s.Print(u"ab", false);
+    EXPECT_EQ(s.current_x(), 45 + 6 * 15);
+    EXPECT_EQ(s.Pixel(3, 0), RGB(0, 0, 0));
+    EXPECT_EQ(s.Pixel(2, 0), RGB(240, 240, 240));
 }
 
 }  // namespace
