@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -109,22 +110,85 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Writes `bytes` to a new file in the folder of `target` with the metadata of `like`, flushes it
-// and renames it over `target`. On failure the temporary file is removed and `target` untouched.
-bool ReplaceFile(const std::string& target, const struct stat& like, std::string_view bytes) {
-    std::string folder = FolderOf(target);
-    std::string temp = folder + "/." + BaseName(target) + ".XXXXXX";
-    FileDescriptor fd(::mkostemp(temp.data(), O_CLOEXEC));
-    if (!fd.valid()) return false;
+// Temporary files of `target` are "<folder>/.<name>.tmp-…". They exist only while a writer holds
+// the lock, so one found by the holder of the lock was left by a writer that died.
+std::string TempPrefix(const std::string& folder, const std::string& target) {
+    return folder + "/." + BaseName(target) + ".tmp-";
+}
+
+void RemoveLeftTemporaries(const std::string& folder, const std::string& target) {
+    const std::string prefix = "." + BaseName(target) + ".tmp-";
+    std::error_code error;
+    std::vector<std::filesystem::path> left;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().rfind(prefix, 0) == 0) left.push_back(it->path());
+    }
+    for (const auto& path : left) ::unlink(path.c_str());
+}
+
+// Gives the new file the metadata of `like` and the content, and flushes it to the disk.
+bool FillNewFile(int fd, const struct stat& like, std::string_view bytes) {
     // Owner and group carry over where this process may set them; the mode always does.
-    if (::fchown(fd.get(), like.st_uid, like.st_gid) != 0) {
+    if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
         // Not permitted for other owners: the new file keeps this process's owner.
     }
-    bool ok = ::fchmod(fd.get(), like.st_mode & 07777) == 0 && WriteAll(fd.get(), bytes) &&
-              ::fsync(fd.get()) == 0;
+    return ::fchmod(fd, like.st_mode & 07777) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+}
+
+// A new file without a name in `folder`, filled and flushed, linked under a temporary name;
+// empty when the file system has no unnamed files or the link fails. A writer killed while
+// writing then leaves nothing behind.
+std::string WriteUnnamedThenLink(const std::string& folder, const std::string& target,
+                                 const struct stat& like, std::string_view bytes, bool* failed) {
+    FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (!fd.valid()) return {};
+    if (!FillNewFile(fd.get(), like, bytes)) {
+        *failed = true;
+        return {};
+    }
+    const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+    const std::string stem = TempPrefix(folder, target) + std::to_string(::getpid());
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = stem + "-" + std::to_string(attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            if (!fd.Close()) {
+                ::unlink(name.c_str());
+                *failed = true;
+                return {};
+            }
+            return name;
+        }
+        if (errno != EEXIST) break;
+    }
+    return {};
+}
+
+// A named temporary file in `folder`, filled and flushed; empty on failure.
+std::string WriteNamed(const std::string& folder, const std::string& target,
+                       const struct stat& like, std::string_view bytes) {
+    std::string name = TempPrefix(folder, target) + "XXXXXX";
+    FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!fd.valid()) return {};
+    bool ok = FillNewFile(fd.get(), like, bytes);
     ok = fd.Close() && ok;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
+        ::unlink(name.c_str());
+        return {};
+    }
+    return name;
+}
+
+// Writes `bytes` to a new file in the folder of `target` with the metadata of `like`, flushes it
+// and renames it over `target`. On failure `target` is untouched and no new file remains.
+bool ReplaceFile(const std::string& target, const struct stat& like, std::string_view bytes) {
+    const std::string folder = FolderOf(target);
+    bool failed = false;
+    std::string temp = WriteUnnamedThenLink(folder, target, like, bytes, &failed);
+    if (failed) return false;
+    if (temp.empty()) temp = WriteNamed(folder, target, like, bytes);
+    if (temp.empty()) return false;
+    if (::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
     }
@@ -178,6 +242,7 @@ bool EditFile(const std::string& path, const std::function<bool(Document&)>& edi
         }
         Document doc = Document::Parse(*bytes);
         if (!edit(doc)) return true;
+        RemoveLeftTemporaries(FolderOf(target), target);
         if (!ReplaceFile(target, locked, doc.Serialize())) {
             removeIfCreated();
             return false;

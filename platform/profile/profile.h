@@ -13,7 +13,10 @@
  * The new content is written to a temporary file in the same folder, flushed, and renamed over
  * the old file (whose mode is kept; a symbolic link stays and its target is replaced), so a
  * crash leaves the old file or the new one. Writers in several processes take turns through an
- * advisory lock (flock) on the file. A section, key or value with a line break is refused. */
+ * advisory lock (flock) on the file. The temporary file has no name until just before the
+ * rename where the file system allows ("<folder>/.<name>.tmp-..." otherwise); one left by a
+ * writer that died is removed by the next write. A section, key or value with a line break is
+ * refused. */
 #ifndef QBX_PROFILE_H
 #define QBX_PROFILE_H
 

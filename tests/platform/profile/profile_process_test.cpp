@@ -6,6 +6,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <filesystem>
+#include <iterator>
 #include <random>
 #include <set>
 #include <sstream>
@@ -38,6 +40,11 @@ std::string WithOptions(const std::string& base, const std::string& value) {
     std::string file = base;
     file.replace(file.find(kOptionsLine), kOptionsLine.size(), "Options=" + value + "\r\n");
     return file;
+}
+
+int FilesIn(const TempDir& dir) {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                          std::filesystem::directory_iterator()));
 }
 
 void WaitForChild(pid_t pid, int* status) {
@@ -94,12 +101,16 @@ TEST(ProfileProcesses, KilledWriterLeavesAWholeFile) {
         ASSERT_TRUE(whole.count(contents))
             << "round " << round << ": a broken file of " << contents.size() << " bytes";
         seen.insert(contents);
+        // At most the killed writer's temporary file remains; the next writer removes it.
+        EXPECT_LE(FilesIn(dir), 2);
         char lang[8];
         GetPrivateProfileStringA("Spell", "Lang", "", lang, sizeof lang, path.c_str());
         EXPECT_STREQ(lang, "ru");
     }
     // The kills fell at different moments of the writing.
     EXPECT_GE(seen.size(), 2u);
+    ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "last", path.c_str()), TRUE);
+    EXPECT_EQ(FilesIn(dir), 1);
 }
 
 TEST(ProfileProcesses, ConcurrentWritersLoseNothing) {
@@ -144,6 +155,7 @@ TEST(ProfileProcesses, ConcurrentWritersLoseNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     }
 
+    EXPECT_EQ(FilesIn(dir), 1);  // no temporary file is left
     char buf[64];
     for (int w = 0; w < kWriters; ++w) {
         std::string section = w % 2 ? "Writer" + std::to_string(w) : "Glyphveil";

@@ -303,6 +303,20 @@ TEST_F(ProfileFile, ReplaceKeepsModeAndLinks) {
               2);
 }
 
+TEST_F(ProfileFile, WriteRemovesTemporaryFilesOfDeadWriters) {
+    Load("mixed.ini");
+    for (const char* name : {".Plugins.ini.tmp-4242-0", ".Plugins.ini.tmp-Ab12Cd",
+                             ".Plugins.ini.backup", ".Other.ini.tmp-1-0", "Plugins.ini.tmp-1-0"}) {
+        WriteFile(dir_.File(name), "left");
+    }
+    ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "x", path_.c_str()), TRUE);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(".Plugins.ini.tmp-4242-0")));
+    EXPECT_FALSE(std::filesystem::exists(dir_.File(".Plugins.ini.tmp-Ab12Cd")));
+    EXPECT_TRUE(std::filesystem::exists(dir_.File(".Plugins.ini.backup")));
+    EXPECT_TRUE(std::filesystem::exists(dir_.File(".Other.ini.tmp-1-0")));
+    EXPECT_TRUE(std::filesystem::exists(dir_.File("Plugins.ini.tmp-1-0")));
+}
+
 TEST_F(ProfileFile, AnsiFileNameIsTheUtf8Name) {
     // "Папка" in Windows-1251 names the folder that the file system spells in UTF-8.
     std::filesystem::create_directory(dir_.path() / u8"Папка");
