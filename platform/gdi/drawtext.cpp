@@ -139,9 +139,8 @@ void Wrap(const Run& paragraph, int width, const Measurer& measure, std::vector<
         }
         // The word alone is too wide: put as many of its characters as fit (at least one).
         std::size_t cut = word_start + 1;
-        while (cut < word_end &&
-               measure.Width(std::u16string_view(s.data() + line_start, cut + 1 - line_start)) <=
-                   width)
+        while (cut < word_end && measure.Width(std::u16string_view(s.data() + line_start,
+                                                                   cut + 1 - line_start)) <= width)
             ++cut;
         lines.push_back(paragraph.Slice(line_start, cut));
         line_start = pos = cut;
@@ -193,8 +192,7 @@ void DrawLine(Surface& surface, const Run& line, int x, int y, const Measurer& m
                         clip);
             start = i + 1;
         }
-        if (surface.font().underline)
-            DrawUnderline(surface, x, y, measure.Width(s), color, clip);
+        if (surface.font().underline) DrawUnderline(surface, x, y, measure.Width(s), color, clip);
     }
     if (draw_underlines) {
         for (std::size_t i = 0; i < s.size(); ++i) {
@@ -209,8 +207,7 @@ void DrawLine(Surface& surface, const Run& line, int x, int y, const Measurer& m
 }  // namespace
 }  // namespace qbx::gdi
 
-int DrawTextExA(HDC hdc, LPSTR text, int count, LPRECT rect, UINT format,
-                LPDRAWTEXTPARAMS params) {
+int DrawTextExA(HDC hdc, LPSTR text, int count, LPRECT rect, UINT format, LPDRAWTEXTPARAMS params) {
     using namespace qbx::gdi;
     Surface* surface = Surface::FromHdc(hdc);
     if (!surface || !rect) return 0;
@@ -231,8 +228,8 @@ int DrawTextExA(HDC hdc, LPSTR text, int count, LPRECT rect, UINT format,
 
     const int box_left = Saturate(static_cast<long long>(rect->left) + left_margin);
     const int box_right = Saturate(static_cast<long long>(rect->right) - right_margin);
-    const Layout layout =
-        MakeLayout(resolved, format, Saturate(static_cast<long long>(box_right) - box_left), measure);
+    const Layout layout = MakeLayout(
+        resolved, format, Saturate(static_cast<long long>(box_right) - box_left), measure);
     const int line_height = engine.Metrics(font).height;
     const int text_height =
         Saturate(static_cast<long long>(line_height) * static_cast<long long>(layout.lines.size()));

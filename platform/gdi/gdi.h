@@ -62,9 +62,9 @@ typedef void* HGDIOBJ;
 /* Margins and tab length of DrawTextExA; cbSize must be sizeof(DRAWTEXTPARAMS) (20). */
 typedef struct DRAWTEXTPARAMS {
     UINT cbSize;
-    int iTabLength;   /* tab stops, in average character widths */
-    int iLeftMargin;  /* pixels */
-    int iRightMargin; /* pixels */
+    int iTabLength;     /* tab stops, in average character widths */
+    int iLeftMargin;    /* pixels */
+    int iRightMargin;   /* pixels */
     UINT uiLengthDrawn; /* out: characters processed */
 } DRAWTEXTPARAMS;
 typedef DRAWTEXTPARAMS* LPDRAWTEXTPARAMS;

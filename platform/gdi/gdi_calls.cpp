@@ -106,10 +106,10 @@ int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     if (!s || !rect || !color) return 0;
     const int l = rect->left, t = rect->top, r = rect->right, b = rect->bottom;
     if (l >= r || t >= b) return 1;
-    s->FillPixels(l, t, r, t + 1, *color);      // top row
-    s->FillPixels(l, b - 1, r, b, *color);      // bottom row
-    s->FillPixels(l, t, l + 1, b, *color);      // left column
-    s->FillPixels(r - 1, t, r, b, *color);      // right column
+    s->FillPixels(l, t, r, t + 1, *color);  // top row
+    s->FillPixels(l, b - 1, r, b, *color);  // bottom row
+    s->FillPixels(l, t, l + 1, b, *color);  // left column
+    s->FillPixels(r - 1, t, r, b, *color);  // right column
     return 1;
 }
 

@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QString>
-
 #include <algorithm>
 #include <cmath>
 #include <map>

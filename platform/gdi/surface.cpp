@@ -57,8 +57,9 @@ void Surface::Resize(int width, int height) {
     width = std::max(width, 0);
     height = std::max(height, 0);
     if (width == width_ && height == height_) return;
-    std::vector<COLORREF> resized(static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
-                                  ResolveColor(back_color_));
+    std::vector<COLORREF> resized(
+        static_cast<std::size_t>(width) * static_cast<std::size_t>(height),
+        ResolveColor(back_color_));
     int keep_w = std::min(width, width_);
     int keep_h = std::min(height, height_);
     for (int y = 0; y < keep_h; ++y) {
@@ -158,8 +159,7 @@ void Surface::BlendPixel(int x, int y, COLORREF color, int alpha) {
     SetPixel(x, y, mix(0) | mix(8) | mix(16));
 }
 
-void Surface::Line(double x1, double y1, double x2, double y2, std::int32_t color,
-                   LineForm form) {
+void Surface::Line(double x1, double y1, double x2, double y2, std::int32_t color, LineForm form) {
     const COLORREF c = ResolveColor(color);
     int px1 = ToPixelsX(x1), py1 = ToPixelsY(y1), px2 = ToPixelsX(x2), py2 = ToPixelsY(y2);
     current_x_ = x2;
@@ -235,9 +235,8 @@ double Surface::TextWidth(std::u16string_view text) const {
     std::size_t start = 0;
     while (true) {
         std::size_t end = text.find(u'\r', start);
-        std::u16string_view line = text.substr(start, end == std::u16string_view::npos
-                                                          ? std::u16string_view::npos
-                                                          : end - start);
+        std::u16string_view line = text.substr(
+            start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
         widest = std::max(widest, engine_->Width(font_, line));
         if (end == std::u16string_view::npos) break;
         start = end + 1;
@@ -285,9 +284,8 @@ void DrawTextRun(Surface& surface, int x, int y, std::u16string_view text, COLOR
     TextEngine& engine = surface.text_engine();
     const Font& font = surface.font();
     if (surface.bk_mode() == OPAQUE) {
-        PixelRect box = Intersect({x, y, x + engine.Width(font, text),
-                                   y + engine.Metrics(font).height},
-                                  clip);
+        PixelRect box =
+            Intersect({x, y, x + engine.Width(font, text), y + engine.Metrics(font).height}, clip);
         surface.FillPixels(box.left, box.top, box.right, box.bottom, surface.bk_color());
     }
     Coverage glyphs = engine.Render(font, text);
@@ -302,9 +300,9 @@ void DrawTextRun(Surface& surface, int x, int y, std::u16string_view text, COLOR
 void DrawUnderline(Surface& surface, int x, int y, int width, COLORREF color,
                    const PixelRect& clip) {
     FontMetrics m = surface.text_engine().Metrics(surface.font());
-    PixelRect line = Intersect({x, y + m.underline_top, x + width,
-                                y + m.underline_top + std::max(m.underline_rows, 1)},
-                               clip);
+    PixelRect line = Intersect(
+        {x, y + m.underline_top, x + width, y + m.underline_top + std::max(m.underline_rows, 1)},
+        clip);
     surface.FillPixels(line.left, line.top, line.right, line.bottom, color);
 }
 

@@ -12,9 +12,7 @@ namespace {
 using qbx::controls::ShiftColor;
 using qbx::controls::TranslateColor;
 
-constexpr std::int32_t Rgb(int r, int g, int b) {
-    return static_cast<std::int32_t>(RGB(r, g, b));
-}
+constexpr std::int32_t Rgb(int r, int g, int b) { return static_cast<std::int32_t>(RGB(r, g, b)); }
 
 struct ShiftCase {
     std::int32_t color;
@@ -30,35 +28,34 @@ TEST_P(ShiftColorTest, GivesTheShiftedColour) {
         << std::hex << "colour 0x" << c.color << " amount " << std::dec << c.amount;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShiftColorTest,
-    ::testing::Values(
-        // An amount of 0 changes nothing.
-        ShiftCase{Rgb(12, 200, 77), 0, Rgb(12, 200, 77)},
-        ShiftCase{Rgb(255, 255, 255), 0, Rgb(255, 255, 255)},
-        // Blue moves by blue * amount / 192, truncated toward zero.
-        ShiftCase{Rgb(255, 255, 255), -50, Rgb(205, 205, 189)},
-        ShiftCase{Rgb(255, 255, 255), -2, Rgb(253, 253, 253)},
-        ShiftCase{Rgb(255, 255, 255), -1, Rgb(254, 254, 254)},
-        ShiftCase{Rgb(255, 255, 255), -45, Rgb(210, 210, 196)},
-        ShiftCase{Rgb(255, 255, 255), -8, Rgb(247, 247, 245)},
-        ShiftCase{Rgb(192, 192, 192), 48, Rgb(240, 240, 240)},
-        ShiftCase{Rgb(128, 128, 128), -84, Rgb(44, 44, 72)},
-        // Blue below 192 moves less than the amount, above more.
-        ShiftCase{Rgb(0, 0, 96), 20, Rgb(20, 20, 106)},
-        ShiftCase{Rgb(100, 50, 0), 30, Rgb(130, 80, 0)},
-        // Clamping at both ends, each channel on its own.
-        ShiftCase{Rgb(0, 0, 0), -1, Rgb(0, 0, 0)},
-        ShiftCase{Rgb(0, 0, 0), -100000, Rgb(0, 0, 0)},
-        ShiftCase{Rgb(255, 255, 255), 1, Rgb(255, 255, 255)},
-        ShiftCase{Rgb(255, 255, 255), 100000, Rgb(255, 255, 255)},
-        ShiftCase{Rgb(250, 10, 200), 10, Rgb(255, 20, 210)},
-        ShiftCase{Rgb(250, 10, 200), -20, Rgb(230, 0, 180)},
-        // The focus and hover colours of the push-button.
-        ShiftCase{Rgb(140, 170, 230), 90, Rgb(230, 255, 255)},
-        ShiftCase{Rgb(225, 153, 71), -40, Rgb(185, 113, 57)},
-        // The button face base: button face 240 lightened by 48.
-        ShiftCase{Rgb(240, 240, 240), 48, Rgb(255, 255, 255)}));
+INSTANTIATE_TEST_SUITE_P(Cases, ShiftColorTest,
+                         ::testing::Values(
+                             // An amount of 0 changes nothing.
+                             ShiftCase{Rgb(12, 200, 77), 0, Rgb(12, 200, 77)},
+                             ShiftCase{Rgb(255, 255, 255), 0, Rgb(255, 255, 255)},
+                             // Blue moves by blue * amount / 192, truncated toward zero.
+                             ShiftCase{Rgb(255, 255, 255), -50, Rgb(205, 205, 189)},
+                             ShiftCase{Rgb(255, 255, 255), -2, Rgb(253, 253, 253)},
+                             ShiftCase{Rgb(255, 255, 255), -1, Rgb(254, 254, 254)},
+                             ShiftCase{Rgb(255, 255, 255), -45, Rgb(210, 210, 196)},
+                             ShiftCase{Rgb(255, 255, 255), -8, Rgb(247, 247, 245)},
+                             ShiftCase{Rgb(192, 192, 192), 48, Rgb(240, 240, 240)},
+                             ShiftCase{Rgb(128, 128, 128), -84, Rgb(44, 44, 72)},
+                             // Blue below 192 moves less than the amount, above more.
+                             ShiftCase{Rgb(0, 0, 96), 20, Rgb(20, 20, 106)},
+                             ShiftCase{Rgb(100, 50, 0), 30, Rgb(130, 80, 0)},
+                             // Clamping at both ends, each channel on its own.
+                             ShiftCase{Rgb(0, 0, 0), -1, Rgb(0, 0, 0)},
+                             ShiftCase{Rgb(0, 0, 0), -100000, Rgb(0, 0, 0)},
+                             ShiftCase{Rgb(255, 255, 255), 1, Rgb(255, 255, 255)},
+                             ShiftCase{Rgb(255, 255, 255), 100000, Rgb(255, 255, 255)},
+                             ShiftCase{Rgb(250, 10, 200), 10, Rgb(255, 20, 210)},
+                             ShiftCase{Rgb(250, 10, 200), -20, Rgb(230, 0, 180)},
+                             // The focus and hover colours of the push-button.
+                             ShiftCase{Rgb(140, 170, 230), 90, Rgb(230, 255, 255)},
+                             ShiftCase{Rgb(225, 153, 71), -40, Rgb(185, 113, 57)},
+                             // The button face base: button face 240 lightened by 48.
+                             ShiftCase{Rgb(240, 240, 240), 48, Rgb(255, 255, 255)}));
 
 TEST(ShiftColor, ChannelsOfANegativeValueFollowTruncatingDivision) {
     // -1 is 0xFFFFFFFF: red = 255 (AND), green = (-1 / 256) rem 256 = 0, blue = 0.
@@ -91,10 +88,11 @@ TEST(TranslateColor, ResolvesSystemColourReferences) {
         std::uint32_t reference;
         std::int32_t expected;
     };
-    for (const Case& c : {Case{0x8000000Fu, Rgb(240, 240, 240)}, Case{0x80000015u, Rgb(105, 105, 105)},
-                          Case{0x80000012u, Rgb(0, 0, 0)}, Case{0x80000014u, Rgb(255, 255, 255)},
-                          Case{0x80000010u, Rgb(160, 160, 160)}, Case{0x80000005u, Rgb(255, 255, 255)},
-                          Case{0x80000008u, Rgb(0, 0, 0)}, Case{0x8000000Du, Rgb(0, 120, 215)}})
+    for (const Case& c :
+         {Case{0x8000000Fu, Rgb(240, 240, 240)}, Case{0x80000015u, Rgb(105, 105, 105)},
+          Case{0x80000012u, Rgb(0, 0, 0)}, Case{0x80000014u, Rgb(255, 255, 255)},
+          Case{0x80000010u, Rgb(160, 160, 160)}, Case{0x80000005u, Rgb(255, 255, 255)},
+          Case{0x80000008u, Rgb(0, 0, 0)}, Case{0x8000000Du, Rgb(0, 120, 215)}})
         EXPECT_EQ(TranslateColor(static_cast<std::int32_t>(c.reference)), c.expected)
             << std::hex << c.reference;
 }

@@ -37,10 +37,9 @@ struct Canvas {
 
 // 3 x 2: red, white, green / transparent, green, red.
 std::shared_ptr<const Picture> Sample(PictureType type) {
-    return Picture::FromPixels(3, 2,
-                               {Opaque(kRed), Opaque(kWhite), Opaque(kGreen), 0, Opaque(kGreen),
-                                Opaque(kRed)},
-                               type);
+    return Picture::FromPixels(
+        3, 2, {Opaque(kRed), Opaque(kWhite), Opaque(kGreen), 0, Opaque(kGreen), Opaque(kRed)},
+        type);
 }
 
 LPARAM HandleOf(const Picture& p) { return static_cast<LPARAM>(p.Handle()); }
@@ -68,15 +67,18 @@ TEST(DrawState, DisabledIconLeavesOutTransparentPixels) {
 TEST(DrawState, NormalImagesAreCopied) {
     Canvas c;
     auto p = Sample(PictureType::Icon);
-    DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*p), 0, 2, 2, 0, 0, DSS_NORMAL | DST_ICON);
-    const std::map<COLORREF, char> legend = {{kFace, '.'}, {kRed, 'r'}, {kGreen, 'g'}, {kWhite, 'w'}};
+    DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*p), 0, 2, 2, 0, 0,
+               DSS_NORMAL | DST_ICON);
+    const std::map<COLORREF, char> legend = {
+        {kFace, '.'}, {kRed, 'r'}, {kGreen, 'g'}, {kWhite, 'w'}};
     EXPECT_EQ(Art(c.surface, legend), (Rows{"......", "......", "..rwg.", "...gr.", "......"}));
 }
 
 TEST(DrawState, GivenSizeCutsTheImage) {
     Canvas c;
     auto p = Sample(PictureType::Bitmap);
-    DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*p), 0, 0, 0, 1, 2, DSS_DISABLED | DST_BITMAP);
+    DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*p), 0, 0, 0, 1, 2,
+               DSS_DISABLED | DST_BITMAP);
     EXPECT_EQ(Art(c.surface, kLegend), (Rows{"s.....", ".h....", "......", "......", "......"}));
 }
 
@@ -96,8 +98,8 @@ TEST(DrawState, WrongOrStaleHandlesDrawNothing) {
                          DSS_DISABLED | DST_ICON),
               FALSE);
     // The empty picture has handle 0.
-    EXPECT_EQ(DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*Picture::Empty()), 0, 0, 0,
-                         0, 0, DSS_DISABLED | DST_ICON),
+    EXPECT_EQ(DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*Picture::Empty()), 0, 0, 0, 0,
+                         0, DSS_DISABLED | DST_ICON),
               FALSE);
     EXPECT_EQ(DrawStateA(nullptr, nullptr, nullptr, HandleOf(*bitmap), 0, 0, 0, 0, 0, DST_BITMAP),
               FALSE);
@@ -108,7 +110,8 @@ TEST(DrawState, MonoPaintsTheShapeInTheBrushColour) {
     Canvas c;
     auto p = Sample(PictureType::Bitmap);
     qbx::gdi::Brush brush(RGB(0, 0, 0));
-    DrawStateA(c.surface.hdc(), brush.get(), nullptr, HandleOf(*p), 0, 0, 0, 0, 0, DSS_MONO | DST_BITMAP);
+    DrawStateA(c.surface.hdc(), brush.get(), nullptr, HandleOf(*p), 0, 0, 0, 0, 0,
+               DSS_MONO | DST_BITMAP);
     EXPECT_EQ(Art(c.surface, kLegend), (Rows{"k.k...", ".kk...", "......", "......", "......"}));
 }
 
@@ -121,9 +124,9 @@ TEST(DrawState, DisabledTextWithTheFixedCellEngine) {
                          DSS_DISABLED | DST_TEXT),
               TRUE);
     // Cells of 3 x 5: glyph boxes of 2 x 3.
-    EXPECT_EQ(Art(s, kLegend), (Rows{"........", ".ss.ss..", ".sshssh.", ".sshssh.", "..hh.hh.",
-                                     "........", "........", "........", "........", "........",
-                                     "........", "........"}));
+    EXPECT_EQ(Art(s, kLegend),
+              (Rows{"........", ".ss.ss..", ".sshssh.", ".sshssh.", "..hh.hh.", "........",
+                    "........", "........", "........", "........", "........", "........"}));
 }
 
 BOOL PaintTwoPixels(HDC hdc, LPARAM, WPARAM, int, int) {
@@ -134,13 +137,16 @@ BOOL PaintTwoPixels(HDC hdc, LPARAM, WPARAM, int, int) {
 
 TEST(DrawState, ComplexDrawsThroughTheCallback) {
     Canvas normal;
-    EXPECT_EQ(DrawStateA(normal.surface.hdc(), nullptr, PaintTwoPixels, 0, 0, 1, 1, 3, 2, DST_COMPLEX),
-              TRUE);
-    EXPECT_EQ(Art(normal.surface, kLegend), (Rows{"......", ".k....", "...k..", "......", "......"}));
+    EXPECT_EQ(
+        DrawStateA(normal.surface.hdc(), nullptr, PaintTwoPixels, 0, 0, 1, 1, 3, 2, DST_COMPLEX),
+        TRUE);
+    EXPECT_EQ(Art(normal.surface, kLegend),
+              (Rows{"......", ".k....", "...k..", "......", "......"}));
     Canvas disabled;
     DrawStateA(disabled.surface.hdc(), nullptr, PaintTwoPixels, 0, 0, 1, 1, 3, 2,
                DSS_DISABLED | DST_COMPLEX);
-    EXPECT_EQ(Art(disabled.surface, kLegend), (Rows{"......", ".s....", "..hs..", "....h.", "......"}));
+    EXPECT_EQ(Art(disabled.surface, kLegend),
+              (Rows{"......", ".s....", "..hs..", "....h.", "......"}));
 }
 
 TEST(DrawState, HugeComplexSizesDrawOnlyWhatReachesTheSurface) {

@@ -76,11 +76,13 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"OneLine", "Abc", {4, 4, 60, 30}, true, {4, 4, 28, 14}, 10},
         MeasureCase{"OneLineNoParams", "Abc", {4, 4, 60, 30}, false, {4, 4, 22, 14}, 10},
         // Width between the margins 30: "aa bb" fits exactly, "cc" wraps.
-        MeasureCase{"WrapsAtTheLastFittingWord", "aa bb cc", {0, 0, 36, 5}, true, {0, 0, 36, 20}, 20},
+        MeasureCase{
+            "WrapsAtTheLastFittingWord", "aa bb cc", {0, 0, 36, 5}, true, {0, 0, 36, 20}, 20},
         // One pixel less and every word takes a line of its own.
         MeasureCase{"OnePixelNarrower", "aa bb cc", {0, 0, 35, 5}, true, {0, 0, 18, 30}, 30},
         // The blanks where a line breaks count for neither line.
-        MeasureCase{"BlanksAtTheBreakDropped", "aaaa    bb", {0, 0, 30, 5}, true, {0, 0, 30, 20}, 20},
+        MeasureCase{
+            "BlanksAtTheBreakDropped", "aaaa    bb", {0, 0, 30, 5}, true, {0, 0, 30, 20}, 20},
         // A word wider than a line is broken between characters.
         MeasureCase{"LongWordBroken", "abcdefgh", {0, 0, 24, 5}, true, {0, 0, 24, 30}, 30},
         // A prefix does not take room; a doubled one is one character.
@@ -91,10 +93,18 @@ INSTANTIATE_TEST_SUITE_P(
         MeasureCase{"LineBreaks", "a\r\nbbbb\rcc\nd", {0, 0, 100, 5}, true, {0, 0, 30, 40}, 40},
         MeasureCase{"EmptyLineBetween", "a\r\n\r\nb", {0, 0, 100, 5}, true, {0, 0, 12, 30}, 30},
         // Windows-1251 text: one byte, one character.
-        MeasureCase{"CyrillicBytes", "\xC2\xF1\xF2\xE0\xE2\xE8\xF2\xFC", {0, 0, 100, 5}, true,
-                    {0, 0, 54, 10}, 10},
-        MeasureCase{"TwoRussianWords", "\xC2\xF1\xF2\xE0\xE2\xE8\xF2\xFC \xE2 Quillbox",
-                    {4, 4, 70, 30}, true, {4, 4, 70, 24}, 20}),
+        MeasureCase{"CyrillicBytes",
+                    "\xC2\xF1\xF2\xE0\xE2\xE8\xF2\xFC",
+                    {0, 0, 100, 5},
+                    true,
+                    {0, 0, 54, 10},
+                    10},
+        MeasureCase{"TwoRussianWords",
+                    "\xC2\xF1\xF2\xE0\xE2\xE8\xF2\xFC \xE2 Quillbox",
+                    {4, 4, 70, 30},
+                    true,
+                    {4, 4, 70, 24},
+                    20}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Measuring, NoPrefixKeepsTheAmpersand) {

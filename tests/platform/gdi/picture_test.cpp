@@ -15,8 +15,8 @@
 
 namespace {
 
-using qbx::gdi::ColorOf;
 using qbx::gdi::AlphaOf;
+using qbx::gdi::ColorOf;
 using qbx::gdi::Opaque;
 using qbx::gdi::Picture;
 using qbx::gdi::PictureType;
@@ -59,11 +59,13 @@ TEST(Picture, FromPixelsHasItsOwnHandleWhileItLives) {
         auto again = Picture::FromBitmapHandle(reinterpret_cast<HBITMAP>(std::uintptr_t{handle}));
         EXPECT_EQ(again.get(), p.get());
         // A bitmap's handle is no icon handle.
-        EXPECT_EQ(Picture::FromIconHandle(reinterpret_cast<HICON>(std::uintptr_t{handle})), nullptr);
+        EXPECT_EQ(Picture::FromIconHandle(reinterpret_cast<HICON>(std::uintptr_t{handle})),
+                  nullptr);
         EXPECT_EQ(p->PixelAt(0, 0), Opaque(RGB(1, 2, 3)));
         EXPECT_EQ(p->PixelAt(2, 0), 0u);
     }
-    EXPECT_EQ(Picture::FromBitmapHandle(reinterpret_cast<HBITMAP>(std::uintptr_t{handle})), nullptr);
+    EXPECT_EQ(Picture::FromBitmapHandle(reinterpret_cast<HBITMAP>(std::uintptr_t{handle})),
+              nullptr);
 }
 
 TEST(Picture, FromPixelsRefusesAMismatchedSize) {

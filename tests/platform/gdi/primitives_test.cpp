@@ -24,7 +24,9 @@ constexpr COLORREF kPaper = RGB(255, 255, 255);
 // A surface cleared to white.
 struct Canvas {
     Surface surface;
-    Canvas(int w, int h) : surface(w, h) { surface.SetBackColor(static_cast<std::int32_t>(kPaper)); }
+    Canvas(int w, int h) : surface(w, h) {
+        surface.SetBackColor(static_cast<std::int32_t>(kPaper));
+    }
 };
 
 TEST(SysColor, StandardSchemeAndOutsideTheTable) {
@@ -32,19 +34,14 @@ TEST(SysColor, StandardSchemeAndOutsideTheTable) {
         int index;
         COLORREF color;
     };
-    for (const Case& c : {Case{COLOR_WINDOW, RGB(255, 255, 255)},
-                          Case{COLOR_WINDOWTEXT, RGB(0, 0, 0)},
-                          Case{COLOR_BTNFACE, RGB(240, 240, 240)},
-                          Case{COLOR_BTNSHADOW, RGB(160, 160, 160)},
-                          Case{COLOR_BTNTEXT, RGB(0, 0, 0)},
-                          Case{COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},
-                          Case{COLOR_3DDKSHADOW, RGB(105, 105, 105)},
-                          Case{COLOR_HIGHLIGHT, RGB(0, 120, 215)},
-                          Case{COLOR_INFOBK, RGB(255, 255, 225)},
-                          Case{COLOR_GRAYTEXT, RGB(109, 109, 109)},
-                          Case{COLOR_3DLIGHT, RGB(227, 227, 227)},
-                          Case{COLOR_MENUBAR, RGB(240, 240, 240)},
-                          Case{25, 0}, Case{31, 0}, Case{-1, 0}, Case{1000, 0}})
+    for (const Case& c :
+         {Case{COLOR_WINDOW, RGB(255, 255, 255)}, Case{COLOR_WINDOWTEXT, RGB(0, 0, 0)},
+          Case{COLOR_BTNFACE, RGB(240, 240, 240)}, Case{COLOR_BTNSHADOW, RGB(160, 160, 160)},
+          Case{COLOR_BTNTEXT, RGB(0, 0, 0)}, Case{COLOR_BTNHIGHLIGHT, RGB(255, 255, 255)},
+          Case{COLOR_3DDKSHADOW, RGB(105, 105, 105)}, Case{COLOR_HIGHLIGHT, RGB(0, 120, 215)},
+          Case{COLOR_INFOBK, RGB(255, 255, 225)}, Case{COLOR_GRAYTEXT, RGB(109, 109, 109)},
+          Case{COLOR_3DLIGHT, RGB(227, 227, 227)}, Case{COLOR_MENUBAR, RGB(240, 240, 240)},
+          Case{25, 0}, Case{31, 0}, Case{-1, 0}, Case{1000, 0}})
         EXPECT_EQ(GetSysColor(c.index), c.color) << "index " << c.index;
 }
 
@@ -73,6 +70,7 @@ TEST_P(RectCoverage, FrameRect) {
     EXPECT_EQ(Art(c.surface, kInk), GetParam().frame);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, RectCoverage,
     ::testing::Values(
@@ -113,6 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {"......", "......", "......", "....##", "....##"},
                  {"......", "......", "......", "....##", "....#."}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Brushes, DeleteObjectFreesOnceAndRefusesOtherHandles) {
     HBRUSH brush = CreateSolidBrush(kInk);
@@ -143,7 +142,8 @@ TEST(Brushes, RaiiBrushIsDeletedAtTheEndOfItsScope) {
 TEST(Brushes, SystemColourBrushIsIndexPlusOne) {
     Canvas c(2, 1);
     RECT r{0, 0, 2, 1};
-    FillRect(c.surface.hdc(), &r, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)));
+    FillRect(c.surface.hdc(), &r,
+             reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_BTNFACE + 1)));
     EXPECT_EQ(c.surface.Pixel(1, 0), RGB(240, 240, 240));
 }
 
@@ -202,6 +202,7 @@ TEST_P(LineCoverage, Pixels) {
     EXPECT_EQ(c.surface.current_y(), l.y2);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, LineCoverage,
     ::testing::Values(
@@ -229,6 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"FilledBox", 1, 1, 3, 2, LineForm::FilledBox,
                  {"......", ".###..", ".###..", "......"}}),
     [](const auto& info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(Lines, ButtonCornerBlocksUseBoxesThatReachTheEdge) {
     // The corners of an owner-drawn button: boxes from (W - 2, H - 2) to (W, H) cover a 2 x 2
@@ -252,12 +254,12 @@ TEST(Lines, TwipsScaleMapsToTheNearestPixel) {
     // 15 twips to the pixel; a value between pixels goes to the nearest, a half to even.
     Canvas c(8, 3);
     c.surface.SetScaleMode(ScaleMode::Twips);
-    c.surface.Line(0, 0, 90, 0, static_cast<std::int32_t>(kInk));    // pixels 0..5
+    c.surface.Line(0, 0, 90, 0, static_cast<std::int32_t>(kInk));     // pixels 0..5
     c.surface.Line(22, 15, 52, 15, static_cast<std::int32_t>(kInk));  // 1.47 → 1, 3.47 → 3
     c.surface.Line(23, 30, 53, 30, static_cast<std::int32_t>(kInk));  // 1.53 → 2, 3.53 → 4
     EXPECT_EQ(Art(c.surface, kInk), (Rows{"######..", ".##.....", "..##...."}));
-    EXPECT_EQ(c.surface.ToPixelsX(22.5), 2);   // 1.5 → 2
-    EXPECT_EQ(c.surface.ToPixelsX(37.5), 2);   // 2.5 → 2
+    EXPECT_EQ(c.surface.ToPixelsX(22.5), 2);  // 1.5 → 2
+    EXPECT_EQ(c.surface.ToPixelsX(37.5), 2);  // 2.5 → 2
     EXPECT_EQ(c.surface.ToPixelsX(-540), -36);
     EXPECT_EQ(c.surface.FromPixels(12), 180);
 }
@@ -406,9 +408,10 @@ TEST(Print, DrawsAtTheTextPositionAndMovesIt) {
     c.surface.Print(u"cd");
     EXPECT_EQ(c.surface.current_x(), 0);
     EXPECT_EQ(c.surface.current_y(), 10);
-    EXPECT_EQ(Art(c.surface, kInk), (Rows{"..##....##..", "..##....##..", "..##....##..", "............",
-                                         "............", ".##.##......", ".##.##......", ".##.##......",
-                                         "............", ".######....."}));
+    EXPECT_EQ(
+        Art(c.surface, kInk),
+        (Rows{"..##....##..", "..##....##..", "..##....##..", "............", "............",
+              ".##.##......", ".##.##......", ".##.##......", "............", ".######....."}));
 }
 
 TEST(Print, TwipsPositionAndMeasures) {

@@ -1,17 +1,15 @@
 // The Qt text engine, offscreen: the dialog font, Cyrillic glyphs, and the Russian captions of
 // the windows drawn inside their measured rectangles.
-#include "platform/gdi/qt_text_engine.h"
-
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/png_dump.h"
+#include "platform/gdi/qt_text_engine.h"
 #include "platform/gdi/surface.h"
 #include "platform/text/codepage.h"
 
