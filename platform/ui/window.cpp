@@ -33,6 +33,12 @@ Window* Window::FromHandle(HWND handle) {
 void Window::SetEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
+    // A disabled window gets no mouse input, so a capture it kept would swallow the pointer
+    // for good: disabling cancels it, as the usual platforms do.
+    if (!enabled && g_capture == this) {
+        g_capture = nullptr;
+        TellCapture(this, false);
+    }
     if (site_ != nullptr) site_->EnabledChanged(enabled);
 }
 

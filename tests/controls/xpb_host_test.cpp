@@ -150,6 +150,26 @@ TEST_F(XpBHostTest, FocusShowsTheBlueBandAndTheAccessKeyClicks) {
     EXPECT_TRUE(button_.HasFocus());
 }
 
+TEST_F(XpBHostTest, DisablingAHoveredButtonLetsThePointerGo) {
+    QTest::mouseMove(window(), On(37, 11));  // a new place: Qt drops moves to where it was
+    ASSERT_EQ(QWidget::mouseGrabber(), host_);
+    button_.SetEnabled(false);
+    EXPECT_EQ(QWidget::mouseGrabber(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+    // The rest of the form hears the pointer again.
+    struct Watch : QObject {
+        int presses = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            presses += e->type() == QEvent::MouseButtonPress;
+            return false;
+        }
+    } watch;
+    other_->installEventFilter(&watch);
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, QPoint(205, 95));
+    EXPECT_EQ(watch.presses, 1);
+    other_->removeEventFilter(&watch);
+}
+
 TEST_F(XpBHostTest, ADisabledButtonIgnoresTheUser) {
     button_.SetEnabled(false);
     EXPECT_FALSE(host_->isEnabled());

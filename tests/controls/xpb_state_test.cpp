@@ -1,6 +1,7 @@
 // The push-button's flags, capture and Click, row by row of its state table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "controls/checkboxx.h"
@@ -73,7 +74,12 @@ TEST_F(XpBStateTest, EnabledLetClearsTheFlagsAndRepaints) {
     Flags(false, false, false);
     EXPECT_FALSE(button_.Enabled());
     EXPECT_EQ(IsWindowEnabled(button_.hWnd()), FALSE);
-    EXPECT_TRUE(HasCapture());
+    // The button does not release the capture; disabling its window cancels it, once, before
+    // the repaint.
+    EXPECT_FALSE(HasCapture());
+    ASSERT_FALSE(site_.log.empty());
+    EXPECT_EQ(site_.log.front(), "release");
+    EXPECT_EQ(std::count(site_.log.begin(), site_.log.end(), "release"), 1);
     EXPECT_EQ(site_.shown.back().face, Face::Disabled);
     // Back to enabled: the focus stays lost until the control gets it again.
     button_.SetEnabled(true);

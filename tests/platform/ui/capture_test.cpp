@@ -67,6 +67,21 @@ TEST_F(CaptureTest, HandlesOfDeadWindowsAreRefused) {
     EXPECT_EQ(SetCapture(nullptr), nullptr);
 }
 
+TEST_F(CaptureTest, DisablingTheHolderCancelsTheCapture) {
+    Window holder, other;
+    RecordingSite site;
+    holder.SetSite(&site);
+    SetCapture(holder.handle());
+    other.SetEnabled(false);  // not the holder: nothing happens
+    EXPECT_EQ(GetCapture(), holder.handle());
+    holder.SetEnabled(false);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(site.log, (std::vector<std::string>{"gained", "lost", "disabled"}));
+    // A disabled window may still take the capture explicitly.
+    EXPECT_EQ(SetCapture(holder.handle()), nullptr);
+    EXPECT_EQ(GetCapture(), holder.handle());
+}
+
 TEST_F(CaptureTest, EnabledStateIsTheWindows) {
     Window w;
     RecordingSite site;
