@@ -364,6 +364,15 @@ TEST(Copies, TransparentBltClipsToSourceAndDestination) {
     EXPECT_EQ(Art(dst, kCopyLegend), (Rows{".gW", "WWg", "..."}));
 }
 
+TEST(Copies, TransparentBltOfDifferentSizesTakesTheNearestSourcePixel) {
+    // Source row 1, columns 1..2 (red, green), doubled in both directions.
+    Surface dst(5, 3);
+    dst.SetBackColor(static_cast<std::int32_t>(kInk));
+    EXPECT_EQ(TransparentBlt(dst.hdc(), 0, 0, 4, 2, Source().hdc(), 1, 1, 2, 1, 0xFFFFFF), TRUE);
+    EXPECT_EQ(Art(dst, kCopyLegend), (Rows{"rrgg.", "rrgg.", "....."}));
+    EXPECT_EQ(TransparentBlt(dst.hdc(), 0, 0, -1, 2, Source().hdc(), 1, 1, 2, 1, 0xFFFFFF), FALSE);
+}
+
 TEST(Copies, BitBltIsAPlainCopy) {
     Surface dst(3, 2);
     dst.SetBackColor(static_cast<std::int32_t>(kInk));
