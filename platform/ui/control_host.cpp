@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QMouseEvent>
@@ -221,6 +222,20 @@ void ControlHost::keyReleaseEvent(QKeyEvent* event) {
         return;
     }
     control_.NotifyKeyUp(key, ShiftOf(event->modifiers()));
+}
+
+}  // namespace qbx::ui
+
+namespace qbx::ui {
+
+// A hidden widget loses Qt's mouse grab. A control that held the capture then hears of the
+// pointer once more, as gone from it, so that it lets the capture go and drops its hover state
+// instead of showing it stale when the widget is shown again.
+void ControlHost::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (GetCapture() != control_.hWnd()) return;
+    control_.NotifyMouseMove(0, 0, ToScaleX(-1), ToScaleY(-1));
+    if (GetCapture() == control_.hWnd()) ReleaseCapture();
 }
 
 }  // namespace qbx::ui

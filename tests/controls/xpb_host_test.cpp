@@ -170,6 +170,17 @@ TEST_F(XpBHostTest, DisablingAHoveredButtonLetsThePointerGo) {
     other_->removeEventFilter(&watch);
 }
 
+TEST_F(XpBHostTest, HidingTheFormUnderThePointerDropsTheHover) {
+    QTest::mouseMove(window(), On(38, 12));
+    ASSERT_TRUE(button_.IsHot());
+    form_->hide();
+    EXPECT_FALSE(button_.IsHot());
+    EXPECT_EQ(GetCapture(), nullptr);
+    form_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+    EXPECT_NE(Shown(1, 13), kHover);
+}
+
 TEST_F(XpBHostTest, ADisabledButtonIgnoresTheUser) {
     button_.SetEnabled(false);
     EXPECT_FALSE(host_->isEnabled());
