@@ -227,8 +227,8 @@ bool EditFile(const std::string& path, const std::function<bool(Document&)>& edi
             created = true;
         }
         if (!LockExclusive(fd.get())) return false;
-        struct stat locked {
-        }, current{};
+        struct stat locked = {};
+        struct stat current = {};
         if (::fstat(fd.get(), &locked) != 0) return false;
         if (::stat(target.c_str(), &current) != 0 || !SameFile(locked, current)) continue;
 
