@@ -115,7 +115,7 @@ QSize ControlHost::sizeHint() const {
 
 void ControlHost::UpdateAccessKeys() {
     std::u16string keys = control_.AccessKeys();
-    if (keys == access_keys_ && !(keys.empty() && !shortcuts_.empty())) return;
+    if (keys == access_keys_) return;
     access_keys_ = keys;
     for (QShortcut* shortcut : shortcuts_) delete shortcut;
     shortcuts_.clear();

@@ -3,7 +3,8 @@
 //
 // A control is driven by its container through the Notify* entry points (the host widget calls
 // them for real input; tests call them directly) and answers through the protected On*
-// handlers. Mouse and focus notifications do not reach a disabled window. Everything runs on
+// handlers. Mouse, click, key and focus notifications do not reach a disabled window (the
+// access key does: the control decides what it means then). Everything runs on
 // the user-interface thread, and calls nest: setting the extender's size inside a handler
 // raises Resize at once, before the setter returns.
 #pragma once
@@ -80,7 +81,7 @@ public:
     void SetAmbientForeColor(std::int32_t color);
     void SetAmbientDisplayName(std::u16string name);
 
-    // Container side: the notifications.
+    // Container side: the notifications. Coordinates are in the surface's scale.
     void NotifyEnterFocus();
     void NotifyExitFocus();
     void NotifyMouseDown(std::int16_t button, std::int16_t shift, float x, float y);
