@@ -110,6 +110,17 @@ TEST_F(SettingsStore, NoKeyAtAllReadsTheIniDefault) {
     EXPECT_EQ(store_->readSetting(u"Options", kDefault), u"+FILL");
 }
 
+TEST_F(SettingsStore, OtherPluginsSectionsStayAsTheyWere) {
+    const std::string original = qbx::testing::Fixture("profile/mixed.ini");
+    WriteFile(IniPath(), original);
+    EXPECT_EQ(store_->readSetting(u"Options", kDefault), u"+FILL,+ADR=me@example.com");
+    store_->writeSetting(u"Options", u",+ADR=you@example.com");
+    std::string expected = original;
+    const std::string line = "Options=+FILL,+ADR=me@example.com";
+    expected.replace(expected.find(line), line.size(), "Options=,+ADR=you@example.com");
+    EXPECT_EQ(ReadFile(IniPath()), expected);
+}
+
 TEST_F(SettingsStore, SwitchChoosesTheStore) {
     struct Case {
         std::string allAtFile;
