@@ -7,6 +7,11 @@
 // access key does: the control decides what it means then). Everything runs on
 // the user-interface thread, and calls nest: setting the extender's size inside a handler
 // raises Resize at once, before the setter returns.
+//
+// Siting a control on a form, in this order: set the ambient properties (display name, back
+// colour), NotifyReadProperties with the form's stored values (skip it for a new instance),
+// SetSize with the extender's size in twips, then put it on screen in a ControlHost
+// (control_host.h) and connect its events.
 #pragma once
 
 #include <cstdint>
