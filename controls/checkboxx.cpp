@@ -100,9 +100,9 @@ bool CheckBoxx::FocusUnderline() const { return surface().font().underline; }
 
 // The container cannot size the control: any size it sets is replaced at once.
 void CheckBoxx::SizeToCaption() {
-    const double text_pixels = surface().TextWidth(caption_);
-    const auto width = static_cast<std::int32_t>(text::RoundHalfEven(text_pixels * ui::kTwipsPerPixel)) +
-                       kExtraWidthTwips;
+    const double text_twips = surface().TextWidth(caption_) * ui::kTwipsPerPixel;
+    const auto width =
+        static_cast<std::int32_t>(text::RoundHalfEven(text_twips)) + kExtraWidthTwips;
     SetWidth(width);
     SetHeight(kHeightTwips);
 }

@@ -44,8 +44,9 @@ std::int16_t ShiftOf(Qt::KeyboardModifiers modifiers) {
 }  // namespace
 
 std::int16_t VirtualKeyOf(int qt_key) {
-    if ((qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z) || (qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9))
-        return static_cast<std::int16_t>(qt_key);  // Qt uses the ASCII codes for these
+    const bool letter = qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z;
+    const bool digit = qt_key >= Qt::Key_0 && qt_key <= Qt::Key_9;
+    if (letter || digit) return static_cast<std::int16_t>(qt_key);  // Qt uses their ASCII codes
     if (qt_key >= Qt::Key_F1 && qt_key <= Qt::Key_F12)
         return static_cast<std::int16_t>(0x70 + (qt_key - Qt::Key_F1));
     switch (qt_key) {

@@ -29,7 +29,8 @@ protected:
     // Exit status of the tool with these arguments; its standard error goes to err.txt.
     int Run(const std::string& args) {
         const std::string command =
-            "QT_QPA_PLATFORM=offscreen '" + kTool + "' " + args + " 2>'" + (dir_ / "err.txt").string() + "'";
+            "QT_QPA_PLATFORM=offscreen '" + kTool + "' " + args + " 2>'" +
+            (dir_ / "err.txt").string() + "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }

@@ -425,7 +425,8 @@ TEST(XpBPictureDrawTest, AnAreaBeyondTheHolderCopiesNothingFromOutsideIt) {
     EXPECT_EQ(button.PictureHolder().surface().height(), 55);
     const RECT r = button.PictureRect();
     EXPECT_EQ(button.surface().Pixel(r.left, r.top), RGB(200, 0, 0));
-    const COLORREF face_row = Shift(kWhite, static_cast<int>(std::nearbyint(-50.0f / 80 * (r.top + 60))));
+    const COLORREF face_row =
+        Shift(kWhite, static_cast<int>(std::nearbyint(-50.0f / 80 * (r.top + 60))));
     EXPECT_EQ(button.surface().Pixel(r.left + 90, r.top + 60), face_row);
 }
 

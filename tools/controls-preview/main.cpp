@@ -104,7 +104,8 @@ Options Parse(int argc, char** argv) {
             auto [ptr, ec] = std::from_chars(hex.data(), hex.data() + hex.size(), rgb, 16);
             if (hex.size() != 6 || ec != std::errc() || ptr != hex.data() + hex.size())
                 throw UsageError{"--container-color must be six hex digits RRGGBB"};
-            o.container_color = static_cast<std::int32_t>(RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
+            o.container_color =
+                static_cast<std::int32_t>(RGB(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF));
         } else if (!button && arg == "--checked") {
             o.checked = true;
         } else if (!button && arg == "--focused") {
@@ -169,7 +170,8 @@ int main(int argc, char** argv) {
     char* qt_argv[] = {argv[0], nullptr};
     QGuiApplication app(qt_argc, qt_argv);
     try {
-        const bool saved = options.kind == "button" ? RenderButton(options) : RenderCheckBox(options);
+        const bool saved =
+            options.kind == "button" ? RenderButton(options) : RenderCheckBox(options);
         if (!saved) {
             std::fprintf(stderr, "controls-preview: cannot write %s\n", options.out.c_str());
             return 1;

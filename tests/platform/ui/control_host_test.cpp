@@ -139,7 +139,8 @@ TEST_F(ControlHostTest, ReleasingAwayFromTheControlGivesNoClick) {
     QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, At(120, 50));
     EXPECT_EQ(std::count(control_.log.begin(), control_.log.end(), "click"), 0);
     // The press kept the moves and the release coming, in host coordinates outside it.
-    EXPECT_NE(std::find(control_.log.begin(), control_.log.end(), "up 1 120,50"), control_.log.end());
+    EXPECT_NE(std::find(control_.log.begin(), control_.log.end(), "up 1 120,50"),
+              control_.log.end());
 }
 
 TEST_F(ControlHostTest, TheCaptureIsQtsMouseGrab) {
