@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 #include <cstring>
 #include <system_error>
@@ -161,6 +163,26 @@ Content Inspect(sqlite3* db) {
     return Content::Foreign;
 }
 
+// Puts the hive in WAL mode, which lets readers and one writer of several processes work at
+// once. The mode is kept in the file, so this changes something only for a new hive. SQLite
+// does not wait for other connections while it switches (it fails with SQLITE_BUSY at once),
+// so that step is retried for as long as any other write would wait.
+void UseWal(sqlite3* db) {
+    {
+        Statement mode(db, "PRAGMA journal_mode", false);
+        if (mode.Step() && mode.Text(0) == "wal") return;
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+    for (int attempt = 0;; ++attempt) {
+        const int rc = Exec(db, "PRAGMA journal_mode = WAL");
+        if (rc == SQLITE_OK) return;
+        if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
+            throw HiveError{FromSqlite(rc, true)};
+        std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt % 20));
+    }
+}
+
 // Checks the file and sets up an empty one. Throws HiveError.
 void Prepare(sqlite3* db) {
     // Reading the header first: a file that is not a database fails here, before anything
@@ -190,11 +212,9 @@ void Prepare(sqlite3* db) {
         break;
     }
     }
-    // WAL lets readers and one writer of several processes work at once. FULL makes every
-    // committed write survive a power cut, not only a crash of the process.
-    int rc = Exec(db, "PRAGMA journal_mode = WAL");
-    if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
-    rc = Exec(db, "PRAGMA synchronous = FULL");
+    UseWal(db);
+    // FULL makes every committed write survive a power cut, not only a crash of the process.
+    const int rc = Exec(db, "PRAGMA synchronous = FULL");
     if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
 }
 
