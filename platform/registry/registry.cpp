@@ -124,7 +124,12 @@ private:
     };
 
     LONG CurrentHive(std::shared_ptr<Hive>& out) {
-        const std::filesystem::path path = HivePath();
+        // Made absolute, so that a relative QBX_REGISTRY keeps naming the same file when the
+        // working folder changes.
+        std::filesystem::path path = HivePath();
+        std::error_code ec;
+        if (!path.empty()) path = std::filesystem::absolute(path, ec);
+        if (ec) return ERROR_CANTOPEN;
         if (current_ && current_->path() == path && !current_->IsStillAtPath())
             current_->Abandon();
         if (!current_ || current_->path() != path || !current_->IsStillAtPath()) {

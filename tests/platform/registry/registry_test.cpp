@@ -564,6 +564,22 @@ TEST_F(Registry, FollowsTheEnvironment) {
     EXPECT_EQ(ReadValue(bound.get(), "v").rc, ERROR_SUCCESS);
 }
 
+TEST_F(Registry, ARelativePathStaysWithItsFileWhenTheFolderChanges) {
+    const auto saved = std::filesystem::current_path();
+    std::filesystem::create_directory(folder() / "elsewhere");
+    std::filesystem::current_path(folder());
+    ASSERT_EQ(setenv("QBX_REGISTRY", "relative.sqlite", 1), 0);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "v", "1"), ERROR_SUCCESS);
+    std::filesystem::current_path(folder() / "elsewhere");
+    // Now the same name means another file: a new, empty hive.
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "v").rc, ERROR_FILE_NOT_FOUND);
+    std::filesystem::current_path(folder());
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "v").rc, ERROR_SUCCESS);
+    std::filesystem::current_path(saved);
+    EXPECT_TRUE(std::filesystem::exists(folder() / "relative.sqlite"));
+    EXPECT_TRUE(std::filesystem::exists(folder() / "elsewhere" / "relative.sqlite"));
+}
+
 TEST(RegistryPath, FromTheEnvironment) {
     const char* saved_reg = getenv("QBX_REGISTRY");
     const char* saved_xdg = getenv("XDG_CONFIG_HOME");
