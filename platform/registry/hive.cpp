@@ -118,26 +118,48 @@ private:
     bool write_;
 };
 
-// Looks at the file before SQLite does: SQLite takes some short files for empty databases and
-// would write a new one over them. Only a missing or empty file, or one that starts like an
-// SQLite database, is handed on.
-LONG CheckFile(const std::filesystem::path& path) {
+// What the first bytes of a file say it is.
+enum class Header { Missing, Empty, Foreign, Sqlite, Hive, Unreadable };
+
+Header ReadHeader(const std::filesystem::path& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? ERROR_SUCCESS : ERROR_CANTOPEN;
+    if (fd < 0) return errno == ENOENT ? Header::Missing : Header::Unreadable;
     struct stat info {};
-    LONG rc = ERROR_SUCCESS;
+    Header result = Header::Foreign;
     if (fstat(fd, &info) != 0) {
-        rc = ERROR_CANTOPEN;
-    } else if (S_ISREG(info.st_mode) && info.st_size > 0) {
+        result = Header::Unreadable;
+    } else if (!S_ISREG(info.st_mode)) {
+        result = Header::Unreadable;  // a folder, say: SQLite reports it
+    } else if (info.st_size == 0) {
+        result = Header::Empty;
+    } else {
         static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
-        char header[100];
+        unsigned char header[100];
         const ssize_t got = pread(fd, header, sizeof header, 0);
-        if (got != static_cast<ssize_t>(sizeof header) ||
-            std::memcmp(header, kMagic, sizeof kMagic) != 0)
-            rc = ERROR_BADDB;
+        if (got == static_cast<ssize_t>(sizeof header) &&
+            std::memcmp(header, kMagic, sizeof kMagic) == 0) {
+            // The application id: four bytes at offset 68, most significant first.
+            const std::uint32_t id = std::uint32_t{header[68]} << 24 |
+                                     std::uint32_t{header[69]} << 16 |
+                                     std::uint32_t{header[70]} << 8 | header[71];
+            result = id == static_cast<std::uint32_t>(kApplicationId) ? Header::Hive
+                                                                      : Header::Sqlite;
+        }
     }
     close(fd);
-    return rc;
+    return result;
+}
+
+// Looks at the file before SQLite does: SQLite takes some short files for empty databases and
+// would write a new one over them. Only a missing or empty file, or one that starts like an
+// SQLite database, is handed on (and Inspect then decides whether it is a hive).
+LONG CheckFile(const std::filesystem::path& path) {
+    switch (ReadHeader(path)) {
+    case Header::Foreign:
+        return ERROR_BADDB;
+    default:
+        return ERROR_SUCCESS;
+    }
 }
 
 int Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
@@ -369,12 +391,23 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* 
 }
 }  // namespace
 
-bool Hive::IsStillAtPath() const { return !gone_ && FileId::Of(path_) == file_; }
+LONG Hive::Intact() const {
+    if (gone_ || !(FileId::Of(path_) == file_)) return ERROR_KEY_DELETED;
+    // Still the same file, but something other than SQLite wrote over it. (The header need
+    // not carry the hive's mark yet: while it sits only in the WAL, the file says "SQLite".)
+    const Header header = ReadHeader(path_);
+    if (header != Header::Hive && header != Header::Sqlite) return ERROR_BADDB;
+    return ERROR_SUCCESS;
+}
 
 void Hive::Abandon() {
     if (gone_) return;
     gone_ = true;
-    if (db_ && owner_ == getpid()) sqlite3_close(db_);
+    if (db_ && owner_ == getpid()) {
+        // No checkpoint: it would copy pages from the WAL into whatever is in the file now.
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db_);
+    }
     db_ = nullptr;
     const std::pair<const char*, FileId> sidecars[] = {{"-wal", wal_}, {"-shm", shm_}};
     for (const auto& [suffix, id] : sidecars) {
@@ -440,9 +473,10 @@ LONG Hive::Connect() {
 LONG Hive::Run(bool write, const std::function<LONG(Session&)>& work) {
     LONG rc = Connect();
     if (rc != ERROR_SUCCESS) return rc;
-    if (!IsStillAtPath()) {
+    rc = Intact();
+    if (rc != ERROR_SUCCESS) {
         Abandon();
-        return ERROR_KEY_DELETED;
+        return rc;
     }
     // IMMEDIATE takes the write lock at the start, so a writer waits for another process's
     // write instead of failing when its snapshot turns out to be stale.

@@ -84,18 +84,19 @@ public:
     Hive& operator=(const Hive&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // False once the file at `path` is not the one this hive opened (deleted or replaced):
-    // its keys are gone for whoever still holds them.
-    bool IsStillAtPath() const;
-    // Lets go of a hive whose file was deleted or replaced: closes the connection and removes
-    // the WAL files it left at the path (SQLite keeps them when its database was unlinked,
-    // and would otherwise apply them to whatever file comes to the path next). Every later
-    // call gives ERROR_KEY_DELETED.
+    // ERROR_SUCCESS while the file at `path` is the hive this object opened. ERROR_KEY_DELETED
+    // once it was deleted or replaced (its keys are gone for whoever still holds them), and
+    // ERROR_BADDB when something other than SQLite wrote over it.
+    LONG Intact() const;
+    // Lets go of a hive that is no longer intact: closes the connection without copying
+    // anything into the file, and removes the WAL files it left at the path (SQLite keeps
+    // them when its database was unlinked, and would otherwise apply them to whatever file
+    // comes to the path next). Every later call gives ERROR_KEY_DELETED.
     void Abandon();
 
     // Runs `work` in a read transaction (`write` false) or a write transaction. A HiveError
     // thrown by `work` rolls the transaction back and becomes the result; so does a failure to
-    // commit. A hive whose file was deleted or replaced gives ERROR_KEY_DELETED.
+    // commit. A hive that is no longer intact gives what Intact says, and is abandoned.
     LONG Run(bool write, const std::function<LONG(Session&)>& work);
 
 private:

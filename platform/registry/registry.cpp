@@ -130,10 +130,11 @@ private:
         std::error_code ec;
         if (!path.empty()) path = std::filesystem::absolute(path, ec);
         if (ec) return ERROR_CANTOPEN;
-        if (current_ && current_->path() == path && !current_->IsStillAtPath())
-            current_->Abandon();
-        if (!current_ || current_->path() != path || !current_->IsStillAtPath()) {
+        if (current_ && (current_->path() != path || current_->Intact() != ERROR_SUCCESS)) {
+            if (current_->path() == path) current_->Abandon();
             current_.reset();
+        }
+        if (!current_) {
             const LONG rc = Hive::Open(path, current_);
             if (rc != ERROR_SUCCESS) return rc;
         }

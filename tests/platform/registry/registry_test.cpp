@@ -700,6 +700,29 @@ TEST_F(ForeignHive, AHiveWithItsPagesOverwritten) {
     EXPECT_TRUE(after == bytes) << "the file was changed";
 }
 
+TEST_F(ForeignHive, GarbageWrittenOverAHiveInUse) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Software\\Data", key), ERROR_SUCCESS);
+    for (int i = 0; i < 20; ++i)  // enough for pages waiting in the WAL
+        ASSERT_EQ(SetString(key.get(), ("v" + std::to_string(i)).c_str(), std::string(500, 'x')),
+                  ERROR_SUCCESS);
+    const std::string garbage = "the user wrote this over the file\n";
+    WriteFile(hive(), garbage);  // in place: the same file, new bytes
+
+    EXPECT_EQ(SetString(key.get(), "after", "1"), ERROR_BADDB);
+    EXPECT_EQ(ReadValue(key.get(), "v0").rc, ERROR_KEY_DELETED);
+    EXPECT_EQ(SetString(HKEY_CURRENT_USER, "after", "1"), ERROR_BADDB);
+    HKEY other = nullptr;
+    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software", &other), ERROR_BADDB);
+    EXPECT_TRUE(ReadFile(hive()) == garbage);
+    // Letting go of every handle and of the hive copies nothing into the file either.
+    key.Close();
+    ASSERT_EQ(setenv("QBX_REGISTRY", (folder() / "other.sqlite").c_str(), 1), 0);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "x", "1"), ERROR_SUCCESS);
+    EXPECT_TRUE(ReadFile(hive()) == garbage);
+    EXPECT_FALSE(std::filesystem::exists(hive().string() + "-wal"));
+}
+
 TEST_F(ForeignHive, AnEmptyFileBecomesAHive) {
     WriteFile(hive(), "");
     ASSERT_EQ(SetString(HKEY_CURRENT_USER, "x", "1"), ERROR_SUCCESS);
