@@ -89,20 +89,28 @@ Document ReadDocument(const std::string& path) {
     return bytes ? Document::Parse(*bytes) : Document{};
 }
 
-// A symbolic link stays in place; the file it points to is the one rewritten.
-std::string ResolveLink(const std::string& path) {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char resolved[PATH_MAX];
-    if (::realpath(path.c_str(), resolved) == nullptr) return path;
-    return resolved;
-}
-
 std::string FolderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
+}
+
+// A symbolic link stays in place; the file it points to is the one rewritten, and created when
+// it does not exist yet. Links are followed one by one, so that a link to a missing file names
+// that file (a loop is left to fail at the open).
+std::string ResolveLink(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return current;
+        char target[PATH_MAX];
+        ssize_t n = ::readlink(current.c_str(), target, sizeof target);
+        if (n <= 0 || n == static_cast<ssize_t>(sizeof target)) return current;
+        std::string next(target, static_cast<std::size_t>(n));
+        current = next.front() == '/' ? next : FolderOf(current) + "/" + next;
+    }
+    return current;
 }
 
 std::string BaseName(const std::string& path) {

@@ -303,6 +303,40 @@ TEST_F(ProfileFile, ReplaceKeepsModeAndLinks) {
               2);
 }
 
+// Runs `write` in a child process that is stopped should it hang, and returns its result.
+BOOL WriteInChild(const std::function<BOOL()>& write) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        ::alarm(10);
+        ::_exit(write() == TRUE ? 1 : 0);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status)) << "the write did not finish";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 1 ? TRUE : FALSE;
+}
+
+TEST_F(ProfileFile, LinkToAMissingFileCreatesItsTarget) {
+    std::filesystem::create_directory(dir_.File("real"));
+    std::string link = dir_.File("link.ini");
+    std::filesystem::create_symlink("real/target.ini", link);
+    EXPECT_EQ(WriteInChild([&] {
+                  return WritePrivateProfileStringA("S", "k", "v", link.c_str());
+              }),
+              TRUE);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(dir_.File("real/target.ini")), "[S]\r\nk=v\r\n");
+
+    // A link into a folder that does not exist cannot be written.
+    std::string nowhere = dir_.File("nowhere.ini");
+    std::filesystem::create_symlink("missing/target.ini", nowhere);
+    EXPECT_EQ(WriteInChild([&] {
+                  return WritePrivateProfileStringA("S", "k", "v", nowhere.c_str());
+              }),
+              FALSE);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
+}
+
 TEST_F(ProfileFile, WriteRemovesTemporaryFilesOfDeadWriters) {
     Load("mixed.ini");
     for (const char* name : {".Plugins.ini.tmp-4242-0", ".Plugins.ini.tmp-Ab12Cd",
