@@ -110,7 +110,7 @@ std::string Document::Serialize() const {
 std::size_t Document::FindSection(std::string_view section, std::size_t from) const {
     for (std::size_t i = from; i < lines_.size(); ++i) {
         auto name = HeadingName(lines_[i].text);
-        if (name && EqualIgnoringCase(*name, section)) return i;
+        if (name && EqualIgnoringCase(*name, Trim(section))) return i;
     }
     return npos;
 }
@@ -122,6 +122,7 @@ std::size_t Document::SectionEnd(std::size_t heading) const {
 }
 
 std::optional<std::string> Document::Value(std::string_view section, std::string_view key) const {
+    key = Trim(key);
     for (std::size_t h = FindSection(section); h != npos; h = FindSection(section, h + 1)) {
         for (std::size_t i = h + 1, end = SectionEnd(h); i < end; ++i) {
             auto entry = ParseEntry(lines_[i].text);
@@ -162,6 +163,8 @@ void Document::EndLastLine(std::size_t index) {
 }
 
 bool Document::SetValue(std::string_view section, std::string_view key, std::string_view value) {
+    section = Trim(section);
+    key = Trim(key);
     std::size_t first = FindSection(section);
     for (std::size_t h = first; h != npos; h = FindSection(section, h + 1)) {
         for (std::size_t i = h + 1, end = SectionEnd(h); i < end; ++i) {
@@ -189,6 +192,7 @@ bool Document::SetValue(std::string_view section, std::string_view key, std::str
 }
 
 bool Document::DeleteKey(std::string_view section, std::string_view key) {
+    key = Trim(key);
     bool changed = false;
     for (std::size_t h = FindSection(section); h != npos; h = FindSection(section, h + 1)) {
         for (std::size_t i = h + 1; i < SectionEnd(h);) {

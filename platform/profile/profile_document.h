@@ -9,7 +9,8 @@
 //   first '=', the value the text after it, each with blanks (space, tab) trimmed; a value
 //   enclosed in a matching pair of quotation marks or apostrophes loses them.
 // - Lines end in CR LF, LF or CR alone; the last line may have no ending.
-// Section and key names match without regard to letter case (Windows-1251 letters included).
+// Section and key names match without regard to letter case (Windows-1251 letters included);
+// blanks around the names given to the methods are ignored, as they are around names in the file.
 // Several sections with the same name act as one, in file order.
 #pragma once
 

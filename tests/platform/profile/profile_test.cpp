@@ -189,6 +189,20 @@ TEST_F(ProfileFile, WritesChangeOnlyTheirLines) {
     }
 }
 
+// Names given with blanks around them name the same section and key as without.
+TEST_F(ProfileFile, BlanksAroundGivenNamesAreIgnored) {
+    ASSERT_EQ(WritePrivateProfileStringA(" S\t", "\tk ", "v", path_.c_str()), TRUE);
+    ASSERT_EQ(WritePrivateProfileStringA("S", "k", "w", path_.c_str()), TRUE);
+    ASSERT_EQ(WritePrivateProfileStringA("  S  ", "  k  ", "x", path_.c_str()), TRUE);
+    EXPECT_EQ(Contents(), "[S]\r\nk=x\r\n");
+    EXPECT_EQ(Get(" s ", " K ", "dflt", path_), "x");
+    EXPECT_EQ(Get(" s ", nullptr, "", path_), std::string("k\0", 2));
+    ASSERT_EQ(WritePrivateProfileStringA(" S ", " k ", nullptr, path_.c_str()), TRUE);
+    EXPECT_EQ(Contents(), "[S]\r\n");
+    ASSERT_EQ(WritePrivateProfileStringA(" S ", nullptr, nullptr, path_.c_str()), TRUE);
+    EXPECT_EQ(Contents(), "");
+}
+
 TEST_F(ProfileFile, DeletingASectionRemovesEveryCopy) {
     Load("mixed.ini");
     ASSERT_EQ(WritePrivateProfileStringA("Spell", nullptr, nullptr, path_.c_str()), TRUE);
