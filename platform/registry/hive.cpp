@@ -121,6 +121,16 @@ private:
 // What the first bytes of a file say it is.
 enum class Header { Missing, Empty, Foreign, Sqlite, Hive, Unreadable };
 
+Header Classify(const unsigned char (&header)[100]) {
+    static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) return Header::Foreign;
+    // The application id: four bytes at offset 68, most significant first.
+    const std::uint32_t id = std::uint32_t{header[68]} << 24 | std::uint32_t{header[69]} << 16 |
+                             std::uint32_t{header[70]} << 8 | header[71];
+    return id == static_cast<std::uint32_t>(kApplicationId) ? Header::Hive : Header::Sqlite;
+}
+
+// Only for a file that no connection of this process has open (see HeaderThrough).
 Header ReadHeader(const std::filesystem::path& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? Header::Missing : Header::Unreadable;
@@ -133,18 +143,9 @@ Header ReadHeader(const std::filesystem::path& path) {
     } else if (info.st_size == 0) {
         result = Header::Empty;
     } else {
-        static constexpr char kMagic[] = "SQLite format 3";  // 16 bytes with its NUL
         unsigned char header[100];
-        const ssize_t got = pread(fd, header, sizeof header, 0);
-        if (got == static_cast<ssize_t>(sizeof header) &&
-            std::memcmp(header, kMagic, sizeof kMagic) == 0) {
-            // The application id: four bytes at offset 68, most significant first.
-            const std::uint32_t id = std::uint32_t{header[68]} << 24 |
-                                     std::uint32_t{header[69]} << 16 |
-                                     std::uint32_t{header[70]} << 8 | header[71];
-            result = id == static_cast<std::uint32_t>(kApplicationId) ? Header::Hive
-                                                                      : Header::Sqlite;
-        }
+        if (pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header))
+            result = Classify(header);
     }
     close(fd);
     return result;
@@ -373,10 +374,40 @@ LONG Hive::Open(const std::filesystem::path& path, std::shared_ptr<Hive>& out) {
     return ERROR_SUCCESS;
 }
 
+namespace {
+
+// Closes a connection without a checkpoint, so nothing is copied into the database file.
+void CloseWithoutCheckpoint(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+}
+
+// The header as the connection's own file handle reads it. Opening the file anew would not
+// do: closing any descriptor of a file drops every POSIX lock the process holds on it,
+// SQLite's included.
+Header HeaderThrough(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+        !file || !file->pMethods)
+        return Header::Unreadable;
+    unsigned char header[100];
+    if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
+        return Header::Foreign;  // shorter than a header
+    return Classify(header);
+}
+
+}  // namespace
+
 Hive::~Hive() {
-    // A connection inherited through fork belongs to the parent; closing it here could
-    // checkpoint or remove files the parent still uses.
-    if (db_ && owner_ == getpid()) sqlite3_close(db_);
+    if (!db_) return;
+    if (owner_ == getpid()) {
+        sqlite3_close(db_);
+    } else {
+        // Inherited through fork: the parent's connection. Closed without a checkpoint (which
+        // could not take the lock anyway while the parent holds its own), so that SQLite's
+        // bookkeeping of locks in this process starts clean.
+        CloseWithoutCheckpoint(db_);
+    }
 }
 
 Hive::FileId Hive::FileId::Of(const std::filesystem::path& path) {
@@ -393,9 +424,10 @@ std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* 
 
 LONG Hive::Intact() const {
     if (gone_ || !(FileId::Of(path_) == file_)) return ERROR_KEY_DELETED;
+    if (!db_ || owner_ != getpid()) return ERROR_SUCCESS;  // checked when it connects
     // Still the same file, but something other than SQLite wrote over it. (The header need
     // not carry the hive's mark yet: while it sits only in the WAL, the file says "SQLite".)
-    const Header header = ReadHeader(path_);
+    const Header header = HeaderThrough(db_);
     if (header != Header::Hive && header != Header::Sqlite) return ERROR_BADDB;
     return ERROR_SUCCESS;
 }
@@ -403,11 +435,8 @@ LONG Hive::Intact() const {
 void Hive::Abandon() {
     if (gone_) return;
     gone_ = true;
-    if (db_ && owner_ == getpid()) {
-        // No checkpoint: it would copy pages from the WAL into whatever is in the file now.
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_close(db_);
-    }
+    // No checkpoint: it would copy pages from the WAL into whatever is in the file now.
+    if (db_) CloseWithoutCheckpoint(db_);
     db_ = nullptr;
     const std::pair<const char*, FileId> sidecars[] = {{"-wal", wal_}, {"-shm", shm_}};
     for (const auto& [suffix, id] : sidecars) {
@@ -426,9 +455,8 @@ LONG Hive::Connect() {
     if (gone_) return ERROR_KEY_DELETED;
     if (db_ && owner_ == getpid()) return ERROR_SUCCESS;
     if (db_) {
-        // Inherited through fork: left open (see ~Hive) but kept reachable.
-        static auto* inherited = new std::vector<sqlite3*>;
-        inherited->push_back(db_);
+        // Inherited through fork (see ~Hive). A new connection is opened below.
+        CloseWithoutCheckpoint(db_);
         db_ = nullptr;
     }
 

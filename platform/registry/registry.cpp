@@ -125,26 +125,33 @@ private:
 
     LONG CurrentHive(std::shared_ptr<Hive>& out) {
         // Made absolute, so that a relative QBX_REGISTRY keeps naming the same file when the
-        // working folder changes.
+        // working folder changes, and canonical, so that one file has one connection here:
+        // two connections of one process to one file would undo each other's locks.
         std::filesystem::path path = HivePath();
         std::error_code ec;
-        if (!path.empty()) path = std::filesystem::absolute(path, ec);
-        if (ec) return ERROR_CANTOPEN;
-        if (current_ && (current_->path() != path || current_->Intact() != ERROR_SUCCESS)) {
-            if (current_->path() == path) current_->Abandon();
-            current_.reset();
+        if (!path.empty()) path = std::filesystem::weakly_canonical(path, ec);
+        if (ec || path.empty()) return ERROR_CANTOPEN;
+        std::weak_ptr<Hive>& known = hives_[path.string()];
+        std::shared_ptr<Hive> hive = known.lock();
+        if (hive && hive->Intact() != ERROR_SUCCESS) {
+            hive->Abandon();
+            hive.reset();
         }
-        if (!current_) {
-            const LONG rc = Hive::Open(path, current_);
+        if (!hive) {
+            const LONG rc = Hive::Open(path, hive);
             if (rc != ERROR_SUCCESS) return rc;
+            known = hive;
         }
-        out = current_;
+        current_ = hive;  // the environment's hive stays open between calls
+        out = std::move(hive);
         return ERROR_SUCCESS;
     }
 
     std::unordered_map<std::uintptr_t, OpenKey> open_;
     std::uintptr_t counter_ = 0;
     std::shared_ptr<Hive> current_;
+    // Every hive this process has open, by canonical path.
+    std::unordered_map<std::string, std::weak_ptr<Hive>> hives_;
 };
 
 // Runs one entry point: holds the lock, and turns any exception into an error code so that

@@ -797,6 +797,28 @@ TEST_F(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
     }
 }
 
+TEST_F(Registry, WritesOfAnotherProcessAreSeenAtOnce) {
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Seen", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "v", "start"), ERROR_SUCCESS);
+    for (int i = 0; i < 5; ++i) {
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            HKEY child = nullptr;
+            const bool ok = RegOpenKeyA(HKEY_CURRENT_USER, "Seen", &child) == ERROR_SUCCESS &&
+                            SetString(child, "v", std::to_string(i)) == ERROR_SUCCESS &&
+                            RegCloseKey(child) == ERROR_SUCCESS;
+            std::exit(ok ? 0 : 1);  // a normal exit: the child's connection closes as usual
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(ReadValue(key.get(), "v").data, std::to_string(i) + '\0') << i;
+        EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "x").rc, ERROR_FILE_NOT_FOUND);
+    }
+}
+
 TEST_F(Registry, AChildKeepsUsingHandlesOfItsParent) {
     Key key;
     ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Inherited", key), ERROR_SUCCESS);
