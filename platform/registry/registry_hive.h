@@ -10,7 +10,9 @@
 // The file is an SQLite database in WAL mode; several processes may use it at once (a writer
 // waits up to ten seconds for another one to finish). An empty or missing file becomes a new
 // hive. A file that is not a database, or a database that is not a hive, is refused with
-// ERROR_BADDB and never written to.
+// ERROR_BADDB and never written to; so is a hive that something else overwrote while it was
+// open. When the file is deleted or replaced while open, handles into it give
+// ERROR_KEY_DELETED and calls through the roots use the file now at the path.
 #pragma once
 
 #include <cstdint>
