@@ -7,10 +7,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <thread>
-
 #include <cstring>
 #include <system_error>
+#include <thread>
 
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
