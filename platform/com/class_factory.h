@@ -20,6 +20,7 @@
 #include "platform/com/error_info.h"
 #include "platform/com/guid.h"
 #include "platform/com/nullable_ref.h"
+#include "platform/com/unknown_object.h"
 
 namespace qbx::com {
 
@@ -63,27 +64,11 @@ private:
 // Makes objects of T (default-constructed with new, holding one reference). Aggregation is not
 // supported. The factory itself counts as a module lock while it lives.
 template <class T>
-class ClassFactory final : public IClassFactory {
+class ClassFactory final : public UnknownObject<ClassFactory<T>, IClassFactory> {
 public:
     explicit ClassFactory(ModuleCount& module) : module_(module), hold_(module) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!NullableAddress(&riid)) return E_INVALIDARG;
-        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
-            *ppv = static_cast<IClassFactory*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    bool Answers(REFIID riid) const { return riid == IID_IClassFactory; }
 
     HRESULT CreateInstance(IUnknown* pUnkOuter, REFIID riid, void** ppv) override {
         if (ppv == nullptr) return E_POINTER;
@@ -105,7 +90,6 @@ public:
 private:
     ModuleCount& module_;
     ModuleCount::Hold hold_;
-    std::atomic<ULONG> refs_{1};
 };
 
 // DllGetClassObject for a module with the one class T whose id is `served`.

@@ -243,27 +243,11 @@ HRESULT DispatchInvoke(const DispatchTable& table, void* object, DISPID dispIdMe
 namespace {
 
 // The type description: a view of one static table.
-class TableTypeInfo final : public ITypeInfo {
+class TableTypeInfo final : public UnknownObject<TableTypeInfo, ITypeInfo> {
 public:
     explicit TableTypeInfo(const DispatchTable& table) : table_(table) {}
 
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!NullableAddress(&riid)) return E_INVALIDARG;
-        if (riid == IID_IUnknown || riid == IID_ITypeInfo) {
-            *ppv = static_cast<ITypeInfo*>(this);
-            AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
-    }
+    bool Answers(REFIID riid) const { return riid == IID_ITypeInfo; }
 
     HRESULT GetFuncCount(UINT* pcFuncs) override {
         if (pcFuncs == nullptr) return E_POINTER;
@@ -320,7 +304,6 @@ public:
 
 private:
     const DispatchTable& table_;
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

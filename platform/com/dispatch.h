@@ -66,6 +66,7 @@
 #include "platform/com/error_info.h"
 #include "platform/com/guid.h"
 #include "platform/com/nullable_ref.h"
+#include "platform/com/unknown_object.h"
 
 namespace qbx::com {
 
@@ -241,24 +242,11 @@ constexpr DispatchMember Method(const char16_t* name, DISPID id, const char16_t*
 // `static const DispatchTable& DispatchInfo()`. Objects live on the heap (new) with one
 // reference at creation; the last Release deletes them.
 template <class Derived, class Interface>
-class DualObject : public Interface {
+class DualObject : public UnknownObject<DualObject<Derived, Interface>, Interface> {
 public:
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (ppv == nullptr) return E_POINTER;
-        *ppv = nullptr;
-        if (!NullableAddress(&riid)) return E_INVALIDARG;
-        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == *Derived::DispatchInfo().iid) {
-            *ppv = static_cast<Interface*>(this);
-            this->AddRef();
-            return S_OK;
-        }
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override {
-        const ULONG left = --refs_;
-        if (left == 0) delete this;
-        return left;
+    // IDispatch and the dual interface itself both get the one interface pointer.
+    bool Answers(REFIID riid) const {
+        return riid == IID_IDispatch || riid == *Derived::DispatchInfo().iid;
     }
 
     HRESULT GetTypeInfoCount(UINT* pctinfo) override {
@@ -283,12 +271,6 @@ public:
 
 protected:
     DualObject() = default;
-    // Virtual so that the last Release destroys the whole Derived object. New virtual members
-    // come after the interface's slots, so the COM layout stays as declared.
-    virtual ~DualObject() = default;
-
-private:
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace qbx::com
