@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -817,6 +819,69 @@ TEST_F(Registry, WritesOfAnotherProcessAreSeenAtOnce) {
         EXPECT_EQ(ReadValue(key.get(), "v").data, std::to_string(i) + '\0') << i;
         EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "x").rc, ERROR_FILE_NOT_FOUND);
     }
+}
+
+TEST_F(Registry, AProcessKilledWhileWritingLeavesNoHalfWrite) {
+    // A child writes big values and deep keys without pause and is killed in the middle.
+    // Each call is one transaction: afterwards every value is whole and every key path that
+    // was begun is complete.
+    constexpr DWORD kSize = 6000;
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        close(ready[0]);
+        std::vector<BYTE> data(kSize);
+        for (int i = 0;; ++i) {
+            std::fill(data.begin(), data.end(), static_cast<BYTE>(i));
+            HKEY key = nullptr;
+            const std::string path = "K\\" + std::to_string(i) + "\\a\\b\\c";
+            if (RegCreateKeyA(HKEY_CURRENT_USER, path.c_str(), &key) != ERROR_SUCCESS ||
+                RegSetValueExA(key, "v", 0, REG_BINARY, data.data(), kSize) != ERROR_SUCCESS)
+                _exit(1);
+            RegCloseKey(key);
+            if (i == 20 && write(ready[1], "!", 1) != 1) _exit(2);
+        }
+    }
+    close(ready[1]);
+    char signal = 0;
+    ASSERT_EQ(read(ready[0], &signal, 1), 1);
+    close(ready[0]);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    {  // The database itself is sound (checked before this process opens the hive).
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(hive().c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* check = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &check, nullptr),
+                  SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(check), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(check, 0)), "ok");
+        sqlite3_finalize(check);
+        sqlite3_close(db);
+    }
+    Key k;
+    ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "K", k), ERROR_SUCCESS);
+    std::vector<std::string> begun;
+    ASSERT_EQ(qbx::registry::ListSubkeys(k.get(), begun), ERROR_SUCCESS);
+    EXPECT_GE(begun.size(), 21u);
+    std::size_t whole = 0;
+    for (const std::string& i : begun) {
+        Key leaf;
+        ASSERT_EQ(Key::Open(k.get(), i + "\\a\\b\\c", leaf), ERROR_SUCCESS) << i;
+        qbx::registry::Value value;
+        const LONG rc = qbx::registry::ReadValue(leaf.get(), "v", value);
+        if (rc == ERROR_FILE_NOT_FOUND) continue;  // killed between the two calls
+        ASSERT_EQ(rc, ERROR_SUCCESS);
+        ASSERT_EQ(value.data.size(), kSize) << i;
+        EXPECT_EQ(value.data, std::vector<BYTE>(kSize, static_cast<BYTE>(std::stoi(i)))) << i;
+        ++whole;
+    }
+    EXPECT_GE(whole + 1, begun.size());  // at most the last key is without its value
 }
 
 TEST_F(Registry, AChildKeepsUsingHandlesOfItsParent) {
