@@ -422,6 +422,28 @@ TEST_F(Qbxreg, ExportWritesARegFile) {
     EXPECT_EQ(Lines(bad.err), 1u);
 }
 
+TEST(QbxregFormat, ShowsWhatOtherProgramsStored) {
+    using qbx::qbxreg::ShowData;
+    using qbx::qbxreg::TypeName;
+    struct Case {
+        DWORD type;
+        std::vector<BYTE> data;
+        const char* shown;
+    } cases[] = {
+        {REG_SZ, {'a', 'b'}, "ab"},                     // no NUL stored
+        {REG_SZ, {'a', 0, 'b', 0}, "a"},                // up to the first NUL
+        {REG_SZ, {0xCF, 0xF0, 0xE8, 0}, "При"},         // Windows-1251
+        {REG_MULTI_SZ, {'a', 0, 'b', 'c', 0, 0}, "a\\0bc"},
+        {REG_DWORD, {1, 2}, "0102"},                    // not four bytes: shown as bytes
+        {REG_QWORD, {0, 0, 0, 0, 0, 0, 0, 0x80}, "0x8000000000000000"},
+        {REG_BINARY, {}, ""},
+        {0x1234, {0xAB}, "AB"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ShowData(c.type, c.data), c.shown) << TypeName(c.type);
+    EXPECT_EQ(TypeName(0x1234), "0x00001234");
+    EXPECT_EQ(TypeName(REG_MULTI_SZ), "REG_MULTI_SZ");
+}
+
 TEST(QbxregFormat, ExportKeepsOddStringsAsBytesAndWrapsLongHex) {
     using qbx::qbxreg::ExportLine;
     EXPECT_EQ(ExportLine("s", REG_SZ, {'a', 'b'}), "\"s\"=hex(1):61,62");          // no NUL
