@@ -141,6 +141,7 @@ private:
             const LONG rc = Hive::Open(path, hive);
             if (rc != ERROR_SUCCESS) return rc;
             known = hive;
+            std::erase_if(hives_, [](const auto& entry) { return entry.second.expired(); });
         }
         current_ = hive;  // the environment's hive stays open between calls
         out = std::move(hive);
