@@ -186,16 +186,41 @@ int Run(int argc, char** argv) {
     throw Usage("unknown command " + std::string(command));
 }
 
+// Messages echo arguments and file names, which may hold line breaks or other control
+// characters; written as escapes they keep the message on its one line.
+void ReportFailure(std::string_view message) {
+    std::string line = "glyphveil: ";
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            line.push_back(c);
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            line += "\\x";
+            line.push_back(kHex[byte >> 4]);
+            line.push_back(kHex[byte & 0xF]);
+        }
+    }
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const Failure& failure) {
-        std::fprintf(stderr, "glyphveil: %s\n", failure.message.c_str());
+        ReportFailure(failure.message);
         return failure.status;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "glyphveil: %s\n", e.what());
+        ReportFailure(e.what());
         return kExitFailure;
     }
 }

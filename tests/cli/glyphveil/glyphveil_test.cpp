@@ -176,6 +176,9 @@ TEST(GlyphveilEncode, RefusesBadUsage) {
         {},
         {"decode", "a@b"},
         {"--versio"},
+        // Echoed arguments with line breaks still make one line.
+        {"encode", "--bo\ngus", "a@b"},
+        {"de\r\ncode"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.empty() ? std::string("(no arguments)") : args.back());
@@ -285,6 +288,7 @@ TEST(GlyphveilRelink, RefusesBadUsageAndInput) {
         {{"relink"}, "<a href=a@b>\xED\xB0\x80</a>"},     // encoded surrogate
         {{"relink"}, "<a href=a@b>\xE2\x82</a>"},         // truncated sequence
         {{"relink", "--address", "\xFF"}, ""},
+        {{"relink", "/nonexistent/glyphveil\nfile"}, ""},  // the name is echoed in the message
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.back() + " / " + c.input);
