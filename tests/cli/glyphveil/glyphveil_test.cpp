@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,42 @@ TEST(GlyphveilPipeline, WorksInAShellPipeline) {
     // The second run finds the first run's encoded link: its value qualifies (it starts with
     // "mailto:") and its text, the encoded "y", is encoded once more.
     EXPECT_EQ(out, "Hi " + Encoded(u"c@d", u"&#121;") + "!");
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+int ExitStatus(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+
+// An editor runs a filter with the lines in a temporary file as standard input and another one
+// taking standard output.
+TEST(GlyphveilEditorFilter, FilesAsStandardInputAndOutput) {
+    const std::string selection = "<p>\r\n  <a href=\"mailto:ivan@example.ru\">Иван</a>\r\n</p>\n";
+    const TempFile in(selection), out(""), err("");
+    const std::string command = "'" + kBinary + "' relink < '" + in.path() + "' > '" +
+                                out.path() + "' 2> '" + err.path() + "'";
+    EXPECT_EQ(ExitStatus(std::system(command.c_str())), 0);
+    EXPECT_EQ(ReadFile(out.path()),
+              "<p>\r\n  " + Encoded(u"mailto:ivan@example.ru", u"Иван") + "\r\n</p>\n");
+    EXPECT_EQ(ReadFile(err.path()), "");
+}
+
+// Vim's ":{range}!command": the lines of the range go through the filter and are replaced by
+// its output; the lines around them stay as they were.
+TEST(GlyphveilEditorFilter, FiltersLinesInVim) {
+    if (ExitStatus(std::system("command -v vim > /dev/null 2>&1")) != 0) {
+        GTEST_SKIP() << "vim is not installed";
+    }
+    const TempFile file("first line\nHi <a href='mailto:a@b'>Mail\nme</a>, bye\nlast line\n");
+    const std::string command =
+        "GLYPHVEIL='" + kBinary + "' vim -u NONE -i NONE -N -es"
+        " -c \"execute '2,3!' . shellescape(\\$GLYPHVEIL, 1) . ' relink --text Пишите'\""
+        " -c wq '" + file.path() + "' < /dev/null > /dev/null 2>&1";
+    EXPECT_EQ(ExitStatus(std::system(command.c_str())), 0);
+    EXPECT_EQ(ReadFile(file.path()),
+              "first line\nHi " + Encoded(u"mailto:a@b", u"Пишите") + ", bye\nlast line\n");
 }
 
 }  // namespace
