@@ -11,13 +11,18 @@ namespace {
 
 using namespace qbx::plugin;
 
+// The module's absolute path, found while it is being loaded: a module loaded by a relative path
+// is known to the loader by that path only, and the host may change its current folder before
+// it registers the module. The address of an entry point lies inside this module.
+const std::string kLoadedPath =
+    qbx::com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+
 qbx::com::ClassRegistration DataRegistration() {
     qbx::com::ClassRegistration r;
     r.clsid = CLSID_Data;
     r.progId = kProgId;
     r.description = kProgId;
-    // The address of an entry point lies inside this module, wherever it was loaded from.
-    r.modulePath = qbx::com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+    r.modulePath = kLoadedPath;
     r.typeLib = LIBID_glyvel;
     r.typeLibName = u"glyvel";
     r.typeLibVersion = u"1.0";

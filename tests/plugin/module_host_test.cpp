@@ -125,6 +125,30 @@ TEST_F(ModuleHost, RegistersItselfUnderTheLoadedPath) {
     EXPECT_EQ(ReadDefault("glyvel.Data\\CLSID"), kClsid);
 }
 
+TEST_F(ModuleHost, RegistersItsAbsolutePathWhenLoadedByARelativeOneAndTheFolderChanged) {
+    // A second copy of the module, loaded as "./glyvel.qbx" from its folder; the host then moves
+    // to a folder without the module before it registers.
+    const std::filesystem::path folder = std::filesystem::path(dir_) / "modules";
+    const std::filesystem::path elsewhere = std::filesystem::path(dir_) / "elsewhere";
+    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(kModulePath, folder / "glyvel.qbx");
+    const std::filesystem::path startFolder = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    void* copy = dlopen("./glyvel.qbx", RTLD_NOW | RTLD_LOCAL);
+    std::filesystem::current_path(elsewhere);
+    HRESULT registered = E_FAIL;
+    if (copy != nullptr) {
+        registered = reinterpret_cast<HRESULT (*)()>(dlsym(copy, "DllRegisterServer"))();
+    }
+    std::filesystem::current_path(startFolder);
+    ASSERT_NE(copy, nullptr) << dlerror();
+    EXPECT_EQ(registered, S_OK);
+    EXPECT_EQ(ReadDefault("CLSID\\" + kClsid + "\\InprocServer32"),
+              std::filesystem::canonical(folder / "glyvel.qbx").string());
+    dlclose(copy);
+}
+
 TEST_F(ModuleHost, UnregisteringRemovesTheClass) {
     ASSERT_EQ(Register(), S_OK);
     ASSERT_EQ(Unregister(), S_OK);
