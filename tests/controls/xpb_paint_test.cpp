@@ -97,7 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
                       GradientRow{20, 5, RGB(243, 243, 240)},   // -12.5 to -12
                       GradientRow{20, 18, RGB(210, 210, 196)},  // -45, the last row inside
                       GradientRow{19, 1, RGB(252, 252, 252)},   // -2.63 to -3
-                      GradientRow{19, 17, RGB(210, 210, 196)}));
+                      GradientRow{19, 17, RGB(210, 210, 196)},
+                      // The step 50 / 24 held in single precision is a little below 25 / 12,
+                      // so row 18 gets -37.499999 and rounds to -37; a step kept in double
+                      // precision (or a product taken in single precision) gives -37.5 and -38.
+                      GradientRow{24, 18, RGB(218, 218, 206)},
+                      GradientRow{12, 9, RGB(218, 218, 206)}));
 
 TEST_F(XpBPaintTest, RaisedFaceHasTheDarkFrameAndCornersAndNoBand) {
     Make(40, 20);
@@ -123,6 +128,19 @@ TEST_F(XpBPaintTest, PressedFaceIsDarkAtTheTopWithoutBandEvenWhenHot) {
     ExpectFrame(kDarkShadow);
     ExpectCorners(kDarkShadow);
     ExpectNoBand();
+}
+
+TEST_F(XpBPaintTest, PressedStepIsHeldInSinglePrecision) {
+    // 30 pixels: the step 25 / 30 in single precision is a little below 5 / 6, so i = 9 (row
+    // 21) gets -7.4999999 and rounds to -7, where a double-precision step would give -8.
+    Make(40, 30);
+    button_->NotifyMouseDown(ui::kLeftButton, 0, 5, 5);
+    ASSERT_TRUE(button_->IsPressed());
+    const COLORREF pressed_base = RGB(223, 223, 213);
+    for (int x = 2; x < 38; ++x) {
+        EXPECT_EQ(At(x, 21), Shift(pressed_base, -7)) << x;
+        EXPECT_EQ(At(x, 9), Shift(pressed_base, -17)) << x;  // i = 21: -17.4999997 to -17
+    }
 }
 
 TEST_F(XpBPaintTest, DisabledFaceIsFlatWithItsOwnFrameAndCorners) {
