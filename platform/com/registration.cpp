@@ -57,10 +57,13 @@ struct AnsiRecord {
     std::string libid, libName, libVersion, iid, interfaceName;
 };
 
-std::optional<AnsiRecord> ToAnsiRecord(const ClassRegistration& r) {
+// Removing a registration needs no module path, so `withModule` false leaves it out: a module in a
+// folder the code page cannot name can still unregister.
+std::optional<AnsiRecord> ToAnsiRecord(const ClassRegistration& r, bool withModule) {
     AnsiRecord a;
     a.clsid = FormatGuid(r.clsid);
-    const std::optional<std::u16string> module = text::Utf8ToUtf16(r.modulePath);
+    const std::optional<std::u16string> module =
+        withModule ? text::Utf8ToUtf16(r.modulePath) : std::u16string();
     if (!module) return std::nullopt;
     const auto progId = ExactAnsi(r.progId);
     const auto description = ExactAnsi(r.description);
@@ -79,7 +82,10 @@ std::optional<AnsiRecord> ToAnsiRecord(const ClassRegistration& r) {
     a.libName = *libName;
     a.libVersion = *libVersion;
     a.interfaceName = *interfaceName;
-    a.folder = text::ToAnsi(*text::Utf8ToUtf16(std::filesystem::path(r.modulePath).parent_path().string()));
+    if (withModule) {
+        a.folder = text::ToAnsi(
+            *text::Utf8ToUtf16(std::filesystem::path(r.modulePath).parent_path().string()));
+    }
     if (r.typeLib) a.libid = FormatGuid(*r.typeLib);
     if (r.interfaceId) a.iid = FormatGuid(*r.interfaceId);
     return a;
@@ -167,7 +173,7 @@ LONG RemoveAll(const ClassRegistration& r, const AnsiRecord& a) {
 
 HRESULT RegisterInprocServer(const ClassRegistration& registration) {
     try {
-        const std::optional<AnsiRecord> ansi = ToAnsiRecord(registration);
+        const std::optional<AnsiRecord> ansi = ToAnsiRecord(registration, true);
         if (!ansi || !Valid(registration, *ansi)) return E_INVALIDARG;
         if (const LONG error = WriteAll(registration, *ansi)) {
             RemoveAll(registration, *ansi);
@@ -183,7 +189,7 @@ HRESULT RegisterInprocServer(const ClassRegistration& registration) {
 
 HRESULT UnregisterInprocServer(const ClassRegistration& registration) {
     try {
-        const std::optional<AnsiRecord> ansi = ToAnsiRecord(registration);
+        const std::optional<AnsiRecord> ansi = ToAnsiRecord(registration, false);
         if (!ansi || !IsKeyName(ansi->progId)) return E_INVALIDARG;
         return HresultFromRegistry(RemoveAll(registration, *ansi));
     } catch (const std::bad_alloc&) {

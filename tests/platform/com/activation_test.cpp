@@ -125,6 +125,15 @@ TEST_F(ActivationTest, UnregistrationRemovesWhatItWrote) {
     EXPECT_EQ(qbx::com::UnregisterInprocServer(Record()), S_OK);
 }
 
+TEST_F(ActivationTest, UnregistrationNeedsNoPathTheCodePageCanName) {
+    ASSERT_EQ(qbx::com::RegisterInprocServer(Record()), S_OK);
+    // The module has since moved to a folder whose name Windows-1251 cannot hold.
+    const qbx::com::ClassRegistration moved = Record("/tmp/\xE4\xB8\xAD/calc.qbx");
+    EXPECT_EQ(qbx::com::RegisterInprocServer(moved), E_INVALIDARG);
+    EXPECT_EQ(qbx::com::UnregisterInprocServer(moved), S_OK);
+    EXPECT_FALSE(ClassesKeyExists("CLSID\\" + qbx::com::FormatGuid(kClsid)));
+}
+
 TEST_F(ActivationTest, UnregistrationLeavesAProgIdTakenByAnotherClass) {
     ASSERT_EQ(qbx::com::RegisterInprocServer(Record()), S_OK);
     qbx::com::ClassRegistration taker = Record();
