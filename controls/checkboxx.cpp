@@ -146,7 +146,8 @@ void CheckBoxx::OnExitFocus() {
 void CheckBoxx::OnReadProperties(const ui::PropertyBag& bag) {
     caption_ = bag.ReadString(u"Caption", u"Check");
     surface().SetBackColor(bag.ReadInt32(u"BC", kDesignedBackColor));
-    value_ = bag.ReadInt32(u"Value", 0) != 0;
+    // Converted to a Boolean: any non-zero number is true, and so is a Boolean kept as text.
+    value_ = bag.ReadBool(u"Value", false);
     SizeToCaption();
     Redraw();
 }

@@ -179,6 +179,19 @@ TEST(CheckBoxxPropertiesTest, ReadingAppliesDefaultsAndConversions) {
         b.NotifyReadProperties(bag);
         EXPECT_TRUE(b.Value());
     }
+    // A container that keeps its Booleans as text: "Value" converts to a Boolean like any other.
+    struct TextCase {
+        std::u16string text;
+        bool value;
+    };
+    for (const TextCase& c : {TextCase{u"True", true}, TextCase{u"false", false},
+                              TextCase{u"-1", true}, TextCase{u"0", false}}) {
+        CheckBoxx b;
+        ui::PropertyBag bag;
+        bag.Set(u"Value", c.text);
+        ASSERT_NO_THROW(b.NotifyReadProperties(bag)) << std::string(c.text.begin(), c.text.end());
+        EXPECT_EQ(b.Value(), c.value) << std::string(c.text.begin(), c.text.end());
+    }
 }
 
 TEST(CheckBoxxPropertiesTest, WritingStoresWhatDiffersInOrder) {
