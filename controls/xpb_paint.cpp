@@ -31,9 +31,11 @@ std::int32_t GradientAmount(float step, std::int32_t i) {
 }
 
 // Start of `inner` centred in `extent` from `origin`: rounded((extent - inner) x 0.5 + origin).
-std::int32_t Centre(std::int32_t extent, std::int32_t inner, std::int32_t origin) {
-    return static_cast<std::int32_t>(
-        text::RoundHalfEven(static_cast<double>(extent - inner) * 0.5 + origin));
+// The difference is taken exactly: stored picture sizes may lie anywhere in the 32-bit range,
+// and the centred start of any of them still fits.
+std::int32_t Centre(std::int32_t extent, std::int64_t inner, std::int32_t origin) {
+    return static_cast<std::int32_t>(text::RoundHalfEven(
+        (static_cast<double>(extent) - static_cast<double>(inner)) * 0.5 + origin));
 }
 
 void Offset(RECT& r, LONG by) {
@@ -155,7 +157,7 @@ void XpB::LayoutContent() {
     const std::int32_t ch = CaptionRect_.bottom - CaptionRect_.top;
     PictureRect_.top = Centre(content_height, PictureHeight_, ContentBox_.top);
     PictureRect_.left =
-        Centre(content_width, PictureWidth_ + kPictureGap + cw, ContentBox_.left);
+        Centre(content_width, std::int64_t{PictureWidth_} + kPictureGap + cw, ContentBox_.left);
     PictureRect_.bottom = PictureRect_.top + PictureHeight_;
     PictureRect_.right = PictureRect_.left + PictureWidth_;
     CaptionRect_.top = Centre(content_height, ch, ContentBox_.top);

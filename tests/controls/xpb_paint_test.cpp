@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -291,6 +292,33 @@ TEST(XpBLayoutTest, APictureAloneIsCentredInTheContentBox) {
     EXPECT_EQ(button.surface().Pixel(37, 27), RGB(200, 0, 0));
     EXPECT_NE(button.surface().Pixel(21, 12), RGB(200, 0, 0));
     EXPECT_NE(button.surface().Pixel(38, 27), RGB(200, 0, 0));
+}
+
+TEST(XpBLayoutTest, StoredPictureSizesAtTheEndsOfTheirRangeCentreExactly) {
+    // Any 32-bit size may come from stored values; the centring works on the exact differences.
+    XpB alone(60, 24);  // content box 52 x 16
+    ui::PropertyBag bag;
+    bag.Set(u"Caption", std::u16string());
+    bag.Set(u"PictureWidth", INT32_MIN);
+    bag.Set(u"PictureHeight", INT32_MAX);
+    alone.NotifyReadProperties(bag);
+    EXPECT_EQ(alone.PictureRect().left, 1073741854);    // (52 + 2^31) x 0.5 + 4
+    EXPECT_EQ(alone.PictureRect().right, -1073741794);  // left + width
+    EXPECT_EQ(alone.PictureRect().top, -1073741812);  // (16 - (2^31 - 1)) x 0.5 + 4 = -...811.5
+    EXPECT_EQ(alone.PictureRect().bottom, 1073741835);
+
+    XpB beside(60, 24);
+    beside.surface().SetTextEngine(std::make_shared<gdi::FixedCellTextEngine>(6, 10));
+    ui::PropertyBag stored;
+    stored.Set(u"Caption", std::u16string(u"AB"));  // measures 12 + 1 + 5 = 18
+    stored.Set(u"PictureWidth", INT32_MAX);
+    stored.Set(u"PictureHeight", 0);
+    beside.NotifyReadProperties(stored);
+    // The row is 2^31 - 1 + 4 + 18 wide: (52 - 2147483669) x 0.5 + 4 = -1073741804.5, to even.
+    EXPECT_EQ(beside.PictureRect().left, -1073741804);
+    EXPECT_EQ(beside.PictureRect().right, 1073741843);
+    EXPECT_EQ(beside.CaptionRect().left, 1073741847);
+    EXPECT_EQ(beside.CaptionRect().right, 1073741865);
 }
 
 TEST(XpBLayoutTest, PictureGapAndCaptionFormOneRow) {
