@@ -109,9 +109,11 @@ private:
 bool IsBlank(char16_t c) { return c == u' ' || c == u'\t'; }
 
 // Greedy word wrap: a line takes words while it still fits in `width`; the blanks where a line
-// breaks are dropped. A word wider than a whole line is broken between characters, keeping at
-// least one character on each line.
-void Wrap(const Run& paragraph, int width, const Measurer& measure, std::vector<Run>& lines) {
+// breaks are dropped. A word wider than a whole line stands whole on a line of its own, wider than
+// `width` (so measuring widens the rectangle), unless `break_words`, as for an edit control: then
+// it is broken between characters, keeping at least one character on each line.
+void Wrap(const Run& paragraph, int width, bool break_words, const Measurer& measure,
+          std::vector<Run>& lines) {
     const std::u16string& s = paragraph.chars;
     std::size_t line_start = 0;
     std::size_t pos = 0;
@@ -137,8 +139,9 @@ void Wrap(const Run& paragraph, int width, const Measurer& measure, std::vector<
             line_start = pos = word_start;
             continue;
         }
-        // The word alone is too wide: put as many of its characters as fit (at least one).
-        std::size_t cut = word_start + 1;
+        // The word alone is too wide: it takes the line whole or, when words may be broken, as
+        // many of its characters as fit (at least one).
+        std::size_t cut = break_words ? word_start + 1 : word_end;
         while (cut < word_end && measure.Width(std::u16string_view(s.data() + line_start,
                                                                    cut + 1 - line_start)) <= width)
             ++cut;
@@ -166,7 +169,7 @@ Layout MakeLayout(const Run& text, UINT format, int width, const Measurer& measu
     } else {
         for (const Run& paragraph : SplitParagraphs(text)) {
             if (format & DT_WORDBREAK)
-                Wrap(paragraph, width, measure, layout.lines);
+                Wrap(paragraph, width, (format & DT_EDITCONTROL) != 0, measure, layout.lines);
             else
                 layout.lines.push_back(paragraph);
         }

@@ -118,7 +118,9 @@ QBX_API int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush);
 /* Draws or, with DT_CALCRECT, measures ANSI (Windows-1251) text; `count` -1 means up to the NUL.
  * Returns the height of the text, 0 on failure. Supported: DT_CENTER, DT_RIGHT, DT_VCENTER and
  * DT_BOTTOM (single line only), DT_WORDBREAK, DT_SINGLELINE, DT_EXPANDTABS, DT_NOCLIP,
- * DT_CALCRECT, DT_NOPREFIX, DT_HIDEPREFIX, DT_PREFIXONLY; other flags are ignored. */
+ * DT_CALCRECT, DT_NOPREFIX, DT_HIDEPREFIX, DT_PREFIXONLY, DT_EDITCONTROL (a word wider than the
+ * line is broken between characters; without it the word keeps a line of its own and measuring
+ * widens the rectangle to it); other flags are ignored. */
 QBX_API int DrawTextExA(HDC hdc, LPSTR text, int count, LPRECT rect, UINT format,
                         LPDRAWTEXTPARAMS params);
 QBX_API int DrawTextA(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format);

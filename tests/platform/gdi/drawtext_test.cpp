@@ -83,8 +83,11 @@ INSTANTIATE_TEST_SUITE_P(
         // The blanks where a line breaks count for neither line.
         MeasureCase{
             "BlanksAtTheBreakDropped", "aaaa    bb", {0, 0, 30, 5}, true, {0, 0, 30, 20}, 20},
-        // A word wider than a line is broken between characters.
-        MeasureCase{"LongWordBroken", "abcdefgh", {0, 0, 24, 5}, true, {0, 0, 24, 30}, 30},
+        // A word wider than a line is not broken: it takes a line of its own and the rectangle
+        // widens to it (48 plus the margins).
+        MeasureCase{"LongWordKeptWhole", "abcdefgh", {0, 0, 24, 5}, true, {0, 0, 54, 10}, 10},
+        MeasureCase{
+            "LongWordOnItsOwnLine", "ab abcdefgh cd", {0, 0, 24, 5}, true, {0, 0, 54, 30}, 30},
         // A prefix does not take room; a doubled one is one character.
         MeasureCase{"PrefixTakesNoRoom", "&File", {0, 0, 100, 5}, true, {0, 0, 30, 10}, 10},
         MeasureCase{"DoubledPrefix", "a&&b", {0, 0, 100, 5}, true, {0, 0, 24, 10}, 10},
@@ -106,6 +109,16 @@ INSTANTIATE_TEST_SUITE_P(
                     {4, 4, 70, 24},
                     20}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Measuring, EditControlBreaksAWordWiderThanTheLine) {
+    Canvas c(1, 1);
+    RECT r{0, 0, 24, 5};
+    DRAWTEXTPARAMS p = ButtonParams();
+    // 18 pixels between the margins hold three cells: "abc", "def", "gh".
+    EXPECT_EQ(c.Draw("abcdefgh", r, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL, &p), 30);
+    EXPECT_EQ(r.right, 24);
+    EXPECT_EQ(r.bottom, 30);
+}
 
 TEST(Measuring, NoPrefixKeepsTheAmpersand) {
     Canvas c(1, 1);
@@ -350,8 +363,8 @@ TEST(Drawing, ExtremeRectanglesStayInRange) {
     RECT r{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
     c.Draw("ab cd", r, DT_CALCRECT | DT_WORDBREAK | DT_CENTER, &p);
     EXPECT_EQ(r.right, INT32_MAX);
-    // One pixel between the margins: a character per line.
-    EXPECT_EQ(r.bottom, INT32_MIN + 40);
+    // One pixel between the margins: each word on a line of its own.
+    EXPECT_EQ(r.bottom, INT32_MIN + 20);
     RECT d{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
     EXPECT_GT(c.Draw("ab", d, DT_SINGLELINE | DT_VCENTER | DT_CENTER), 0);
     // Centred in the whole 32-bit plane: the line box (12 x 10) starts at (-7, -6), so "b" shows
