@@ -49,4 +49,16 @@ HRESULT Guard(Body&& body) noexcept {
     }
 }
 
+// An EXCEPINFO that frees its strings: what a caller of Invoke hands over to be filled.
+struct ExcepInfo : EXCEPINFO {
+    ExcepInfo() : EXCEPINFO{} {}
+    ExcepInfo(const ExcepInfo&) = delete;
+    ExcepInfo& operator=(const ExcepInfo&) = delete;
+    ~ExcepInfo() {
+        SysFreeString(bstrSource);
+        SysFreeString(bstrDescription);
+        SysFreeString(bstrHelpFile);
+    }
+};
+
 }  // namespace qbx::com

@@ -10,6 +10,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/error_info.h"
 #include "platform/com/guid.h"
 #include "plugin/data_interface.h"
 #include "plugin/module_state.h"
@@ -210,7 +211,7 @@ TEST(DataWithoutWindows, PluginConfigAndAboutReportNotImplemented) {
     EXPECT_EQ(CHostAbout(data.get()), E_NOTIMPL);
 
     // Through Invoke the status arrives in EXCEPINFO.
-    EXCEPINFO info{};
+    qbx::com::ExcepInfo info;
     VARIANT result;
     VariantInit(&result);
     DISPPARAMS none = {nullptr, nullptr, 0, 0};
@@ -218,9 +219,6 @@ TEST(DataWithoutWindows, PluginConfigAndAboutReportNotImplemented) {
                            nullptr),
               DISP_E_EXCEPTION);
     EXPECT_EQ(info.scode, E_NOTIMPL);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
 }
 
 TEST(DataPlugin, ClosingWithoutInsertingGivesNothing) {
@@ -359,16 +357,13 @@ TEST(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
     DISPPARAMS params = {args, nullptr, 7, 0};
     VARIANT result;
     VariantInit(&result);
-    EXCEPINFO info{};
+    qbx::com::ExcepInfo info;
     EXPECT_EQ(data->Invoke(kDispIdPlugin, IID_NULL, 0, DISPATCH_METHOD, &params, &result, &info,
                            nullptr),
               DISP_E_EXCEPTION);
     EXPECT_EQ(info.scode, kTypeMismatch);
     EXPECT_EQ(Bstr::View(info.bstrDescription), u"Type mismatch");
     EXPECT_EQ(doModule, 1234);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
 }
 
 TEST(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {

@@ -67,13 +67,9 @@ VARIANT Empty() {
 struct Call {
     HRESULT hr = S_OK;
     VARIANT result{};
-    EXCEPINFO excep{};
+    qbx::com::ExcepInfo excep;
     UINT argErr = 0xFFFFFFFFu;
-    ~Call() {
-        VariantClear(&result);
-        SysFreeString(excep.bstrSource);
-        SysFreeString(excep.bstrDescription);
-    }
+    ~Call() { VariantClear(&result); }
 };
 
 void InvokeInto(Call& call, IDispatch* object, DISPID id, std::vector<VARIANT> args,
