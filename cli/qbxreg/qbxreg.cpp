@@ -134,9 +134,28 @@ std::string Upper(std::string_view text) {
     return out;
 }
 
-bool IsHelp(const std::string& arg) {
+bool IsHelpOption(const std::string& arg) {
     const std::string up = Upper(arg);
-    return up == "--HELP" || up == "-H" || up == "/?" || up == "-?" || up == "/H" || up == "HELP";
+    return up == "--HELP" || up == "-H" || up == "/?" || up == "-?" || up == "/H";
+}
+
+// /v, /t and /d take the next argument as their value, whatever it looks like.
+bool TakesValue(const std::string& arg) {
+    if (arg.size() != 2 || (arg[0] != '/' && arg[0] != '-')) return false;
+    const char name = static_cast<char>(arg[1] & ~0x20);
+    return name == 'V' || name == 'T' || name == 'D';
+}
+
+// Help is asked for by the first argument ("help" too), or by a help option where an option
+// may stand: not as the value of /v, /t or /d ("/d help" stores the text), nor after "--".
+bool AsksForHelp(const std::vector<std::string>& args) {
+    if (IsHelpOption(args[0]) || Upper(args[0]) == "HELP") return true;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        if (args[i] == "--") return false;
+        if (IsHelpOption(args[i])) return true;
+        if (TakesValue(args[i])) ++i;
+    }
+    return false;
 }
 
 // Options each command takes.
@@ -152,11 +171,9 @@ bool Allowed(const std::string& command, const std::string& option) {
 CommandLine Parse(const std::vector<std::string>& args) {
     CommandLine line;
     if (args.empty()) throw UsageError("No command given.");
-    for (const std::string& arg : args) {
-        if (IsHelp(arg)) {
-            line.help = true;
-            return line;
-        }
+    if (AsksForHelp(args)) {
+        line.help = true;
+        return line;
     }
     line.command = Upper(args[0]);
     if (line.command != "QUERY" && line.command != "ADD" && line.command != "DELETE" &&

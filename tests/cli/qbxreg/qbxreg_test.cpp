@@ -154,6 +154,36 @@ TEST_F(Qbxreg, HelpExplainsEveryCommand) {
     EXPECT_EQ(RunTool({"query", "--help"}).status, 0);
 }
 
+TEST_F(Qbxreg, HelpWordsAsNamesAndDataAreStoredNotTakenForHelp) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* name;  // the value then stored under HKCU\Words
+        std::string data;
+    } cases[] = {
+        {{"add", "HKCU\\Words", "/v", "w", "/d", "help"}, "w", std::string("help\0", 5)},
+        {{"add", "HKCU\\Words", "/v", "help", "/d", "--help"}, "help", std::string("--help\0", 7)},
+        {{"add", "HKCU\\Words", "/v", "-h", "/d", "/?"}, "-h", std::string("/?\0", 3)},
+        {{"add", "HKCU\\Words", "/v", "after", "/f", "--", "/?"}, nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args) shown += a + " ";
+        const Result r = RunTool(c.args);
+        if (c.name) {
+            EXPECT_EQ(r.status, 0) << shown << r.err;
+            EXPECT_EQ(r.out, "The operation completed successfully.\n") << shown;
+            EXPECT_EQ(ReadStored(HKEY_CURRENT_USER, "Words", c.name).data, c.data) << shown;
+        } else {
+            // After "--" a help word is an operand like any other: here one too many.
+            EXPECT_EQ(r.status, 2) << shown;
+            EXPECT_EQ(r.out, "") << shown;
+        }
+    }
+    const Result q = RunTool({"query", "HKCU\\Words", "/v", "-h"});
+    EXPECT_EQ(q.status, 0);
+    EXPECT_EQ(q.out, "\nHKEY_CURRENT_USER\\Words\n    -h    REG_SZ    /?\n\n");
+}
+
 TEST_F(Qbxreg, AddThenQueryInTheFamiliarLayout) {
     ASSERT_EQ(RunTool({"add", "HKCU\\Software\\Test", "/v", "Name", "/d", "Привет мир"}).status, 0);
     ASSERT_EQ(RunTool({"add", "HKCU\\Software\\Test", "/v", "num", "/t", "REG_DWORD", "/d", "42"})
