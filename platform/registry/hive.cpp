@@ -244,14 +244,26 @@ void Prepare(sqlite3* db) {
 
 // ---- Name ----
 
+// The one byte without a character in the code page, kept in names as U+0098 so that a name
+// holding it lists with the bytes it was given (the code page would make it U+FFFD, and "?"
+// on the way back, a name that opens nothing).
+constexpr unsigned char kUnassignedByte = 0x98;
+constexpr char16_t kUnassignedInName = 0x0098;
+
 Name Name::FromAnsi(std::string_view ansi) {
-    const std::u16string wide = text::FromAnsi(ansi);
+    std::u16string wide = text::FromAnsi(ansi);  // one character per byte
+    for (std::size_t i = 0; i < ansi.size(); ++i)
+        if (static_cast<unsigned char>(ansi[i]) == kUnassignedByte) wide[i] = kUnassignedInName;
     return {text::Utf16ToUtf8(wide), text::Utf16ToUtf8(text::ToLower(wide))};
 }
 
 std::string Name::ToAnsi() const {
     const auto wide = text::Utf8ToUtf16(text);
-    return wide ? text::ToAnsi(*wide) : std::string();
+    if (!wide) return std::string();
+    std::string ansi = text::ToAnsi(*wide);
+    for (std::size_t i = 0; i < wide->size(); ++i)
+        if ((*wide)[i] == kUnassignedInName) ansi[i] = static_cast<char>(kUnassignedByte);
+    return ansi;
 }
 
 // ---- Session ----

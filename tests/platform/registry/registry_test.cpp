@@ -146,6 +146,31 @@ TEST_F(Registry, DifferentLettersAreDifferentNames) {
     EXPECT_EQ(ReadValue(key.get(), "\xE0").data, std::string("cyrillic\0", 9));  // а
 }
 
+TEST_F(Registry, NamesWithTheUnassignedByteAreListedAsGiven) {
+    // 0x98 has no character in Windows-1251. A name holding it is still one name: listed with
+    // its own bytes, so that what enumeration gives opens the key and reads the value, and
+    // apart from a name that has "?" in its place.
+    Key key;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "U\\k\x98", key), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "v\x98", "unassigned"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(key.get(), "v?", "question"), ERROR_SUCCESS);
+    Key parent;
+    ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "U", parent), ERROR_SUCCESS);
+    std::vector<std::string> names;
+    ASSERT_EQ(qbx::registry::ListSubkeys(parent.get(), names), ERROR_SUCCESS);
+    ASSERT_EQ(names, std::vector<std::string>{"k\x98"});
+    Key listed;
+    ASSERT_EQ(Key::Open(parent.get(), names[0], listed), ERROR_SUCCESS);
+    std::vector<qbx::registry::Value> values;
+    ASSERT_EQ(qbx::registry::ListValues(listed.get(), values), ERROR_SUCCESS);
+    ASSERT_EQ(values.size(), 2u);
+    std::vector<std::string> valueNames{values[0].name, values[1].name};
+    std::sort(valueNames.begin(), valueNames.end());
+    EXPECT_EQ(valueNames, (std::vector<std::string>{"v?", "v\x98"}));
+    EXPECT_EQ(ReadValue(listed.get(), "V\x98").data, std::string("unassigned\0", 11));
+    EXPECT_EQ(ReadValue(listed.get(), "v?").data, std::string("question\0", 9));
+}
+
 TEST_F(Registry, QuerySizes) {
     Key key;
     ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Sizes", key), ERROR_SUCCESS);
