@@ -147,7 +147,10 @@ std::optional<std::vector<BYTE>> ParseData(DWORD type, std::string_view utf8, st
     case REG_DWORD:
     case REG_QWORD: {
         const bool dword = type == REG_DWORD;
-        const auto value = ParseNumber(utf8, dword ? 0xFFFFFFFFull : ~0ull);
+        // No data is the number 0.
+        const std::optional<std::uint64_t> value =
+            utf8.empty() ? std::optional<std::uint64_t>(0)
+                         : ParseNumber(utf8, dword ? 0xFFFFFFFFull : ~0ull);
         if (!value) {
             error = dword ? "REG_DWORD data must be a number from 0 to 4294967295 (or 0x0 to "
                             "0xffffffff)"

@@ -46,7 +46,7 @@ Commands:
           /t TYPE  REG_SZ (the default), REG_EXPAND_SZ, REG_DWORD, REG_QWORD, REG_BINARY
                    or REG_NONE
           /d DATA  texts as given; REG_DWORD and REG_QWORD in decimal or 0x hex;
-                   REG_BINARY and REG_NONE as hex digits ("0a1b"). Empty when left out.
+                   REG_BINARY and REG_NONE as hex digits ("0a1b"). Empty (numbers: 0) when left out.
           /f       overwrite an existing value without asking
   delete  Deletes the key with everything below it, or with /v or /ve one value.
           /f       delete without asking

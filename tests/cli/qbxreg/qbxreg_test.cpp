@@ -239,6 +239,9 @@ TEST_F(Qbxreg, DataOfEachType) {
         {"REG_BINARY", "00ff10", REG_BINARY, std::string("\0\xFF\x10", 3), "00FF10"},
         {"REG_EXPAND_SZ", "%HOME%", REG_EXPAND_SZ, std::string("%HOME%\0", 7), "%HOME%"},
         {"REG_NONE", "", REG_NONE, "", ""},
+        // Numbers without data are 0, as with the familiar tool.
+        {"REG_DWORD", "", REG_DWORD, std::string(4, '\0'), "0x0"},
+        {"REG_QWORD", "", REG_QWORD, std::string(8, '\0'), "0x0"},
     };
     for (const Case& c : cases) {
         const Result add = RunTool({"add", "HKCU\\T", "/v", "v", "/t", c.type, "/d", c.data, "/f"});
