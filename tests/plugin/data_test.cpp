@@ -328,6 +328,23 @@ TEST(DataPlugin, ResultTextIsEmptiedBeforeTheWindowShows) {
     EXPECT_EQ(CallPlugin(data.get(), u"").doModule, 0);
 }
 
+// Plugin's seven arguments as Invoke takes them, last first: DoModule, MainHandle and TextHandle
+// by reference, the three texts the plug-in does not read left empty, the selection last.
+struct PluginInvokeArgs {
+    VARIANT args[7];
+    DISPPARAMS params{args, nullptr, 7, 0};
+    PluginInvokeArgs(LONG* doModule, LONG* mainHandle, LONG* textHandle, BSTR selection) {
+        for (VARIANT& a : args) VariantInit(&a);
+        LONG* byRef[] = {textHandle, mainHandle, doModule};
+        for (int i = 0; i < 3; ++i) {
+            args[4 + i].vt = VT_BYREF | VT_I4;
+            args[4 + i].plVal = byRef[i];
+        }
+        args[0].vt = VT_BSTR;
+        args[0].bstrVal = selection;
+    }
+};
+
 TEST(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
@@ -343,18 +360,8 @@ TEST(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
     // Through Invoke: DISP_E_EXCEPTION carrying the number and description; DoModule untouched.
     LONG doModule = 1234, mainHandle = 0, textHandle = 0;
     Bstr sel(u"x");
-    VARIANT args[7];
-    for (VARIANT& a : args) VariantInit(&a);
-    args[6].vt = VT_BYREF | VT_I4;
-    args[6].plVal = &doModule;
-    args[5].vt = VT_BYREF | VT_I4;
-    args[5].plVal = &mainHandle;
-    args[4].vt = VT_BYREF | VT_I4;
-    args[4].plVal = &textHandle;
-    for (int i = 0; i < 4; ++i) args[i].vt = VT_EMPTY;
-    args[0].vt = VT_BSTR;
-    args[0].bstrVal = sel.get();
-    DISPPARAMS params = {args, nullptr, 7, 0};
+    PluginInvokeArgs invoke(&doModule, &mainHandle, &textHandle, sel.get());
+    DISPPARAMS& params = invoke.params;
     VARIANT result;
     VariantInit(&result);
     qbx::com::ExcepInfo info;
@@ -376,17 +383,8 @@ TEST(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
     };
     LONG doModule = 0, mainHandle = 3, textHandle = 4;
     Bstr sel(u"<a href=x>1</a> <a href=y>2</a>");
-    VARIANT args[7];
-    for (VARIANT& a : args) VariantInit(&a);
-    args[6].vt = VT_BYREF | VT_I4;
-    args[6].plVal = &doModule;
-    args[5].vt = VT_BYREF | VT_I4;
-    args[5].plVal = &mainHandle;
-    args[4].vt = VT_BYREF | VT_I4;
-    args[4].plVal = &textHandle;
-    args[0].vt = VT_BSTR;
-    args[0].bstrVal = sel.get();
-    DISPPARAMS params = {args, nullptr, 7, 0};
+    PluginInvokeArgs invoke(&doModule, &mainHandle, &textHandle, sel.get());
+    DISPPARAMS& params = invoke.params;
     VARIANT result;
     VariantInit(&result);
     ASSERT_EQ(data->Invoke(kDispIdPlugin, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr,
