@@ -171,15 +171,20 @@ LONG Call(Work&& work) noexcept {
     }
 }
 
+// Where `path` below `parent` starts, and its components.
+LONG ResolvePath(Registry& registry, HKEY parent, LPCSTR path, Start& start,
+                 std::vector<Name>& components) {
+    const LONG rc = registry.Resolve(parent, start);
+    return rc != ERROR_SUCCESS ? rc : SplitPath(path, components);
+}
+
 LONG OpenOrCreate(HKEY parent, LPCSTR path, PHKEY result, bool create) {
     if (!result) return ERROR_INVALID_PARAMETER;
     *result = nullptr;
     return Call([&](Registry& registry) -> LONG {
         Start start;
-        LONG rc = registry.Resolve(parent, start);
-        if (rc != ERROR_SUCCESS) return rc;
         std::vector<Name> components;
-        rc = SplitPath(path, components);
+        LONG rc = ResolvePath(registry, parent, path, start, components);
         if (rc != ERROR_SUCCESS) return rc;
         // HKEY_CLASSES_ROOT itself always exists, whether or not Software\Classes does yet:
         // a new handle to it stays a view, resolved on each call like the root.
@@ -224,10 +229,8 @@ LONG Read(HKEY key, std::string_view ansi_name, detail::StoredValue& out) {
 LONG DeleteKeyAt(HKEY parent, LPCSTR path, bool tree) {
     return Call([&](Registry& registry) -> LONG {
         Start start;
-        LONG rc = registry.Resolve(parent, start);
-        if (rc != ERROR_SUCCESS) return rc;
         std::vector<Name> components;
-        rc = SplitPath(path, components);
+        const LONG rc = ResolvePath(registry, parent, path, start, components);
         if (rc != ERROR_SUCCESS) return rc;
         if (!tree && components.empty()) return ERROR_INVALID_PARAMETER;
         return start.hive->Run(true, [&](Session& session) -> LONG {
