@@ -190,9 +190,7 @@ std::optional<std::vector<BYTE>> ParseData(DWORD type, std::string_view utf8, st
 std::optional<std::string> Utf8ToAnsiExact(std::string_view utf8) {
     const auto wide = text::Utf8ToUtf16(utf8);
     if (!wide) return std::nullopt;
-    std::string ansi = text::ToAnsi(*wide);
-    if (text::FromAnsi(ansi) != *wide) return std::nullopt;
-    return ansi;
+    return text::ToAnsiExact(*wide);
 }
 
 std::string AnsiToUtf8(std::string_view ansi) { return text::Utf16ToUtf8(text::FromAnsi(ansi)); }

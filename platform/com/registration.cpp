@@ -18,12 +18,7 @@ using registry::Key;
 
 constexpr std::string_view kClasses = "Software\\Classes\\";
 
-// ANSI form of `text`, or nullopt when the code page cannot hold it exactly.
-std::optional<std::string> ExactAnsi(std::u16string_view text) {
-    std::string ansi = text::ToAnsi(text);
-    if (text::FromAnsi(ansi) != text) return std::nullopt;
-    return ansi;
-}
+using text::ToAnsiExact;
 
 LONG SetString(const std::string& path, const char* name, const std::string& value) {
     Key key;
@@ -65,13 +60,13 @@ std::optional<AnsiRecord> ToAnsiRecord(const ClassRegistration& r, bool withModu
     const std::optional<std::u16string> module =
         withModule ? text::Utf8ToUtf16(r.modulePath) : std::u16string();
     if (!module) return std::nullopt;
-    const auto progId = ExactAnsi(r.progId);
-    const auto description = ExactAnsi(r.description);
-    const auto modulePath = ExactAnsi(*module);
-    const auto threading = ExactAnsi(r.threadingModel);
-    const auto libName = ExactAnsi(r.typeLibName);
-    const auto libVersion = ExactAnsi(r.typeLibVersion);
-    const auto interfaceName = ExactAnsi(r.interfaceName);
+    const auto progId = ToAnsiExact(r.progId);
+    const auto description = ToAnsiExact(r.description);
+    const auto modulePath = ToAnsiExact(*module);
+    const auto threading = ToAnsiExact(r.threadingModel);
+    const auto libName = ToAnsiExact(r.typeLibName);
+    const auto libVersion = ToAnsiExact(r.typeLibVersion);
+    const auto interfaceName = ToAnsiExact(r.interfaceName);
     if (!progId || !description || !modulePath || !threading || !libName || !libVersion ||
         !interfaceName)
         return std::nullopt;

@@ -37,6 +37,12 @@ std::string ToAnsi(std::u16string_view text) {
     return out;
 }
 
+std::optional<std::string> ToAnsiExact(std::u16string_view text) {
+    std::string ansi = ToAnsi(text);
+    if (FromAnsi(ansi) != text) return std::nullopt;
+    return ansi;
+}
+
 std::u16string FromAnsi(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());

@@ -10,6 +10,8 @@ namespace qbx::text {
 // Each UTF-16 unit becomes one Windows-1251 byte; a character the code page cannot represent
 // (a surrogate half included) becomes '?'.
 std::string ToAnsi(std::u16string_view text);
+// The ANSI form of `text`, or nullopt when the code page cannot hold every character exactly.
+std::optional<std::string> ToAnsiExact(std::u16string_view text);
 // Each byte becomes its character; the one unassigned byte (0x98) becomes U+FFFD.
 std::u16string FromAnsi(std::string_view bytes);
 

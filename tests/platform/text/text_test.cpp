@@ -34,6 +34,13 @@ TEST(CodePage, UnrepresentableBecomesQuestionMark) {
     EXPECT_EQ(ToAnsi(u"\uFFFD"), "?");
 }
 
+TEST(CodePage, ExactFormOnlyWhenEveryCharacterFits) {
+    EXPECT_EQ(ToAnsiExact(u"Ёж-€").value(), "\xA8\xE6-\x88");
+    EXPECT_FALSE(ToAnsiExact(u"caf\u00E9").has_value());
+    EXPECT_FALSE(ToAnsiExact(u"?\uFFFD").has_value());  // U+FFFD only stands for byte 0x98
+    EXPECT_EQ(ToAnsiExact(u"").value(), "");
+}
+
 TEST(CodePage, EmbeddedNulIsKept) {
     std::u16string s(u"a\0b", 3);
     EXPECT_EQ(ToAnsi(s), std::string("a\0b", 3));
