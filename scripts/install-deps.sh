@@ -9,6 +9,12 @@ packages=(
   libsqlite3-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core
+  libgumbo-dev
+  # tests only: windows under a virtual X server, links read back by a browser, a second
+  # compiler with the fuzzing runtime
+  xvfb xauth xdotool x11-utils
+  chromium
+  clang libclang-rt-14-dev
 )
 
 missing=()
