@@ -1,6 +1,8 @@
 #include "forms/about_box.h"
 
+#include "platform/shell/shell.h"
 #include "platform/text/codepage.h"
+#include "platform/ui/services.h"
 #include "resources/version_info.h"
 #include "settings/settings_store.h"
 
@@ -53,5 +55,22 @@ std::string AboutModulePath() {
     }
     return text::Utf16ToUtf8(settings::AppFolder() + base + u".qbx");
 }
+
+void ShowAboutFor(const std::string& modulePath) {
+    // Nothing that fails here reaches the caller: a file that cannot be read already shows as
+    // a bad header, and a browser that does not start is not reported.
+    try {
+        const UserTimeLocale names;
+        const std::u16string message = AboutMessage(ReadModuleStampOf(modulePath), names.get());
+        const ui::MsgBoxResult answer =
+            ui::MsgBox(message, ui::kMsgBoxOkCancel | ui::kMsgBoxInformation | ui::kMsgBoxDefaultButton1,
+                       resources::kAppTitle);
+        if (answer != ui::kMsgBoxOk) return;
+        ShellExecuteA(nullptr, "Open", resources::kHomePageUrl, "", "", SW_SHOWNORMAL);
+    } catch (const std::exception&) {
+    }
+}
+
+void ShowAbout() { ShowAboutFor(AboutModulePath()); }
 
 }  // namespace qbx::forms

@@ -15,7 +15,7 @@ inline constexpr int kVersionRevision = 32;
 inline constexpr std::u16string_view kAppTitle = u"Glyphveil";
 // The maker's copyright line and home page, shown and opened by the about box.
 inline constexpr std::u16string_view kCopyrightLine = u"© 2026 Kestrane Software";
-inline constexpr std::string_view kHomePageUrl = "https://kestrane.example/glyphveil";
+inline constexpr char kHomePageUrl[] = "https://kestrane.example/glyphveil";
 
 // The version entries as name/value pairs, in the order they are embedded.
 struct VersionEntry {
