@@ -63,6 +63,8 @@ public:
     // Whether Tab reaches it: a kind that takes the focus, tab stop, effectively enabled and
     // visible.
     bool CanTakeFocus() const;
+    // Whether SetFocus can give it the focus: as CanTakeFocus, tab stop or not.
+    bool AcceptsFocus() const;
 
     // Gives it the focus (ignored when it cannot take it).
     void SetFocus();

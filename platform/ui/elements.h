@@ -242,9 +242,12 @@ public:
     // An element changed and should be shown anew.
     virtual void ElementsChanged() {}
 
+protected:
+    // Forgets a press in progress (the window went away under it).
+    void ResetMouse();
+
 private:
     void Adopt(std::unique_ptr<Element> element);
-    void ForgetPressed();
 
     gdi::ScaleMode scale_;
     std::vector<std::unique_ptr<Element>> elements_;

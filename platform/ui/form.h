@@ -69,6 +69,12 @@ public:
     virtual std::unique_ptr<FormView> CreateView(Form& form) = 0;
 };
 
+// Creates the process's QApplication when none exists (QT_QPA_PLATFORM is honoured), so that a
+// program without Qt can show forms. The Qt presenter and services call it themselves; call it
+// before building a form whose user controls draw text, since a surface made before it exists
+// draws with the fixed-cell text engine.
+void EnsureApplication();
+
 // The installed presenter (the Qt one unless replaced); SetPresenter returns the previous one,
 // nullptr restores the Qt presenter.
 Presenter& CurrentPresenter();
