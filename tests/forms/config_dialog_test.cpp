@@ -82,6 +82,7 @@ TEST_F(ConfigTest, TheDialogAsDesigned) {
               (std::vector<LONG>{33, 43, 304, 56}));  // inside Frame1 at (8, 1)
     form.Load();
     EXPECT_EQ(form.InitialFocus(), &dialog.chGradFill);
+    form.FocusControl(dialog.chGradFill);
     std::vector<std::string> order;
     for (int i = 0; i < 5; ++i) order.push_back(U8(form.FocusNext()->Name()));
     EXPECT_EQ(order, (std::vector<std::string>{"cmdUnload", "cmdOK", "cmdAbout", "chRemLast",

@@ -193,11 +193,12 @@ TEST_F(DeCodeTest, EncodeFillsTheResultAndEnablesCopyAndInsert) {
     FrmDeCode& w = Loaded();
     w.txtAddr.SetText(u"a@b");
     w.txtText.SetText(u"Hi");
-    std::vector<std::u16string> seen;
-    ui::ScopedMessagePump pump([&] { seen.push_back(w.txtResult.Text()); });
+    // Repaints pump too; the encoder pumps once per character, while the busy text shows.
+    int busy = 0;
+    ui::ScopedMessagePump pump([&] { busy += w.txtResult.Text() == u"Идет шифрование..."; });
     Press(w.cmdCrypt);
     EXPECT_EQ(U8(w.txtResult.Text()), U8(kLinkABHi));
-    EXPECT_EQ(seen, std::vector<std::u16string>(5, u"Идет шифрование..."));
+    EXPECT_GE(busy, 5);
     EXPECT_TRUE(w.cmdCopy.Enabled());
     EXPECT_TRUE(w.cmdPast.Enabled());
     w.txtResult.SetText(u"");  // the user deletes it all
@@ -400,9 +401,10 @@ TEST_F(DeCodeTest, UnloadingWithAFailingStoreClosesAndWritesNothing) {
 
 TEST_F(DeCodeTest, ClosedByTheWindowManagerWhileAnEncodeRuns) {
     StoreOptions(u"+FILL,+ADR=");
-    int steps = 0;
+    // The window manager's close arrives while the encoder pumps.
     ui::ScopedMessagePump pump([&] {
-        if (++steps == 3 && window_.window() != nullptr) window_.window()->form().RequestClose();
+        FrmDeCode* w = window_.window();
+        if (w != nullptr && w->txtResult.Text() == u"Идет шифрование...") w->form().RequestClose();
     });
     const auto result = Show([](FrmDeCode& w) {
         w.txtAddr.SetText(u"abcdef");
@@ -417,10 +419,13 @@ TEST_F(DeCodeTest, ClosedByTheWindowManagerWhileAnEncodeRuns) {
 }
 
 TEST_F(DeCodeTest, InsertPressedWhileAnEncodeRunsEndsTheShowing) {
-    int steps = 0;
+    bool pressed = false;
     const auto result = Show([&](FrmDeCode& w) {
         ui::ScopedMessagePump pump([&] {
-            if (++steps == 2) Press(w.cmdPast);
+            if (pressed || w.txtResult.Text() != u"Идет шифрование...") return;
+            if (!w.cmdPast.Enabled()) return;  // the change handler has not run yet
+            pressed = true;
+            Press(w.cmdPast);
         });
         w.txtAddr.SetText(u"abc");
         Press(w.cmdCrypt);
