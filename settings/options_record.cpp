@@ -13,11 +13,15 @@ constexpr std::u16string_view kAddressMarker = u"+ADR=";
 
 Options ParseOptions(std::u16string_view value) {
     Options options;
-    options.gradient = text::Find(value, kFillMarker) != 0;
+    // The switches are what stands before the address: a "+FILL" inside the remembered address
+    // ("ivan+FILL@example.ru") belongs to the address.
+    std::u16string_view switches = value;
     if (std::size_t p = text::Find(value, kAddressMarker); p != 0) {
         options.rememberAddress = true;
         options.address = text::MidToEnd(value, p + kAddressMarker.size());
+        switches = value.substr(0, p - 1);
     }
+    options.gradient = text::Find(switches, kFillMarker) != 0;
     return options;
 }
 

@@ -1,8 +1,8 @@
 // The setting "Options": two switches and the last address, kept as one short text.
 //
-// "+FILL" anywhere in the text turns the encoder window's gradient on; "+ADR=" turns the memory
-// for the address on, and everything behind its first occurrence is the address. The markers
-// are found by an exact, case-sensitive search over the whole text. Composed texts are
+// "+ADR=" turns the memory for the address on, and everything behind its first occurrence is
+// the address; "+FILL" in front of it (anywhere in a text without "+ADR=") turns the encoder
+// window's gradient on. The markers are found by an exact, case-sensitive search. Composed texts are
 // "+FILL,+ADR=<address>", "+FILL", ",+ADR=<address>" or the empty text.
 #pragma once
 

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <climits>
+#include <vector>
 
 #include "platform/com/com.h"
 #include "platform/com/runtime_error.h"
@@ -21,6 +22,7 @@ const char16_t kIniFileName[] = u"Plugins.ini";
 
 namespace {
 
+// First guess at a value's size; longer values are read whole all the same.
 constexpr DWORD kBufferSize = 1024;
 constexpr LCID kUsEnglish = 0x0409;
 
@@ -38,7 +40,10 @@ bool UseIniFile() {
     return value != VARIANT_FALSE;
 }
 
-std::string IniFilePath() { return Ansi(AppFolder() + kIniFileName); }
+// The INI file's path, exactly as the file system names it: the profile functions' wide forms
+// take it whole, where the ANSI forms would turn a character outside the code page ("José")
+// into "?" and name another file.
+std::u16string IniFilePath() { return AppFolder() + kIniFileName; }
 
 std::u16string TrimSpaces(std::u16string_view text) {
     std::size_t first = text.find_first_not_of(u' ');
@@ -83,16 +88,21 @@ std::string ThisModulePath() {
 
 std::u16string RegReadString(HKEY root, std::u16string_view name,
                              std::u16string_view defaultValue) {
-    std::array<BYTE, kBufferSize> data{};
     registry::Key key;
     if (registry::Key::Open(root, kPluginsKeyPath, key) != ERROR_SUCCESS) {
         return std::u16string(defaultValue);
     }
+    const std::string ansiName = Ansi(name);
+    std::vector<BYTE> data(kBufferSize);
     DWORD type = REG_NONE;  // received and not looked at: the bytes are taken as ANSI text
     DWORD size = kBufferSize;
-    LONG status =
-        RegQueryValueExA(key.get(), Ansi(name).c_str(), nullptr, &type, data.data(), &size);
-    if (status != ERROR_SUCCESS || size == 0 || size > kBufferSize) {
+    LONG status;
+    // A longer value says how long it is; another process may lengthen it meanwhile.
+    while ((status = RegQueryValueExA(key.get(), ansiName.c_str(), nullptr, &type, data.data(),
+                                      &size)) == ERROR_MORE_DATA) {
+        data.resize(size);
+    }
+    if (status != ERROR_SUCCESS || size == 0 || size > data.size()) {
         return std::u16string(defaultValue);
     }
     return text::FromAnsi(std::string_view(reinterpret_cast<const char*>(data.data()), size - 1));
@@ -109,21 +119,31 @@ void RegWriteString(HKEY root, std::u16string_view name, std::u16string_view val
 
 std::u16string ReadSetting(std::u16string_view name, std::u16string_view defaultValue) {
     if (!UseIniFile()) return RegReadString(HKEY_CURRENT_USER, name, defaultValue);
-    std::array<char, kBufferSize> buffer{};
-    GetPrivateProfileStringA(Ansi(kIniSection).c_str(), Ansi(name).c_str(),
-                             Ansi(defaultValue).c_str(), buffer.data(), kBufferSize,
-                             IniFilePath().c_str());
-    std::u16string text = text::FromAnsi(std::string_view(buffer.data(), buffer.size()));
-    std::size_t nul = text.find(u'\0');
-    if (nul == std::u16string::npos) return {};
-    return TrimSpaces(std::u16string_view(text).substr(0, nul));
+    const std::u16string key(name);
+    const std::u16string fallback(defaultValue);
+    const std::u16string path = IniFilePath();
+    // The profile function cuts a value to the buffer; a copy that filled it may have been cut,
+    // so it is read again into a buffer twice the size.
+    std::u16string buffer(kBufferSize, u'\0');
+    for (;;) {
+        const DWORD n =
+            GetPrivateProfileStringW(kIniSection, key.c_str(), fallback.c_str(), buffer.data(),
+                                     static_cast<DWORD>(buffer.size()), path.c_str());
+        if (n + 1 < buffer.size()) {
+            buffer.resize(n);
+            break;
+        }
+        buffer.assign(buffer.size() * 2, u'\0');
+    }
+    // A NUL byte in the file ends the text, as it ends a C string.
+    return TrimSpaces(std::u16string_view(buffer).substr(0, buffer.find(u'\0')));
 }
 
 void WriteSetting(std::u16string_view name, std::u16string_view value) {
     if (value.empty()) value = u" ";
     if (UseIniFile()) {
-        WritePrivateProfileStringA(Ansi(kIniSection).c_str(), Ansi(name).c_str(),
-                                   Ansi(value).c_str(), IniFilePath().c_str());
+        WritePrivateProfileStringW(kIniSection, std::u16string(name).c_str(),
+                                   std::u16string(value).c_str(), IniFilePath().c_str());
     } else {
         RegWriteString(HKEY_CURRENT_USER, name, value);
     }

@@ -4,7 +4,9 @@
 // every ReadSetting and WriteSetting: true means the INI file.
 //
 // Texts cross to the registry and the profile functions in the ANSI code page (Windows-1251);
-// characters it cannot represent are not kept. Failures to read give the caller's default and
+// characters it cannot represent are not kept. The INI file's own path is the exception: it is
+// handed over exactly, so a module folder named with any character keeps its settings. Values
+// of any length are read whole. Failures to read give the caller's default and
 // failures to write are dropped; the one error that leaves ReadSetting and WriteSetting is
 // qbx::RuntimeError::TypeMismatch() (13) when "AllAtFile" is not a truth value, thrown before
 // anything is read or written.
@@ -24,13 +26,13 @@ extern const char16_t kIniSection[];
 extern const char16_t kIniFileName[];
 
 // The setting's text; `defaultValue` when nothing is stored. In INI mode the text comes back
-// with spaces (U+0020) at both ends removed and cut to 1023 bytes of ANSI text.
+// with spaces (U+0020) at both ends removed.
 std::u16string ReadSetting(std::u16string_view name, std::u16string_view defaultValue);
 // Stores the text; an empty one is stored as a single space.
 void WriteSetting(std::u16string_view name, std::u16string_view value);
 
-// One value of the plug-ins key under `root`: its text exactly as stored (data of at most 1024
-// bytes, terminating NUL included, which is dropped), or `defaultValue`.
+// One value of the plug-ins key under `root`: its text exactly as stored (the last byte, the
+// terminating NUL, dropped), or `defaultValue` when it is missing or has no data at all.
 std::u16string RegReadString(HKEY root, std::u16string_view name, std::u16string_view defaultValue);
 // Sets the value as REG_SZ, creating the key when it is missing.
 void RegWriteString(HKEY root, std::u16string_view name, std::u16string_view value);

@@ -290,16 +290,40 @@ std::string ShownName(const std::string& ansi_name) {
 // ---- Walking keys ----
 
 // Calls `visit` for the open key `key` named `display`, then for every key below it, depth
-// first in name order.
+// first in name order. The walk keeps its own stack of open keys on the heap, and one path that
+// grows and shrinks with it, so a tree of any depth costs memory in proportion to its depth.
 void Walk(HKEY key, const std::string& display,
           const std::function<void(HKEY, const std::string&)>& visit) {
-    visit(key, display);
-    std::vector<std::string> children;
-    Check(registry::ListSubkeys(key, children));
-    for (const std::string& child : children) {
+    struct Level {
+        Key owned;  // empty for the caller's key
+        HKEY handle;
+        std::vector<std::string> children;
+        std::size_t next = 0;
+        std::size_t pathSize;  // the length of `path` that names this key
+    };
+    std::string path = display;
+    std::vector<Level> stack;
+    auto enter = [&](HKEY handle, Key owned) {
+        visit(handle, path);
+        Level level{std::move(owned), handle, {}, 0, path.size()};
+        Check(registry::ListSubkeys(handle, level.children));
+        stack.push_back(std::move(level));
+    };
+    enter(key, Key());
+    while (!stack.empty()) {
+        Level& top = stack.back();
+        if (top.next == top.children.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const std::string& child = top.children[top.next++];
         Key sub;
-        Check(Key::Open(key, child, sub));
-        Walk(sub.get(), display + "\\" + AnsiToUtf8(child), visit);
+        Check(Key::Open(top.handle, child, sub));
+        path.resize(top.pathSize);
+        path += '\\';
+        path += AnsiToUtf8(child);
+        const HKEY handle = sub.get();
+        enter(handle, std::move(sub));
     }
 }
 

@@ -53,11 +53,16 @@ private:
     int fd_;
 };
 
+// A profile file larger than this is not read (and so not rewritten either): far beyond any
+// settings file, and small enough that reading it cannot exhaust memory.
+constexpr std::size_t kMaxFileBytes = 16u << 20;
+
 // File names reach the A functions in the ANSI code page; the file system speaks UTF-8.
 std::string FileSystemPath(LPCSTR ansiPath) {
     return qbx::text::Utf16ToUtf8(qbx::text::FromAnsi(ansiPath));
 }
 
+// The whole regular file, or nullopt when it cannot be read or holds more than kMaxFileBytes.
 std::optional<std::string> ReadAll(int fd) {
     std::string bytes;
     char chunk[8192];
@@ -67,9 +72,24 @@ std::optional<std::string> ReadAll(int fd) {
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
         if (n == 0) return bytes;
+        if (bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) return std::nullopt;
         bytes.append(chunk, static_cast<std::size_t>(n));
         offset += n;
     }
+}
+
+// Opens `path` without waiting (a FIFO would block the open, and then every read) and keeps it
+// only when it is a regular file; a device, FIFO, socket or folder gives -1 with errno EINVAL.
+int OpenRegular(const std::string& path, int flags) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return fd;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
 }
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -82,8 +102,10 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// The document in the file; an empty one when the file is missing, unreadable, not a regular
+// file or too large.
 Document ReadDocument(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    FileDescriptor fd(OpenRegular(path, O_RDONLY));
     if (!fd.valid()) return {};
     auto bytes = ReadAll(fd.get());
     return bytes ? Document::Parse(*bytes) : Document{};
@@ -220,14 +242,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 bool EditFile(const std::string& path, const std::function<bool(Document&)>& edit) {
     const std::string target = ResolveLink(path);
     for (;;) {
-        FileDescriptor fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
+        FileDescriptor fd(OpenRegular(target, O_RDWR));
         bool created = false;
         if (!fd.valid()) {
             if (errno != ENOENT) return false;
             // Nothing to change in a missing file (a deletion) leaves it missing.
             Document empty;
             if (!edit(empty)) return true;
-            fd.Reset(::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+            fd.Reset(OpenRegular(target, O_RDWR | O_CREAT | O_EXCL));
             if (!fd.valid()) {
                 if (errno == EEXIST) continue;
                 return false;
@@ -259,65 +281,134 @@ bool EditFile(const std::string& path, const std::function<bool(Document&)>& edi
     }
 }
 
-bool HasLineBreak(LPCSTR s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
+bool HasLineBreak(const char* s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
 
-// Copies a list of names, each ended by a NUL, with one more NUL at the end. A list that does
-// not fit is cut to size - 2 bytes followed by two NULs; the result is the count copied.
-DWORD CopyList(const std::vector<std::string>& names, LPSTR out, DWORD size) {
+// What a read answers, in ANSI bytes, before it is fitted into the caller's buffer: a value (or
+// the default), or a list of names, each ended by a NUL.
+struct Answer {
+    std::string bytes;
+    bool list = false;
+};
+
+std::string JoinNames(const std::vector<std::string>& names) {
     std::string list;
     for (const auto& n : names) {
         list += n;
         list.push_back('\0');
     }
-    if (list.size() + 1 <= size) {
-        std::memcpy(out, list.data(), list.size());
-        out[list.size()] = '\0';
-        return static_cast<DWORD>(list.size());
+    return list;
+}
+
+Answer Lookup(const std::string& path, const char* section, const char* key,
+              const char* fallback) {
+    Document doc = ReadDocument(path);
+    if (section == nullptr) return {JoinNames(doc.SectionNames()), true};
+    if (key == nullptr) return {JoinNames(doc.KeyNames(section)), true};
+    if (auto value = doc.Value(section, key)) return {std::move(*value), false};
+    std::string_view text = fallback ? fallback : "";
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return {std::string(text), false};
+}
+
+// Copies the answer into `out` of `size` characters (size > 0). A text is cut to size - 1
+// characters and ended by a NUL. A list gets one more NUL at its end; one that does not fit is
+// cut to size - 2 characters followed by two NULs. The result is the count copied, NULs ending
+// the copy not included.
+template <class Char>
+DWORD Fit(const std::basic_string<Char>& answer, bool list, Char* out, DWORD size) {
+    if (!list || answer.size() + 1 <= size) {
+        const std::size_t n = std::min<std::size_t>(answer.size(), size - 1);
+        std::copy_n(answer.data(), n, out);
+        out[n] = Char{};
+        return static_cast<DWORD>(n);
     }
     if (size < 2) {
-        out[0] = '\0';
+        out[0] = Char{};
         return 0;
     }
-    std::memcpy(out, list.data(), size - 2);
-    out[size - 2] = '\0';
-    out[size - 1] = '\0';
+    std::copy_n(answer.data(), size - 2, out);
+    out[size - 2] = Char{};
+    out[size - 1] = Char{};
     return size - 2;
 }
 
-DWORD CopyText(std::string_view text, LPSTR out, DWORD size) {
-    std::size_t n = std::min<std::size_t>(text.size(), size - 1);
-    std::memcpy(out, text.data(), n);
-    out[n] = '\0';
-    return static_cast<DWORD>(n);
+// One write: the section, key and value as ANSI bytes (a null key deletes the section, a null
+// value the key).
+bool Store(const std::string& path, const char* section, const char* key, const char* value) {
+    // A line break would split the entry and change other lines of the file.
+    if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
+    return EditFile(path, [&](Document& doc) {
+        if (key == nullptr) return doc.DeleteSection(section);
+        if (value == nullptr) return doc.DeleteKey(section, key);
+        return doc.SetValue(section, key, value);
+    });
 }
 
+// The ANSI form of a wide argument that may be null.
+std::optional<std::string> AnsiArgument(LPCWSTR text) {
+    if (text == nullptr) return std::nullopt;
+    return qbx::text::ToAnsi(std::u16string_view(text));
+}
+
+const char* OrNull(const std::optional<std::string>& s) { return s ? s->c_str() : nullptr; }
+
 }  // namespace
+
+// The entry points let no exception out: a failure inside one (memory running out, say) is a
+// read that copies nothing or a write that reports failure.
 
 QBX_API DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpDefault,
                                        LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName) {
     if (nSize == 0 || lpReturnedString == nullptr) return 0;
-    Document doc = lpFileName ? ReadDocument(FileSystemPath(lpFileName)) : Document{};
-    if (lpAppName == nullptr) return CopyList(doc.SectionNames(), lpReturnedString, nSize);
-    if (lpKeyName == nullptr) return CopyList(doc.KeyNames(lpAppName), lpReturnedString, nSize);
-    if (auto value = doc.Value(lpAppName, lpKeyName)) {
-        return CopyText(*value, lpReturnedString, nSize);
+    try {
+        const Answer answer = Lookup(lpFileName ? FileSystemPath(lpFileName) : std::string(),
+                                     lpAppName, lpKeyName, lpDefault);
+        return Fit(answer.bytes, answer.list, lpReturnedString, nSize);
+    } catch (...) {
+        lpReturnedString[0] = '\0';
+        return 0;
     }
-    std::string_view fallback = lpDefault ? lpDefault : "";
-    while (!fallback.empty() && (fallback.back() == ' ' || fallback.back() == '\t')) {
-        fallback.remove_suffix(1);
-    }
-    return CopyText(fallback, lpReturnedString, nSize);
 }
 
 QBX_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                         LPCSTR lpFileName) {
     if (lpAppName == nullptr || lpFileName == nullptr) return FALSE;
-    // A line break would split the entry and change other lines of the file.
-    if (HasLineBreak(lpAppName) || HasLineBreak(lpKeyName) || HasLineBreak(lpString)) return FALSE;
-    bool ok = EditFile(FileSystemPath(lpFileName), [&](Document& doc) {
-        if (lpKeyName == nullptr) return doc.DeleteSection(lpAppName);
-        if (lpString == nullptr) return doc.DeleteKey(lpAppName, lpKeyName);
-        return doc.SetValue(lpAppName, lpKeyName, lpString);
-    });
-    return ok ? TRUE : FALSE;
+    try {
+        return Store(FileSystemPath(lpFileName), lpAppName, lpKeyName, lpString) ? TRUE : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
+}
+
+QBX_API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                       LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName) {
+    if (nSize == 0 || lpReturnedString == nullptr) return 0;
+    try {
+        const auto section = AnsiArgument(lpAppName);
+        const auto key = AnsiArgument(lpKeyName);
+        const auto fallback = AnsiArgument(lpDefault);
+        const std::string path =
+            lpFileName ? qbx::text::Utf16ToUtf8(std::u16string_view(lpFileName)) : std::string();
+        const Answer answer = Lookup(path, OrNull(section), OrNull(key), OrNull(fallback));
+        return Fit(qbx::text::FromAnsi(answer.bytes), answer.list, lpReturnedString, nSize);
+    } catch (...) {
+        lpReturnedString[0] = u'\0';
+        return 0;
+    }
+}
+
+QBX_API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                        LPCWSTR lpFileName) {
+    if (lpAppName == nullptr || lpFileName == nullptr) return FALSE;
+    try {
+        const auto section = AnsiArgument(lpAppName);
+        const auto key = AnsiArgument(lpKeyName);
+        const auto value = AnsiArgument(lpString);
+        return Store(qbx::text::Utf16ToUtf8(std::u16string_view(lpFileName)), section->c_str(),
+                     OrNull(key), OrNull(value))
+                   ? TRUE
+                   : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
 }

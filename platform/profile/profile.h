@@ -16,7 +16,16 @@
  * advisory lock (flock) on the file. The temporary file has no name until just before the
  * rename where the file system allows ("<folder>/.<name>.tmp-..." otherwise); one left by a
  * writer that died is removed by the next write. A section, key or value with a line break is
- * refused. */
+ * refused.
+ *
+ * Only regular files are profile files: a device, FIFO, socket or folder at the path (or at the
+ * end of a symbolic link) reads as a missing file and is never written; so is a file of more
+ * than 16 MiB. No call waits on such a file, and no C++ exception leaves these functions (a
+ * failure inside one reads as an empty copy, or a write that returns FALSE).
+ *
+ * The W forms take UTF-16 texts: the file name goes to the file system as UTF-8 exactly, so a
+ * folder named with any character works; sections, keys and values are stored in the ANSI code
+ * page as with the A forms, and read back from it. nSize counts UTF-16 units. */
 #ifndef QBX_PROFILE_H
 #define QBX_PROFILE_H
 
@@ -28,6 +37,10 @@ QBX_API DWORD GetPrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCST
                                        LPSTR lpReturnedString, DWORD nSize, LPCSTR lpFileName);
 QBX_API BOOL WritePrivateProfileStringA(LPCSTR lpAppName, LPCSTR lpKeyName, LPCSTR lpString,
                                         LPCSTR lpFileName);
+QBX_API DWORD GetPrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpDefault,
+                                       LPWSTR lpReturnedString, DWORD nSize, LPCWSTR lpFileName);
+QBX_API BOOL WritePrivateProfileStringW(LPCWSTR lpAppName, LPCWSTR lpKeyName, LPCWSTR lpString,
+                                        LPCWSTR lpFileName);
 
 QBX_END_C
 

@@ -1,6 +1,7 @@
 #include "platform/profile/profile_document.h"
 
 #include <array>
+#include <unordered_set>
 
 #include "platform/text/codepage.h"
 #include "platform/text/search.h"
@@ -35,6 +36,14 @@ const std::array<unsigned char, 256>& LowerTable() {
         return t;
     }();
     return table;
+}
+
+// The text with every byte in lower case: equal for names that match without regard to case.
+std::string Folded(std::string_view s) {
+    const auto& lower = LowerTable();
+    std::string out(s);
+    for (char& c : out) c = static_cast<char>(lower[static_cast<unsigned char>(c)]);
+    return out;
 }
 
 // The section name of a heading line, or nullopt for any other line.
@@ -134,25 +143,21 @@ std::optional<std::string> Document::Value(std::string_view section, std::string
 
 std::vector<std::string> Document::SectionNames() const {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     for (const Line& line : lines_) {
         auto name = HeadingName(line.text);
-        if (!name) continue;
-        bool seen = false;
-        for (const auto& n : names) seen = seen || EqualIgnoringCase(n, *name);
-        if (!seen) names.emplace_back(*name);
+        if (name && seen.insert(Folded(*name)).second) names.emplace_back(*name);
     }
     return names;
 }
 
 std::vector<std::string> Document::KeyNames(std::string_view section) const {
     std::vector<std::string> names;
+    std::unordered_set<std::string> seen;
     for (std::size_t h = FindSection(section); h != npos; h = FindSection(section, h + 1)) {
         for (std::size_t i = h + 1, end = SectionEnd(h); i < end; ++i) {
             auto entry = ParseEntry(lines_[i].text);
-            if (!entry) continue;
-            bool seen = false;
-            for (const auto& n : names) seen = seen || EqualIgnoringCase(n, entry->key);
-            if (!seen) names.emplace_back(entry->key);
+            if (entry && seen.insert(Folded(entry->key)).second) names.emplace_back(entry->key);
         }
     }
     return names;

@@ -30,9 +30,12 @@ TEST(OptionsRecord, Parse) {
         {u"anything else", {false, false, u""}},
         {u"+fill,+adr=me@example.com", {false, false, u""}},  // markers are case-sensitive
         {u"+ADR=", {false, true, u""}},
-        {u",+ADR=a+FILL@example.com", {true, true, u"a+FILL@example.com"}},
+        // "+FILL" in the remembered address is part of the address, not the switch.
+        {u",+ADR=a+FILL@example.com", {false, true, u"a+FILL@example.com"}},
+        {u"+ADR=+FILL", {false, true, u"+FILL"}},
+        {u"+FILL,+ADR=a+FILL@example.com", {true, true, u"a+FILL@example.com"}},
+        {u"+FILL+ADR=", {true, true, u""}},
         {u"+FILL,+ADR=x+ADR=y", {true, true, u"x+ADR=y"}},  // only the first marker counts
-        {u"+ADR=+FILL", {true, true, u"+FILL"}},
         {u"x,+FILL;+ADR=\u0430\u0434\u0440\u0435\u0441 ",
          {true, true, u"\u0430\u0434\u0440\u0435\u0441 "}},
         {u"+FIL+ADR=L", {false, true, u"L"}},
@@ -51,10 +54,13 @@ TEST(OptionsRecord, Compose) {
 }
 
 TEST(OptionsRecord, ComposedTextsParseBack) {
-    for (bool gradient : {false, true}) {
-        for (bool remember : {false, true}) {
-            Options parsed = ParseOptions(ComposeOptions(gradient, remember, u"a@b.c"));
-            EXPECT_EQ(parsed, (Options{gradient, remember, remember ? u"a@b.c" : u""}));
+    for (const std::u16string address : {u"a@b.c", u"ivan+FILL@example.ru", u"x+ADR=+FILL"}) {
+        for (bool gradient : {false, true}) {
+            for (bool remember : {false, true}) {
+                Options parsed = ParseOptions(ComposeOptions(gradient, remember, address));
+                EXPECT_EQ(parsed, (Options{gradient, remember, remember ? address : u""}))
+                    << Shown(address) << " gradient " << gradient << " remember " << remember;
+            }
         }
     }
 }

@@ -209,31 +209,24 @@ TEST_F(SettingsStore, SpacesAroundAreTrimmedInIniModeOnly) {
     EXPECT_EQ(store_->readSetting(u"Missing", u"  dflt  "), u"  dflt  ");
 }
 
-TEST_F(SettingsStore, RegistryBufferHolds1023CharactersAndTheNul) {
-    SetSwitch("0");
-    const std::u16string fits(1023, u'r');
-    store_->writeSetting(u"Options", fits);
-    EXPECT_EQ(RegData("Options")->size(), 1024u);
-    EXPECT_EQ(store_->readSetting(u"Options", kDefault), fits);
-    store_->writeSetting(u"Options", fits + u"r");
-    EXPECT_EQ(RegData("Options")->size(), 1025u);  // stored whole
-    EXPECT_EQ(store_->readSetting(u"Options", kDefault), kDefault);
-    store_->writeSetting(u"Options", std::u16string(5000, u'r'));
-    EXPECT_EQ(store_->readSetting(u"Options", kDefault), kDefault);
-}
-
-TEST_F(SettingsStore, IniBufferHolds1023Bytes) {
+TEST_F(SettingsStore, ValuesOfAnyLengthReadBackWhole) {
+    // Lengths around the first buffer of 1024 bytes, and far beyond it.
+    for (std::size_t length : {1022u, 1023u, 1024u, 1025u, 2047u, 2048u, 5000u, 100000u}) {
+        const std::u16string value = u"x" + std::u16string(length - 2, u'\u0436') + u"y";  // ж
+        for (const char* position : {"0", "1"}) {
+            SCOPED_TRACE(std::to_string(length) + " characters, AllAtFile=" + position);
+            SetSwitch(position);
+            store_->writeSetting(u"Options", value);
+            EXPECT_EQ(store_->readSetting(u"Options", kDefault), value);
+        }
+        EXPECT_EQ(RegData("Options")->size(), length + 1);
+        EXPECT_EQ(IniEntry().size(), std::min<std::size_t>(length, 2047));  // IniEntry cuts at 2047
+    }
+    // Spaces around a long value are trimmed in INI mode as around a short one.
     SetSwitch("1");
-    const std::u16string fits = u"x" + std::u16string(1022, u'i');
-    store_->writeSetting(u"Options", fits);
-    EXPECT_EQ(store_->readSetting(u"Options", kDefault), fits);
-    store_->writeSetting(u"Options", fits + u"yz");
-    EXPECT_EQ(IniEntry().size(), 1025u);  // stored whole, read cut
-    EXPECT_EQ(store_->readSetting(u"Options", kDefault), fits);
-    // The cut can leave spaces at the end, which are trimmed after it.
-    const std::u16string spaced = u"x" + std::u16string(1018, u'i') + u"    tail";
-    store_->writeSetting(u"Options", spaced);
-    EXPECT_EQ(store_->readSetting(u"Options", kDefault), spaced.substr(0, 1019));
+    const std::u16string spaced = u"x" + std::u16string(1500, u'i') + u"    ";
+    store_->writeSetting(u"Options", u"  " + spaced);
+    EXPECT_EQ(store_->readSetting(u"Options", kDefault), spaced.substr(0, 1501));
 }
 
 TEST_F(SettingsStore, RegistryDataIsTakenAsText) {
@@ -295,6 +288,18 @@ TEST_F(SettingsStore, AppFolderIsTheModulesFolder) {
     store_->writeSetting(u"Options", u"+FILL");
     EXPECT_EQ(ReadFile((moduleFolder_ / "Plugins.ini").string()),
               "[Glyphveil]\r\nOptions=+FILL\r\n");
+}
+
+TEST_F(SettingsStore, IniFileBesideAModuleInAFolderOutsideTheCodePage) {
+    // "é" has no place in Windows-1251: the INI path must not go through it.
+    Load(dir_.path() / u8"Jos\u00e9");
+    EXPECT_EQ(store_->appFolder(), moduleFolder_.u16string() + u"/");
+    SetSwitch("1");
+    store_->writeSetting(u"Options", u"+FILL,+ADR=jose@example.es");
+    EXPECT_EQ(ReadFile((moduleFolder_ / "Plugins.ini").string()),
+              "[Glyphveil]\r\nOptions=+FILL,+ADR=jose@example.es\r\n");
+    EXPECT_FALSE(fs::exists(dir_.path() / "Jos?"));
+    EXPECT_EQ(store_->readSetting(u"Options", kDefault), u"+FILL,+ADR=jose@example.es");
 }
 
 TEST(AppFolder, ProgramFolderWhenLinkedIn) {
@@ -363,6 +368,15 @@ TEST_P(OptionsOverStore, TrailingSpacesOfTheAddressSurviveOnlyInTheRegistry) {
     store_->writeOptions(true, true, u"a@b.c  ");
     const bool ini = std::string(GetParam()) == "1";
     EXPECT_EQ(store_->readOptions().address, ini ? u"a@b.c" : u"a@b.c  ");
+}
+
+TEST_P(OptionsOverStore, ALongRememberedAddressKeepsTheSwitches) {
+    // Longer than the 1,012 characters that fit a first buffer of 1024 bytes behind the markers.
+    const std::u16string address = std::u16string(1500, u'a') + u"@example.com";
+    store_->writeOptions(false, true, address);
+    EXPECT_EQ(store_->readOptions(), (qbx::settings::Options{false, true, address}));
+    store_->updateRememberedAddress(address + u"m");
+    EXPECT_EQ(store_->readOptions(), (qbx::settings::Options{false, true, address + u"m"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Switch, OptionsOverStore, ::testing::Values("0", "1"),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,8 +44,10 @@ int ExitStatus(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// Runs qbxreg with standard input from a pipe (so not a terminal) holding `input`.
-Result RunTool(std::vector<std::string> args, const std::string& input = "") {
+// Runs qbxreg with standard input from a pipe (so not a terminal) holding `input`; with a
+// `stackBytes` limit on the stack of its main thread when that is not 0.
+Result RunTool(std::vector<std::string> args, const std::string& input = "",
+               rlim_t stackBytes = 0) {
     int in[2], out[2], err[2];
     if (pipe(in) || pipe(out) || pipe(err)) return {};
     auto argv = Argv(args);
@@ -54,6 +57,10 @@ Result RunTool(std::vector<std::string> args, const std::string& input = "") {
         dup2(out[1], 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
+        if (stackBytes != 0) {
+            const rlimit limit{stackBytes, stackBytes};
+            if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(126);
+        }
         execv(kTool.c_str(), argv.data());
         _exit(127);
     }
@@ -421,6 +428,41 @@ TEST_F(Qbxreg, QueryWholeTree) {
               "\nHKEY_CURRENT_USER\\A\\b\n    x    REG_DWORD    0x7\n"
               "\nHKEY_CURRENT_USER\\A\\C\\d\n    x    REG_SZ    deep\n"
               "\nEnd of search: 2 match(es) found.\n");
+}
+
+TEST_F(Qbxreg, QueryAndExportWalkADeepTreeWithoutDeepRecursion) {
+    // Deep enough that a walk taking a stack frame per level overflows the small stack.
+    constexpr int kDepth = 20000;
+    constexpr rlim_t kStack = 512 * 1024;
+    std::string path = "Deep";
+    for (int i = 0; i < kDepth; ++i) path += "\\k";
+    {
+        Key bottom;
+        ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, path, bottom), ERROR_SUCCESS);
+        static const BYTE kData[] = "end";
+        ASSERT_EQ(RegSetValueExA(bottom.get(), "Leaf", 0, REG_SZ, kData, sizeof kData),
+                  ERROR_SUCCESS);
+    }
+    const Result found = RunTool({"query", "HKCU\\Deep", "/s", "/v", "Leaf"}, "", kStack);
+    ASSERT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, "\nHKEY_CURRENT_USER\\" + path + "\n    Leaf    REG_SZ    end\n" +
+                             "\nEnd of search: 1 match(es) found.\n");
+
+    // The whole tree: every key once, the deepest last (the output grows with the square of the
+    // depth, so a shallower tree).
+    ASSERT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Deep"), ERROR_SUCCESS);
+    std::string shallow = "Deep";
+    for (int i = 0; i < kDepth / 4; ++i) shallow += "\\k";
+    Key created;
+    ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, shallow, created), ERROR_SUCCESS);
+    const Result all = RunTool({"query", "HKCU\\Deep", "/s"}, "", kStack);
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(Lines(all.out), 2u * (kDepth / 4 + 1));
+    EXPECT_TRUE(all.out.ends_with("\nHKEY_CURRENT_USER\\" + shallow + "\n"));
+    const auto file = folder() / "deep.reg";
+    const Result exported = RunTool({"export", "HKCU\\Deep", file.string()}, "", kStack);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_TRUE(ReadFile(file).ends_with("\n[HKEY_CURRENT_USER\\" + shallow + "]\n\n"));
 }
 
 TEST_F(Qbxreg, ExportWritesARegFile) {

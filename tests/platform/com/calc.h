@@ -3,6 +3,7 @@
 // process-wide (GNU unique) symbols that would keep it from unloading.
 #pragma once
 
+#include <limits>
 #include <string>
 
 #include "platform/com/bstr.h"
@@ -53,6 +54,7 @@ public:
     HRESULT Greet(BSTR name, LONG* count, BSTR* result) override {
         return qbx::com::Guard([&] {
             if (count == nullptr || result == nullptr) throw qbx::RuntimeError::InvalidProcedureCall();
+            if (*count == std::numeric_limits<LONG>::max()) throw qbx::RuntimeError::Overflow();
             *result = qbx::Bstr(u"Hello, " + std::u16string(qbx::Bstr::View(name))).Detach();
             ++*count;
         });

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <limits>
 #include <vector>
 
 #include "platform/com/bstr.h"
@@ -310,6 +311,15 @@ TEST_F(DispatchTest, ByReferenceArgumentsAreWrittenBack) {
     Call viaVariantRef;
     InvokeInto(viaVariantRef, calc.get(), kGreetId, {Str(name.get()), RefVariant(&refHolder)});
     EXPECT_EQ(count, 43);
+
+    // A count that cannot grow is an overflow error, the caller's LONG stays and no text leaks.
+    LONG full = std::numeric_limits<LONG>::max();
+    Call overflow;
+    InvokeInto(overflow, calc.get(), kGreetId, {Str(name.get()), RefI4(&full)});
+    EXPECT_EQ(overflow.hr, DISP_E_EXCEPTION);
+    EXPECT_EQ(overflow.excep.scode, static_cast<HRESULT>(0x800A0006u));
+    EXPECT_EQ(full, std::numeric_limits<LONG>::max());
+    EXPECT_EQ(overflow.result.vt, VT_EMPTY);
 
     // By value: the member still runs, the caller's variant keeps its value.
     std::vector<VARIANT> args = {I4(5), Str(name.get())};  // reversed already

@@ -1,7 +1,10 @@
 #include "platform/profile/profile.h"
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +37,22 @@ std::string Get(const char* section, const char* key, const char* def, const std
     EXPECT_LT(n, size);
     EXPECT_EQ(buf[n], '\0');
     return buf.substr(0, n);
+}
+
+// Runs `body` in a child process; its exit status, or nullopt when it did not end within
+// `seconds` (it is killed then) or died of a signal.
+std::optional<int> ExitStatusWithin(const std::function<int()>& body, int seconds) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(body());
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    pollfd ready{pidfd, POLLIN, 0};
+    const bool ended = pidfd >= 0 && ::poll(&ready, 1, seconds * 1000) == 1;
+    if (!ended) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (pidfd >= 0) ::close(pidfd);
+    if (!ended || !WIFEXITED(status)) return std::nullopt;
+    return WEXITSTATUS(status);
 }
 
 class ProfileFile : public ::testing::Test {
@@ -372,6 +391,83 @@ TEST_F(ProfileFile, AnsiFileNameIsTheUtf8Name) {
     ASSERT_EQ(WritePrivateProfileStringA("S", "k", "v", ansi.c_str()), TRUE);
     EXPECT_EQ(ReadFile((dir_.path() / u8"Папка" / "Plugins.ini").string()), "[S]\r\nk=v\r\n");
     EXPECT_EQ(Get("S", "k", "", ansi), "v");
+}
+
+TEST_F(ProfileFile, OnlyRegularFilesAreReadOrWritten) {
+    const std::string big(16u * 1024 * 1024 + 1, ';');
+    // A device is only read here: a writer that took it for a file would, run as root, put a
+    // regular file in its place in /dev.
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool write;
+    } cases[] = {
+        {"link to /dev/zero", [](const std::string& p) { ::symlink("/dev/zero", p.c_str()); },
+         false},
+        {"FIFO", [](const std::string& p) { ::mkfifo(p.c_str(), 0600); }, true},
+        {"folder", [](const std::string& p) { std::filesystem::create_directory(p); }, true},
+        {"file over 16 MiB", [&](const std::string& p) { WriteFile(p, big + "\n[S]\nk=v\n"); },
+         true},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir_.File("Plugins" + std::to_string(++index) + ".ini");
+        c.make(path);
+        struct stat before {};
+        ASSERT_EQ(::lstat(path.c_str(), &before), 0);
+        // In a child, so that a call that blocks fails the test instead of hanging it.
+        const auto status = ExitStatusWithin(
+            [&] {
+                char buf[64];
+                const DWORD n = GetPrivateProfileStringA("S", "k", "dflt", buf, sizeof buf,
+                                                         path.c_str());
+                const bool readDefault = n == 4 && std::string(buf) == "dflt";
+                char list[64] = {'#', '#'};
+                const DWORD listed = GetPrivateProfileStringA(nullptr, nullptr, "", list,
+                                                              sizeof list, path.c_str());
+                const bool listedNone = listed == 0 && list[0] == '\0';
+                const bool refused =
+                    !c.write || WritePrivateProfileStringA("S", "k", "w", path.c_str()) == FALSE;
+                return readDefault && listedNone && refused ? 0 : 1;
+            },
+            20);
+        EXPECT_EQ(status, 0);
+        struct stat after {};
+        ASSERT_EQ(::lstat(path.c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode, before.st_mode);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+    }
+}
+
+TEST_F(ProfileFile, WideFormsNameTheFileExactly) {
+    // "é" has no place in the ANSI code page: through the A forms the folder would be "Jos?".
+    const std::filesystem::path folder = dir_.path() / u8"Jos\u00e9";
+    std::filesystem::create_directory(folder);
+    const std::u16string file = (folder / "Plugins.ini").u16string();
+    const std::u16string value = u"\u0410\u0434\u0440\u0435\u0441 \u4e2d";  // Адрес 中
+    ASSERT_EQ(WritePrivateProfileStringW(u"Glyphveil", u"Options", value.c_str(), file.c_str()),
+              TRUE);
+    EXPECT_EQ(ReadFile((folder / "Plugins.ini").string()),
+              "[Glyphveil]\r\nOptions=\xc0\xe4\xf0\xe5\xf1 ?\r\n");  // stored in the code page
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "Jos?"));
+
+    char16_t buf[16];
+    EXPECT_EQ(GetPrivateProfileStringW(u"glyphveil", u"OPTIONS", u"", buf, 16, file.c_str()), 7u);
+    EXPECT_EQ(std::u16string(buf), u"\u0410\u0434\u0440\u0435\u0441 ?");
+    // nSize counts UTF-16 units; a cut copy still ends in a NUL.
+    EXPECT_EQ(GetPrivateProfileStringW(u"Glyphveil", u"Options", u"", buf, 4, file.c_str()), 3u);
+    EXPECT_EQ(std::u16string(buf), u"\u0410\u0434\u0440");
+    EXPECT_EQ(GetPrivateProfileStringW(u"Glyphveil", u"Missing", u"dflt  ", buf, 16, file.c_str()),
+              4u);
+    EXPECT_EQ(std::u16string(buf), u"dflt");
+    EXPECT_EQ(GetPrivateProfileStringW(nullptr, nullptr, u"", buf, 16, file.c_str()), 10u);
+    EXPECT_EQ(std::u16string(buf, 11), std::u16string(u"Glyphveil\0\0", 11));
+
+    ASSERT_EQ(WritePrivateProfileStringW(u"Glyphveil", u"Options", nullptr, file.c_str()), TRUE);
+    EXPECT_EQ(ReadFile((folder / "Plugins.ini").string()), "[Glyphveil]\r\n");
+    EXPECT_EQ(WritePrivateProfileStringW(u"S", u"k", u"line\nbreak", file.c_str()), FALSE);
 }
 
 }  // namespace
