@@ -27,20 +27,18 @@ bool StartsWithPrefix(std::u16string_view address) {
     return true;
 }
 
-void AppendDecimal(std::u16string& out, std::uint32_t value) {
+// The count of characters from `from` on when they are exactly the decimal digits of `value`,
+// otherwise 0.
+std::size_t DigitsFollow(std::u16string_view s, std::size_t from, std::int32_t value) {
     char digits[10];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    (void)error;  // ten digits always hold a uint32_t
-    for (const char* p = digits; p != end; ++p) out.push_back(static_cast<char16_t>(*p));
-}
-
-std::size_t DecimalLength(std::int32_t value) {
-    std::size_t length = 1;
-    while (value >= 10) {
-        value /= 10;
-        ++length;
+    (void)error;  // ten digits always hold an int32_t
+    const auto count = static_cast<std::size_t>(end - digits);
+    if (s.size() - from < count) return 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (s[from + k] != static_cast<char16_t>(digits[k])) return 0;
     }
-    return length;
+    return count;
 }
 
 // Code units taken by the character at `i`: 2 for a valid surrogate pair, 1 otherwise.
@@ -90,17 +88,17 @@ std::u16string EncodeMailtoLink(std::u16string_view address, std::u16string_view
         } else {
             const std::optional<std::int32_t> number =
                 ReadLeadingWholeNumber(address.substr(i + 1));
-            ++i;
-            if (number && *number > 0) {
-                link.push_back(u'%');
-                AppendDecimal(link, static_cast<std::uint32_t>(*number));
-                // As many characters as the number has digits are passed over, whatever was
-                // read to get it; the skip may run past the end of the address.
-                for (std::size_t k = DecimalLength(*number); k > 0 && i < n; --k) {
-                    i += CharacterUnits(address, i);
-                }
+            const std::size_t digits =
+                number && *number > 0 ? DigitsFollow(address, i + 1, *number) : 0;
+            if (digits > 0) {
+                // The escape is written as it stands: "%" and the digits the number was read from.
+                link.append(address.substr(i, 1 + digits));
+                i += 1 + digits;
             } else {
+                // Any other "%" is a character like the rest, so the decoded link keeps the
+                // address exactly ("%007" or "%2 0" would otherwise point somewhere else).
                 link += u"&#37;";
+                ++i;
             }
         }
         Step(callback);
