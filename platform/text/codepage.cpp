@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 namespace qbx::text {
 namespace {
@@ -102,6 +103,48 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
         i += len;
     }
     return out;
+}
+
+bool IsValidUtf8(std::string_view utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = p + utf8.size();
+    while (p < end) {
+        // Runs of ASCII go eight bytes at a time.
+        while (end - p >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            if (word & 0x8080808080808080u) break;
+            p += 8;
+        }
+        if (p == end) break;
+        const unsigned char b0 = *p;
+        if (b0 < 0x80) {
+            ++p;
+            continue;
+        }
+        std::size_t length;
+        unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+        if (b0 >= 0xC2 && b0 <= 0xDF) {
+            length = 2;
+        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+            length = 3;
+            if (b0 == 0xE0) low = 0xA0;         // overlong
+            else if (b0 == 0xED) high = 0x9F;   // surrogates
+        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+            length = 4;
+            if (b0 == 0xF0) low = 0x90;         // overlong
+            else if (b0 == 0xF4) high = 0x8F;   // beyond U+10FFFF
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) < length) return false;
+        if (p[1] < low || p[1] > high) return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            if ((p[k] & 0xC0) != 0x80) return false;
+        }
+        p += length;
+    }
+    return true;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {

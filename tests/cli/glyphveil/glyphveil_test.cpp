@@ -238,7 +238,7 @@ const RelinkCase kRelinkCases[] = {
     {"EqualsForms", {"--address=e@f", "--text="}, "<a href=a@b>x</a>", "", u"e@f", u"", ""},
     {"NoAnchor", {"--address", "a@b", "--text", "t"}, "plain text", "", u"a@b", u"t", ""},
     {"EmptyInput", {"--address", "a@b"}, "", "", u"a@b", u"", ""},
-    {"NoClosingTag", {}, "x <A HREF=a@b>rest", "x ", u"a@b", u"rest", ""},
+    {"NoClosingTag", {}, "x <A HREF=a@b>rest", "x ", u"a@b", u"", "rest"},
     {"LaterLinksAndBytesKept", {},
      "\xEF\xBB\xBF\r\n<a href=a@b>1</a>\t<a href=c@d>2</a>\r\n\0end"s,
      "\xEF\xBB\xBF\r\n", u"a@b", u"1", "\t<a href=c@d>2</a>\r\n\0end"s},
@@ -315,9 +315,9 @@ TEST(GlyphveilPipeline, WorksInAShellPipeline) {
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0);
-    // The second run finds the first run's encoded link: its value qualifies (it starts with
-    // "mailto:") and its text, the encoded "y", is encoded once more.
-    EXPECT_EQ(out, "Hi " + Encoded(u"c@d", u"&#121;") + "!");
+    // The second run reads the first run's link back: its references decode to "y", which is
+    // encoded once, not a second time.
+    EXPECT_EQ(out, "Hi " + Encoded(u"c@d", u"y") + "!");
 }
 
 std::string ReadFile(const std::string& path) {
