@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "encoder/link_writer.h"
+
 namespace qbx::encoder {
 
 // Called once after every step of the encoder's loops. The encoder window passes one that
@@ -24,5 +26,14 @@ using StepCallback = std::function<void()>;
 // Keeps no state between calls, so nested calls from the callback are safe.
 std::u16string EncodeMailtoLink(std::u16string_view address, std::u16string_view text,
                                 const StepCallback& callback = {});
+
+// The same link written in pieces, for output that streams: the opening tag with the encoded
+// address, then the text's references (LinkWriter::References or ReferencesOfUtf8), then the
+// closing tag. `lowerCase` writes `<a href="...">` and `</a>` instead of the upper-case tags.
+void WriteLinkOpening(LinkWriter& out, std::u16string_view address, bool lowerCase = false);
+void WriteLinkClosing(LinkWriter& out, bool lowerCase = false);
+
+// The address without a leading "mailto:" (any letter case), as the encoder reads it.
+std::u16string_view WithoutMailtoPrefix(std::u16string_view address);
 
 }  // namespace qbx::encoder

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
+    long peakKilobytes = 0;  // the program's peak resident memory
 };
 
 const std::string kBinary = std::string(QBX_BINARY_DIR) + "/bin/glyphveil";
@@ -103,8 +105,10 @@ Outcome RunGlyphveil(const std::vector<std::string>& args, const std::string& in
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.peakKilobytes = usage.ru_maxrss;
     return outcome;
 }
 
@@ -169,6 +173,10 @@ TEST(GlyphveilEncode, RefusesBadUsage) {
         {"encode"},
         {"encode", ""},
         {"encode", "--"},
+        {"encode", "mailto:"},
+        {"encode", "MAILTO:", "text"},
+        {"encode", "--lowercase", "--lowercase", "a@b"},
+        {"encode", "--lowercase=yes", "a@b"},
         {"encode", "-a@b"},
         {"encode", "--bogus", "a@b"},
         {"encode", "a", "b", "c"},
@@ -236,9 +244,22 @@ const RelinkCase kRelinkCases[] = {
     {"AddressOptionWins", {"--address", "c@d"}, "<a href=a@b>x</a>", "", u"c@d", u"x", ""},
     {"TextOptionWins", {"--text", "новый"}, "<a href=a@b>x</a>!", "", u"a@b", u"новый", "!"},
     {"EqualsForms", {"--address=e@f", "--text="}, "<a href=a@b>x</a>", "", u"e@f", u"", ""},
-    {"NoAnchor", {"--address", "a@b", "--text", "t"}, "plain text", "", u"a@b", u"t", ""},
+    {"NoAnchorWithText", {"--address", "a@b", "--text", "t"}, "plain text", "", u"a@b", u"t", ""},
     {"EmptyInput", {"--address", "a@b"}, "", "", u"a@b", u"", ""},
-    {"NoClosingTag", {}, "x <A HREF=a@b>rest", "x ", u"a@b", u"", "rest"},
+    // A link never closed: what follows its tag stays, and the link shows its address.
+    {"NoClosingTag", {}, "x <A HREF=mailto:a@b?subject=s>rest", "x ", u"mailto:a@b?subject=s",
+     u"a@b", "rest"},
+    {"OtherElementsBeforeTheLinkStay", {}, "<aside>note</aside> <a href=mailto:a@b>x</a> tail",
+     "<aside>note</aside> ", u"mailto:a@b", u"x", " tail"},
+    {"ReferencesAreReadBack", {}, "<a href=\"mailto:&#97;&#64;&#98;?a=1&amp;b=2\">&#72;i &lt;3</a>",
+     "", u"a@b?a=1&b=2", u"Hi <3", ""},
+    // Without a link the selection is the link's text; a final line break stays after it.
+    {"SelectionBecomesTheText", {"--address", "a@b.ru"}, "Write to me\n", "", u"a@b.ru",
+     u"Write to me", "\n"},
+    {"SelectionBecomesTheTextCrLf", {"--address=a@b.ru"}, "Пишите\r\n", "", u"a@b.ru",
+     u"Пишите", "\r\n"},
+    {"SelectionWithReferencesBecomesTheText", {"--address=a@b"}, "Tom &amp; Jerry", "", u"a@b",
+     u"Tom & Jerry", ""},
     {"LaterLinksAndBytesKept", {},
      "\xEF\xBB\xBF\r\n<a href=a@b>1</a>\t<a href=c@d>2</a>\r\n\0end"s,
      "\xEF\xBB\xBF\r\n", u"a@b", u"1", "\t<a href=c@d>2</a>\r\n\0end"s},
@@ -270,31 +291,62 @@ TEST(GlyphveilRelinkFile, DoubleDashAllowsAFileNamedLikeAnOption) {
     ExpectRefused(withoutDashes);  // an unknown option
 }
 
-TEST(GlyphveilRelink, RefusesBadUsageAndInput) {
-    struct Case {
+TEST(GlyphveilRelink, RefusesBadUsageBeforeReading) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"relink", "--address", ""},
+        {"relink", "--address="},
+        {"relink", "--address"},  // option without its value
+        {"relink", "--text"},
+        {"relink", "--bogus"},
+        {"relink", "--address", "a@b", "--address", "c@d"},
+        {"relink", "--text=x", "--text=x"},
+        {"relink", "/nonexistent/glyphveil/file"},
+        {"relink", "a", "b"},
+        {"relink", "--address", "\xFF"},
+        {"relink", "/nonexistent/glyphveil\nfile"},  // the name is echoed in the message
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        ExpectRefused(RunGlyphveil(args, "<a href=a@b>x</a>"));
+    }
+    EXPECT_NE(RunGlyphveil({"relink", "--address="}).err.find("--address is empty"),
+              std::string::npos);
+    EXPECT_NE(RunGlyphveil({"relink", "--text=a", "--text=b"}).err.find("more than once"),
+              std::string::npos);
+}
+
+// An editor puts a filter's output in place of the selection, even when it fails: the input
+// comes back unchanged, the reason goes to standard error, and the status is 2.
+TEST(GlyphveilRelink, HandsTheInputBackWhenItCannotRelink) {
+    const struct {
         std::vector<std::string> args;
         std::string input;
+        std::string reason;
+    } cases[] = {
+        {{"relink"}, "<a href=page.htm>x</a>", "the first link's href is not an e-mail address"},
+        {{"relink"}, "no link here\n", "no link"},
+        {{"relink"}, "", "no link"},
+        {{"relink"}, "<a name=top>x</a>", "no href"},
+        {{"relink"}, "<a href=mailto:>x</a>", "empty after \"mailto:\""},
+        {{"relink", "--address", "mailto:"}, "x", "empty after \"mailto:\""},
+        {{"relink"}, "<a href=a@b>\xC0\x80</a>", "not valid UTF-8"},      // overlong form
+        {{"relink"}, "<a href=a@b>\xED\xB0\x80</a>", "not valid UTF-8"},  // encoded surrogate
+        {{"relink", "--text", "t"}, "<a href=a@b>\xE2\x82</a>\r\n\0", "not valid UTF-8"},
     };
-    const std::vector<Case> cases = {
-        {{"relink"}, "<a href=page.htm>x</a>"},           // value is no address
-        {{"relink"}, "no link here"},                      // no anchor, no option
-        {{"relink"}, ""},                                  // nothing at all
-        {{"relink", "--address", ""}, "<a href=a@b>x</a>"},  // the option wins, and it is empty
-        {{"relink", "--address"}, "<a href=a@b>x</a>"},    // option without its value
-        {{"relink", "--text"}, "<a href=a@b>x</a>"},
-        {{"relink", "--bogus"}, "<a href=a@b>x</a>"},
-        {{"relink", "/nonexistent/glyphveil/file"}, ""},
-        {{"relink", "a", "b"}, ""},
-        {{"relink"}, "<a href=a@b>\xC0\x80</a>"},         // overlong form
-        {{"relink"}, "<a href=a@b>\xED\xB0\x80</a>"},     // encoded surrogate
-        {{"relink"}, "<a href=a@b>\xE2\x82</a>"},         // truncated sequence
-        {{"relink", "--address", "\xFF"}, ""},
-        {{"relink", "/nonexistent/glyphveil\nfile"}, ""},  // the name is echoed in the message
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back() + " / " + c.input);
-        ExpectRefused(RunGlyphveil(c.args, c.input));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome o = RunGlyphveil(c.args, c.input);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, c.input);
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
     }
+}
+
+TEST(GlyphveilRelink, RelinkingItsOwnOutputChangesNothing) {
+    const std::string once = RunGlyphveil({"relink"}, "Hi <a href='mailto:a%20b@c?x=1'>Я & you</a>!").out;
+    ASSERT_EQ(once, "Hi " + Encoded(u"a%20b@c?x=1", u"Я & you") + "!");
+    EXPECT_EQ(RunGlyphveil({"relink"}, once).out, once);
 }
 
 TEST(GlyphveilRelink, HandlesALargeSelection) {
@@ -304,6 +356,21 @@ TEST(GlyphveilRelink, HandlesALargeSelection) {
     const Outcome o = RunGlyphveil({"relink"}, input);
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(o.out, Encoded(u"a@b", u"x") + tail);
+}
+
+TEST(GlyphveilRelink, MemoryStaysProportionalToTheInput) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+#else
+    std::string text;
+    while (text.size() < 16 * 1024 * 1024) text += "Напишите мне, please write! ";
+    const std::string input = "<a href=mailto:a@b>" + text + "</a>";
+    const Outcome o = RunGlyphveil({"relink"}, input);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(o.out == Encoded(u"a@b", *qbx::text::Utf8ToUtf16(text)));
+    // The input read whole, its growth by doubling, and a small output buffer.
+    EXPECT_LT(o.peakKilobytes * 1024L, 4L * static_cast<long>(input.size()) + 32L * 1024 * 1024);
+#endif
 }
 
 TEST(GlyphveilPipeline, WorksInAShellPipeline) {
