@@ -1,11 +1,13 @@
 #include "cli/glyphveil/cli_support.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"
@@ -93,33 +95,77 @@ void FdSink::Write(std::string_view bytes) {
 
 void WriteStdout(std::string_view bytes) { FdSink(1, "the output").Write(bytes); }
 
-std::string ReadAll(const std::optional<std::string>& path) {
+InputBytes::InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
+
+InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
+    if (this != &other) {
+        Release();
+        mapped_ = std::exchange(other.mapped_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        grown_ = std::move(other.grown_);
+    }
+    return *this;
+}
+
+InputBytes::~InputBytes() { Release(); }
+
+void InputBytes::Release() {
+    if (mapped_) ::munmap(mapped_, capacity_);
+    mapped_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+int InputBytes::ReadFrom(int fd) {
+    Release();
+    grown_.clear();
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        // One byte more than the size shows a file that grew while it was read.
+        capacity_ = static_cast<std::size_t>(info.st_size) + 1;
+        void* memory = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED) return errno;
+        mapped_ = static_cast<char*>(memory);
+        while (size_ < capacity_) {
+            const ssize_t n = ::read(fd, mapped_ + size_, capacity_ - size_);
+            if (n == 0) return 0;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            size_ += static_cast<std::size_t>(n);
+        }
+        // It grew: go on with the rest the ordinary way.
+        grown_.assign(mapped_, size_);
+        Release();
+    }
+    std::size_t used = grown_.size();
+    for (;;) {
+        if (grown_.size() == used) grown_.resize(grown_.size() * 2 + 64 * 1024);
+        const ssize_t n = ::read(fd, grown_.data() + used, grown_.size() - used);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            grown_.resize(used);
+            return errno;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    grown_.resize(used);
+    return 0;
+}
+
+InputBytes ReadAll(const std::optional<std::string>& path) {
     const bool fromStdin = !path || *path == "-";
     const std::string name = fromStdin ? std::string("standard input") : *path;
     const int fd = fromStdin ? 0 : ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) throw Failure{kExitUsage, "cannot open " + name + ": " + std::strerror(errno)};
-    // A regular file is read into a string of its size; a pipe grows it by doubling.
-    std::string content;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        content.resize(static_cast<std::size_t>(info.st_size) + 1);
-    }
-    std::size_t used = 0;
-    for (;;) {
-        if (content.size() == used) content.resize(content.size() * 2 + 64 * 1024);
-        const ssize_t n = ::read(fd, content.data() + used, content.size() - used);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            if (!fromStdin) ::close(fd);
-            throw Failure{kExitUsage, "cannot read " + name + ": " + std::strerror(error)};
-        }
-        used += static_cast<std::size_t>(n);
-    }
+    InputBytes input;
+    const int error = input.ReadFrom(fd);
     if (!fromStdin) ::close(fd);
-    content.resize(used);
-    return content;
+    if (error != 0) throw Failure{kExitUsage, "cannot read " + name + ": " + std::strerror(error)};
+    return input;
 }
 
 std::u16string DisplayedAddress(std::u16string_view address) {

@@ -66,8 +66,29 @@ private:
 // Standard output, written whole or a Failure.
 void WriteStdout(std::string_view bytes);
 
+// Bytes read whole into memory of their own: mapped and faulted in at once when the size is
+// known up front (a regular file), grown by doubling otherwise (a pipe).
+class InputBytes {
+public:
+    InputBytes() = default;
+    InputBytes(InputBytes&& other) noexcept;
+    InputBytes& operator=(InputBytes&& other) noexcept;
+    ~InputBytes();
+    std::string_view view() const { return mapped_ ? std::string_view(mapped_, size_) : grown_; }
+
+    // Reads `fd` to its end; on a failure returns the error number.
+    int ReadFrom(int fd);
+
+private:
+    void Release();
+    char* mapped_ = nullptr;
+    std::size_t size_ = 0;      // bytes read into the mapping
+    std::size_t capacity_ = 0;  // the mapping's length
+    std::string grown_;
+};
+
 // The whole content of a file, or of standard input for "-" or no name. Failures name the file.
-std::string ReadAll(const std::optional<std::string>& path);
+InputBytes ReadAll(const std::optional<std::string>& path);
 
 // The address as a reader sees it: without "mailto:" and without the "?" query.
 std::u16string DisplayedAddress(std::u16string_view address);

@@ -119,7 +119,8 @@ int Relink(std::span<const std::string_view> args) {
     std::optional<std::string> path;
     if (!parsed.operands.empty()) path = parsed.operands.front();
 
-    const std::string input = ReadAll(path);
+    const InputBytes bytes = ReadAll(path);
+    const std::string_view input = bytes.view();
     FdSink sink(1, "the output");
     LinkWriter out(sink);
     try {

@@ -1,6 +1,7 @@
 #include "platform/text/codepage.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -109,40 +110,38 @@ bool IsValidUtf8(std::string_view utf8) {
     const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
     const unsigned char* const end = p + utf8.size();
     while (p < end) {
-        // Runs of ASCII go eight bytes at a time.
-        while (end - p >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, p, sizeof word);
-            if (word & 0x8080808080808080u) break;
-            p += 8;
-        }
-        if (p == end) break;
-        const unsigned char b0 = *p;
-        if (b0 < 0x80) {
+        if (*p < 0x80) {
             ++p;
+            // Past an ASCII byte, a run of ASCII goes eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                if (word & 0x8080808080808080u) break;
+                p += 8;
+            }
             continue;
         }
-        std::size_t length;
-        unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3;
-            if (b0 == 0xE0) low = 0xA0;         // overlong
-            else if (b0 == 0xED) high = 0x9F;   // surrogates
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4;
-            if (b0 == 0xF0) low = 0x90;         // overlong
-            else if (b0 == 0xF4) high = 0x8F;   // beyond U+10FFFF
+        const unsigned b0 = p[0];
+        const auto left = static_cast<std::size_t>(end - p);
+        if (b0 - 0xC2u <= 0xDFu - 0xC2u) {
+            if (left < 2 || (p[1] & 0xC0) != 0x80) return false;
+            p += 2;
+        } else if (b0 - 0xE0u <= 0xEFu - 0xE0u) {
+            // E0 needs A0.. (no overlong form), ED at most 9F (no surrogate).
+            const unsigned low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+            if (left < 3 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80) return false;
+            p += 3;
+        } else if (b0 - 0xF0u <= 0xF4u - 0xF0u) {
+            // F0 needs 90.. (no overlong form), F4 at most 8F (no code point beyond U+10FFFF).
+            const unsigned low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+            if (left < 4 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80 ||
+                (p[3] & 0xC0) != 0x80) {
+                return false;
+            }
+            p += 4;
         } else {
             return false;
         }
-        if (static_cast<std::size_t>(end - p) < length) return false;
-        if (p[1] < low || p[1] > high) return false;
-        for (std::size_t k = 2; k < length; ++k) {
-            if ((p[k] & 0xC0) != 0x80) return false;
-        }
-        p += length;
     }
     return true;
 }
