@@ -19,12 +19,13 @@ namespace {
 using namespace glyphveil;
 
 constexpr std::string_view kUsage =
-    "Usage: glyphveil encode [--lowercase] [--] ADDRESS [TEXT]\n"
+    "Usage: glyphveil encode [--subject S] [--body B] [--cc A]... [--bcc A]... [--lowercase]\n"
+    "                        [--] ADDRESS [TEXT]\n"
     "       glyphveil relink [--address A] [--text T] [--] [FILE]\n"
     "       glyphveil help [COMMAND] | --help | --version\n"
     "\n"
-    "encode  Prints the mailto link for ADDRESS with the link text TEXT, every character\n"
-    "        written as a numeric character reference, and a newline.\n"
+    "encode  Prints the mailto link for ADDRESS (with a subject, a body and copies, by RFC\n"
+    "        6068) showing TEXT, every character written as a numeric character reference.\n"
     "relink  Reads a selection (UTF-8) from FILE or standard input and prints it with its\n"
     "        first link replaced by the encoded one.\n"
     "\n"

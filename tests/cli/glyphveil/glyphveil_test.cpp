@@ -18,6 +18,7 @@
 
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"
+#include "platform/text/references.h"
 #include "resources/version_note.h"
 
 namespace {
@@ -149,10 +150,94 @@ TEST(GlyphveilEncode, PrintsTheLinkAndOneNewline) {
     EXPECT_EQ(o.err, "");
 }
 
-TEST(GlyphveilEncode, TextIsOptional) {
-    const Outcome o = RunGlyphveil({"encode", "mailto:x"});
+// A printed link taken apart: its tags' case, and its href and text with the references decoded.
+struct PrintedLink {
+    bool lowerCase = false;
+    std::string href, text;
+};
+
+PrintedLink Parse(const std::string& out) {
+    PrintedLink link;
+    const bool upper = out.rfind("<A HREF=\"", 0) == 0;
+    link.lowerCase = out.rfind("<a href=\"", 0) == 0;
+    if (!upper && !link.lowerCase) return link;
+    const std::size_t open = out.find("\">");
+    const std::size_t close = out.rfind(upper ? "</A>\n" : "</a>\n");
+    if (open == std::string::npos || close == std::string::npos || close + 5 != out.size()) return link;
+    auto decoded = [](std::string_view s) {
+        return qbx::text::Utf16ToUtf8(
+            qbx::text::DecodeCharacterReferences(*qbx::text::Utf8ToUtf16(s)));
+    };
+    link.href = decoded(std::string_view(out).substr(9, open - 9));
+    link.text = decoded(std::string_view(out).substr(open + 2, close - open - 2));
+    return link;
+}
+
+struct UrlCase {
+    const char* name;
+    std::vector<std::string> args;  // after "encode"
+    std::string href;
+    std::string text;
+};
+
+class GlyphveilEncodeUrl : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(GlyphveilEncodeUrl, BuildsTheMailtoUrl) {
+    const UrlCase& c = GetParam();
+    std::vector<std::string> args = {"encode"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = RunGlyphveil(args);
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "<A HREF=\"mailto:&#120;\"></A>\n");
+    EXPECT_EQ(o.err, "");
+    const PrintedLink link = Parse(o.out);
+    EXPECT_EQ(link.href, c.href) << o.out;
+    EXPECT_EQ(link.text, c.text);
+    // Nothing readable is left in the markup: every letter is a reference.
+    EXPECT_EQ(o.out.find("@"), std::string::npos);
+}
+
+const UrlCase kUrlCases[] = {
+    {"Plain", {"a@b", "Hi"}, "mailto:a@b", "Hi"},
+    {"TextDefaultsToTheAddress", {"mailto:ivan@example.ru?subject=x"},
+     "mailto:ivan@example.ru?subject=x", "ivan@example.ru"},
+    {"PlusInTheLocalPartStays", {"ivan+list@example.ru"}, "mailto:ivan+list@example.ru",
+     "ivan+list@example.ru"},
+    {"SubjectOfSpecialCharacters", {"--subject", "Hi & = # % ? + ok", "a@b", "t"},
+     "mailto:a@b?subject=Hi%20%26%20%3D%20%23%20%25%20%3F%20%2B%20ok", "t"},
+    {"SubjectEqualsForm", {"--subject=Привет", "a@b", "t"},
+     "mailto:a@b?subject=%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82", "t"},
+    {"BodyLineBreaks", {"--body", "one\ntwo\r\nthree\rfour", "a@b", "t"},
+     "mailto:a@b?body=one%0D%0Atwo%0D%0Athree%0D%0Afour", "t"},
+    {"CopiesRepeat", {"--cc", "x@y", "--cc", "z w@v", "--bcc", "q@r", "a@b", "t"},
+     "mailto:a@b?cc=x@y,z%20w@v&bcc=q@r", "t"},
+    {"AllFieldsInOrder", {"--body", "b", "--subject", "s", "--bcc", "c@d", "a@b", "t"},
+     "mailto:a@b?bcc=c@d&subject=s&body=b", "t"},
+    {"InternationalDomain", {"ivan@пример.рф"},
+     "mailto:ivan@%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.%D1%80%D1%84", "ivan@пример.рф"},
+    {"EscapesOfTheAddressStay", {"a%20b@c", "t"}, "mailto:a%20b@c", "t"},
+    {"PercentWithoutEscape", {"50%@c", "t"}, "mailto:50%25@c", "t"},
+    {"DelimitersInTheAddress", {"a/b#c[d]@e f", "t"}, "mailto:a%2Fb%23c%5Bd%5D@e%20f", "t"},
+    {"QueryOfTheAddressComesFirst", {"--subject", "s", "a@b?cc=c@d", "t"},
+     "mailto:a@b?cc=c@d&subject=s", "t"},
+    {"NumberAfterPercentKept", {"%007@b", "t"}, "mailto:%007@b", "t"},
+    {"AddressBeginningWithADash", {"--", "-a@b"}, "mailto:-a@b", "-a@b"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GlyphveilEncodeUrl, ::testing::ValuesIn(kUrlCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GlyphveilEncode, LowercaseTags) {
+    const Outcome o = RunGlyphveil({"encode", "--lowercase", "a@b", "Hi"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "<a href=\"mailto:&#97;&#64;&#98;\">&#72;&#105;</a>\n");
+}
+
+TEST(GlyphveilEncode, AnEmptyTextWarnsAndStillGivesTheLink) {
+    const Outcome o = RunGlyphveil({"encode", "a@b", ""});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "<A HREF=\"mailto:&#97;&#64;&#98;\"></A>\n");
+    EXPECT_NE(o.err.find("warning"), std::string::npos);
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1);
 }
 
 TEST(GlyphveilEncode, ReadsUtf8Arguments) {
@@ -199,11 +284,32 @@ TEST(Glyphveil, VersionAndHelp) {
     const Outcome version = RunGlyphveil({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "glyphveil 1.0.32\n");
-    const Outcome help = RunGlyphveil({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: glyphveil encode", 0), 0u);
-    EXPECT_NE(help.out.find("glyphveil relink"), std::string::npos);
-    EXPECT_EQ(help.err, "");
+    const struct {
+        std::vector<std::string> args;
+        std::string begins;
+    } helps[] = {
+        {{"--help"}, "Usage: glyphveil encode"},
+        {{"-h"}, "Usage: glyphveil encode"},
+        {{"help"}, "Usage: glyphveil encode"},
+        {{"help", "encode"}, "Usage: glyphveil encode [--subject S]"},
+        {{"encode", "--help"}, "Usage: glyphveil encode [--subject S]"},
+        {{"encode", "a@b", "-h"}, "Usage: glyphveil encode [--subject S]"},
+        {{"help", "relink"}, "Usage: glyphveil relink"},
+        {{"relink", "--help"}, "Usage: glyphveil relink"},
+    };
+    for (const auto& h : helps) {
+        SCOPED_TRACE(h.args.back());
+        const Outcome help = RunGlyphveil(h.args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(h.begins, 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+    const Outcome all = RunGlyphveil({"help"});
+    for (const char* command : {"encode", "relink", "--version"}) {
+        EXPECT_NE(all.out.find(command), std::string::npos) << command;
+    }
+    ExpectRefused(RunGlyphveil({"help", "bogus"}));
+    ExpectRefused(RunGlyphveil({"--version", "x"}));
 }
 
 TEST(Glyphveil, VersionMatchesTheModulesVersionNote) {
