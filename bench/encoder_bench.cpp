@@ -1,18 +1,30 @@
-// Encoder throughput on large inputs: a 1 MiB link text and a long address full of URL escapes,
-// with and without a step callback.
+// Encoder throughput. The streaming benchmarks report, besides their time, how many times
+// slower they are than writing the same number of bytes to the same file in the same run
+// ("x_write_bound"); run with --benchmark_repetitions to get the median of several runs.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
 
+#include "cli/glyphveil/cli_support.h"
+#include "cli/glyphveil/relink.h"
+#include "encoder/link_writer.h"
 #include "encoder/mailto_encoder.h"
+#include "platform/text/codepage.h"
 
 namespace {
 
-std::u16string MiBOfText() {
-    const std::u16string piece = u"Напишите мне, please: 100% \U0001F600 ";
+constexpr std::size_t kCharacters = 8 * 1024 * 1024;
+
+// Russian and English, as the plug-in's users write.
+std::u16string TextOf(std::size_t characters) {
+    const std::u16string piece = u"Напишите мне письмо, please write to me soon! ";
     std::u16string text;
-    while (text.size() * sizeof(char16_t) < (1u << 20)) text += piece;
-    text.resize((1u << 20) / sizeof(char16_t));
+    while (text.size() < characters) text += piece;
+    text.resize(characters);
     return text;
 }
 
@@ -22,8 +34,94 @@ std::u16string LongAddress() {
     return address;
 }
 
+// A scratch file that the streaming benchmarks write to, emptied before each run.
+class ScratchFile {
+public:
+    ScratchFile() {
+        char name[] = "/tmp/glyphveil_bench_XXXXXX";
+        fd_ = mkstemp(name);
+        if (fd_ < 0) std::abort();
+        unlink(name);
+    }
+    ~ScratchFile() { close(fd_); }
+    int Rewind() const {
+        if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) std::abort();
+        return fd_;
+    }
+    std::size_t Size() const { return static_cast<std::size_t>(lseek(fd_, 0, SEEK_END)); }
+
+private:
+    int fd_ = -1;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// The write bound: `bytes` written from a reused buffer of the writer's size.
+double TimeOfWriting(const ScratchFile& file, std::size_t bytes) {
+    static const std::string block(qbx::encoder::LinkWriter::kDefaultCapacity, 'x');
+    const int fd = file.Rewind();
+    const auto start = std::chrono::steady_clock::now();
+    while (bytes > 0) {
+        const std::size_t n = bytes < block.size() ? bytes : block.size();
+        if (write(fd, block.data(), n) != static_cast<ssize_t>(n)) std::abort();
+        bytes -= n;
+    }
+    return Seconds(start);
+}
+
+// Runs `encode(fd)` against the write bound of its output; manual time is the encoder's.
+template <class Encode>
+void AgainstWriteBound(benchmark::State& state, std::size_t inputBytes, Encode encode) {
+    ScratchFile file;
+    double encodeTotal = 0, writeTotal = 0;
+    for (auto _ : state) {
+        const int fd = file.Rewind();
+        const auto start = std::chrono::steady_clock::now();
+        encode(fd);
+        const double encodeTime = Seconds(start);
+        state.SetIterationTime(encodeTime);
+        encodeTotal += encodeTime;
+        state.PauseTiming();
+        writeTotal += TimeOfWriting(file, file.Size());
+        state.ResumeTiming();
+    }
+    state.counters["x_write_bound"] = encodeTotal / writeTotal;
+    state.counters["output_MB"] = static_cast<double>(file.Size()) / 1e6;
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * inputBytes));
+}
+
+// glyphveil relink's path: a UTF-8 selection holding one link with 8 Mi characters of text.
+void BM_RelinkStream(benchmark::State& state) {
+    const std::string selection =
+        "<p><a href=\"mailto:ivan@example.ru\">" + qbx::text::Utf16ToUtf8(TextOf(kCharacters)) +
+        "</a></p>\n";
+    AgainstWriteBound(state, selection.size(), [&](int fd) {
+        glyphveil::FdSink sink(fd, "the scratch file");
+        qbx::encoder::LinkWriter out(sink);
+        glyphveil::RelinkSelection(selection, {}, out);
+    });
+}
+BENCHMARK(BM_RelinkStream)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The plug-in's path without a callback, streamed: UTF-16 text of 8 Mi characters.
+void BM_WriteLinkUtf16Stream(benchmark::State& state) {
+    const std::u16string text = TextOf(kCharacters);
+    AgainstWriteBound(state, text.size() * sizeof(char16_t), [&](int fd) {
+        glyphveil::FdSink sink(fd, "the scratch file");
+        qbx::encoder::LinkWriter out(sink);
+        qbx::encoder::WriteLinkOpening(out, u"ivan@example.ru");
+        out.References(text);
+        qbx::encoder::WriteLinkClosing(out);
+        out.Flush();
+    });
+}
+BENCHMARK(BM_WriteLinkUtf16Stream)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The window's form: the whole link as one UTF-16 string.
 void BM_EncodeText(benchmark::State& state) {
-    const std::u16string text = MiBOfText();
+    const std::u16string text = TextOf(1u << 20);
     for (auto _ : state) {
         benchmark::DoNotOptimize(qbx::encoder::EncodeMailtoLink(u"a@b", text));
     }
@@ -32,7 +130,7 @@ void BM_EncodeText(benchmark::State& state) {
 BENCHMARK(BM_EncodeText)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeTextWithCallback(benchmark::State& state) {
-    const std::u16string text = MiBOfText();
+    const std::u16string text = TextOf(1u << 20);
     long steps = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(qbx::encoder::EncodeMailtoLink(u"a@b", text, [&] { ++steps; }));
@@ -50,17 +148,6 @@ void BM_EncodeAddress(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * address.size() * sizeof(char16_t));
 }
 BENCHMARK(BM_EncodeAddress)->Unit(benchmark::kMillisecond);
-
-void BM_EncodeAddressWithCallback(benchmark::State& state) {
-    const std::u16string address = LongAddress();
-    long steps = 0;
-    for (auto _ : state) {
-        benchmark::DoNotOptimize(qbx::encoder::EncodeMailtoLink(address, u"x", [&] { ++steps; }));
-    }
-    benchmark::DoNotOptimize(steps);
-    state.SetBytesProcessed(state.iterations() * address.size() * sizeof(char16_t));
-}
-BENCHMARK(BM_EncodeAddressWithCallback)->Unit(benchmark::kMillisecond);
 
 // Many "%" signs each followed by a long run of blanks and digits: the number reader must not
 // make the address loop quadratic.

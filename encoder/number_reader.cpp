@@ -1,11 +1,7 @@
 #include "encoder/number_reader.h"
 
-#include <charconv>
 #include <cstddef>
 #include <string>
-#include <system_error>
-
-#include "platform/text/rounding.h"
 
 namespace qbx::encoder {
 namespace {
@@ -65,73 +61,76 @@ std::optional<std::int32_t> ReadRadixForm(Cursor& cursor) {
     return static_cast<std::int32_t>(value);
 }
 
+// Rounds the decimal value 0.D × 10^point (D the significant digits, the first not 0) to a whole
+// number, a half going to the even neighbour. Works on the digits themselves, so a value such as
+// 2.5000000000000000001 rounds up although no double tells it from 2.5.
+std::optional<std::int32_t> RoundDecimal(bool negative, const std::string& digits,
+                                         std::int64_t point) {
+    if (point > 10) return std::nullopt;  // at least 1e10: beyond 32 bits
+    if (point < 0) return 0;              // below 0.1: rounds to 0
+    std::int64_t whole = 0;
+    for (std::int64_t k = 0; k < point; ++k) {
+        const auto index = static_cast<std::size_t>(k);
+        whole = whole * 10 + (index < digits.size() ? digits[index] - '0' : 0);
+    }
+    const auto next = static_cast<std::size_t>(point);
+    if (next < digits.size()) {
+        const char first = digits[next];
+        const bool beyondHalf =
+            first > '5' ||
+            (first == '5' && digits.find_first_not_of('0', next + 1) != std::string::npos);
+        const bool half = first == '5' && !beyondHalf;
+        if (beyondHalf || (half && whole % 2 != 0)) ++whole;
+    }
+    if (negative) whole = -whole;
+    if (whole > kInt32Max || whole < -kInt32Max - 1) return std::nullopt;
+    return static_cast<std::int32_t>(whole);
+}
+
 std::optional<std::int32_t> ReadDecimalForm(Cursor& cursor) {
-    // The number is gathered as ASCII text for std::from_chars, which does not depend on the
-    // locale and rounds correctly however many digits there are.
-    std::string number;
+    bool negative = false;
     if (cursor.Peek() == u'+' || cursor.Peek() == u'-') {
-        if (cursor.Peek() == u'-') number.push_back('-');
+        negative = cursor.Peek() == u'-';
         cursor.Advance();
     }
-    bool anyDigit = false;
+    // The significant digits, and where the decimal point stands relative to the first of them.
+    std::string digits;
+    std::int64_t point = 0;
     bool seenPoint = false;
-    // Decimal exponent of the first non-zero digit, to tell a value too large to read from one
-    // too small to matter before asking from_chars.
-    std::int64_t leadExponent = 0;
-    bool seenNonZero = false;
-    std::int64_t integerDigits = 0;
-    std::int64_t fractionZeros = 0;
     for (;;) {
-        char16_t c = cursor.Peek();
+        const char16_t c = cursor.Peek();
         if (IsDecimalDigit(c)) {
-            anyDigit = true;
-            number.push_back(static_cast<char>(c));
-            if (!seenNonZero) {
-                if (c != u'0') {
-                    seenNonZero = true;
-                    leadExponent = seenPoint ? -(fractionZeros + 1) : 0;
-                } else if (seenPoint) {
-                    ++fractionZeros;
-                }
+            if (!digits.empty() || c != u'0') {
+                digits.push_back(static_cast<char>(c));
+                if (!seenPoint) ++point;
+            } else if (seenPoint) {
+                --point;  // a zero between the point and the first significant digit
             }
-            if (!seenPoint && seenNonZero) ++integerDigits;
         } else if (c == u'.' && !seenPoint) {
             seenPoint = true;
-            number.push_back('.');
         } else {
             break;
         }
         cursor.Advance();
     }
-    if (!anyDigit || !seenNonZero) return 0;
-    if (integerDigits > 0) leadExponent = integerDigits - 1;
 
     const char16_t e = cursor.Peek();
     std::int64_t exponent = 0;
     if (e == u'E' || e == u'e' || e == u'D' || e == u'd') {
         cursor.Advance();
-        bool negative = false;
+        bool negativeExponent = false;
         if (cursor.Peek() == u'+' || cursor.Peek() == u'-') {
-            negative = cursor.Peek() == u'-';
+            negativeExponent = cursor.Peek() == u'-';
             cursor.Advance();
         }
-        // Saturates far beyond any exponent a double can hold.
+        // Saturates far beyond any exponent that can matter.
         for (; IsDecimalDigit(cursor.Peek()); cursor.Advance()) {
             if (exponent < 1000000000) exponent = exponent * 10 + (cursor.Peek() - u'0');
         }
-        if (negative) exponent = -exponent;
+        if (negativeExponent) exponent = -exponent;
     }
-
-    const std::int64_t magnitude = leadExponent + exponent;
-    if (magnitude >= 10) return std::nullopt;  // at least 1e10: beyond 32 bits
-    if (magnitude < -2) return 0;              // below 0.01: rounds to 0
-
-    number.push_back('e');
-    number += std::to_string(exponent);
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size()) return std::nullopt;
-    return qbx::text::RoundHalfEvenToInt32(value);
+    if (digits.empty()) return 0;  // no digit, or only zeros
+    return RoundDecimal(negative, digits, point + exponent);
 }
 
 }  // namespace

@@ -1,69 +1,141 @@
 #include "plugin/selection_anchor.h"
 
-#include <cstddef>
+#include <cstring>
 
-#include "platform/text/search.h"
+#include "platform/text/references.h"
 
 namespace qbx::plugin {
 namespace {
 
-using text::Compare;
-using text::Find;
-using text::Mid;
-using text::MidToEnd;
+constexpr std::size_t npos = AnchorBounds::npos;
 
-constexpr std::u16string_view kAnchorOpen = u"<A";
-constexpr std::u16string_view kHref = u"href=";
-constexpr std::u16string_view kAnchorClose = u"</a>";
+template <class Char>
+char AsciiLower(Char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
+                                : (c < 0x80 ? static_cast<char>(c) : '\0');
+}
+
+// First `c` at `from` or later; memchr where the text is bytes.
+std::size_t FindUnit(std::string_view s, char c, std::size_t from) {
+    if (from >= s.size()) return npos;
+    const void* hit = std::memchr(s.data() + from, c, s.size() - from);
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - s.data()) : npos;
+}
+std::size_t FindUnit(std::u16string_view s, char c, std::size_t from) {
+    return s.find(static_cast<char16_t>(c), from);
+}
+
+// Whether the ASCII word `lower` (lower case) stands at `at`, letter case ignored.
+template <class View>
+bool MatchesAt(View s, std::size_t at, std::string_view lower) {
+    if (at > s.size() || s.size() - at < lower.size()) return false;
+    for (std::size_t k = 0; k < lower.size(); ++k) {
+        if (AsciiLower(s[at + k]) != lower[k]) return false;
+    }
+    return true;
+}
+
+template <class Char>
+bool IsHtmlSpace(Char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+}
+
+// "<a" followed by white space or ">".
+template <class View>
+std::size_t FindAnchorOpen(View s) {
+    for (std::size_t at = FindUnit(s, '<', 0); at != npos; at = FindUnit(s, '<', at + 1)) {
+        if (at + 2 < s.size() && AsciiLower(s[at + 1]) == 'a' &&
+            (IsHtmlSpace(s[at + 2]) || s[at + 2] == '>')) {
+            return at;
+        }
+    }
+    return npos;
+}
+
+// The "h" of the first "href=" at `from` or later: found at its "=".
+template <class View>
+std::size_t FindHref(View s, std::size_t from) {
+    for (std::size_t eq = FindUnit(s, '=', from + 4); eq != npos; eq = FindUnit(s, '=', eq + 1)) {
+        if (MatchesAt(s, eq - 4, "href")) return eq - 4;
+    }
+    return npos;
+}
+
+template <class View>
+std::size_t FindClose(View s, std::size_t from) {
+    for (std::size_t at = FindUnit(s, '<', from); at != npos; at = FindUnit(s, '<', at + 1)) {
+        if (MatchesAt(s, at + 1, "/a>")) return at;
+    }
+    return npos;
+}
+
+template <class View>
+std::optional<AnchorBounds> Locate(View s) {
+    AnchorBounds bounds;
+    bounds.open = FindAnchorOpen(s);
+    if (bounds.open == npos) return std::nullopt;
+    const std::size_t href = FindHref(s, bounds.open);
+    std::size_t tagSearch = bounds.open;
+    if (href != npos) {
+        bounds.hasHref = true;
+        bounds.valueBegin = href + 5;
+        tagSearch = bounds.valueBegin;
+    }
+    bounds.tagEnd = FindUnit(s, '>', tagSearch);
+    if (bounds.hasHref) bounds.valueEnd = bounds.tagEnd == npos ? s.size() : bounds.tagEnd;
+    if (bounds.tagEnd != npos) bounds.close = FindClose(s, bounds.tagEnd + 1);
+    return bounds;
+}
 
 bool IsQuoteMark(char16_t c) { return c == u'\'' || c == u'"'; }
 
-// Drops a leading mark, then a trailing one; the two need not match.
-std::u16string_view StripQuoteMarks(std::u16string_view value) {
-    if (!value.empty() && IsQuoteMark(value.front())) value.remove_prefix(1);
-    if (!value.empty() && IsQuoteMark(value.back())) value.remove_suffix(1);
-    return value;
-}
-
 bool QualifiesAsAddress(std::u16string_view value) {
-    return text::ToLower(Mid(value, 1, 7)) == u"mailto:" || Find(value, u"@") > 0;
+    return MatchesAt(value, 0, "mailto:") || value.find(u'@') != std::u16string_view::npos;
 }
 
 }  // namespace
 
+std::size_t AnchorBounds::KeepFrom(std::size_t size) const {
+    if (close != npos) return close + 4;
+    if (tagEnd != npos) return tagEnd + 1;
+    return size;
+}
+
+std::optional<AnchorBounds> LocateAnchor(std::u16string_view selection) { return Locate(selection); }
+std::optional<AnchorBounds> LocateAnchor(std::string_view utf8Selection) {
+    return Locate(utf8Selection);
+}
+
+std::optional<std::u16string> AddressOfTarget(std::u16string_view value) {
+    if (!value.empty() && IsQuoteMark(value.front())) value.remove_prefix(1);
+    if (!value.empty() && IsQuoteMark(value.back())) value.remove_suffix(1);
+    std::u16string address = text::DecodeCharacterReferences(value);
+    if (!QualifiesAsAddress(address)) return std::nullopt;
+    return address;
+}
+
 std::optional<AnchorReading> ReadSelectionAnchor(std::u16string_view selection) {
-    const std::size_t a = Find(selection, kAnchorOpen, 1, Compare::IgnoreCase);
-    if (a == 0) return std::nullopt;
-
+    const std::optional<AnchorBounds> bounds = LocateAnchor(selection);
+    if (!bounds) return std::nullopt;
     AnchorReading reading;
-    const std::size_t href = Find(selection, kHref, a, Compare::IgnoreCase);
-    std::size_t g = 0;  // the ">" that ends the tag
-    if (href == 0) {
-        g = Find(selection, u">", a);
-    } else {
-        const std::size_t v = href + kHref.size();
-        g = Find(selection, u">", v);
-        const std::u16string_view value =
-            StripQuoteMarks(g == 0 ? MidToEnd(selection, v) : Mid(selection, v, g - v));
-        if (QualifiesAsAddress(value)) reading.address = std::u16string(value);
+    if (bounds->hasHref) {
+        reading.address = AddressOfTarget(
+            selection.substr(bounds->valueBegin, bounds->valueEnd - bounds->valueBegin));
     }
-    if (g == 0) return reading;
-
-    // The character at g is ">", so a "</a>" found from g lies beyond it.
-    const std::size_t e = Find(selection, kAnchorClose, g, Compare::IgnoreCase);
-    reading.linkText = std::u16string(e == 0 ? MidToEnd(selection, g + 1)
-                                             : Mid(selection, g + 1, e - g - 1));
+    if (bounds->close != npos) {
+        const std::size_t begin = bounds->tagEnd + 1;
+        reading.linkText =
+            text::DecodeCharacterReferences(selection.substr(begin, bounds->close - begin));
+    }
     return reading;
 }
 
 std::u16string SpliceIntoSelection(std::u16string_view selection, std::u16string_view link) {
-    if (selection.empty()) return std::u16string(link);
-    const std::size_t a = Find(selection, kAnchorOpen, 1, Compare::IgnoreCase);
-    if (a == 0) return std::u16string(link);
-    std::u16string result(Mid(selection, 1, a - 1));
+    const std::optional<AnchorBounds> bounds = LocateAnchor(selection);
+    if (!bounds) return std::u16string(link);
+    std::u16string result(selection.substr(0, bounds->open));
     result += link;
-    const std::size_t e = Find(selection, kAnchorClose, a, Compare::IgnoreCase);
-    if (e > 0) result += MidToEnd(selection, e + kAnchorClose.size());
+    result += selection.substr(bounds->KeepFrom(selection.size()));
     return result;
 }
 

@@ -2,6 +2,7 @@
 // replaced by the new link after it closes.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,28 +10,48 @@
 namespace qbx::plugin {
 
 struct AnchorReading {
-    // The link's target, present only when it qualifies as an address (a "mailto:" prefix in
-    // any case, or an "@" anywhere). A prefix stays on it; the encoder drops it.
+    // The link's target with its character references decoded, present only when it qualifies
+    // as an address (a "mailto:" prefix in any case, or an "@" anywhere). A prefix stays on it;
+    // the encoder drops it.
     std::optional<std::u16string> address;
-    // Everything between the tag's ">" and the next "</a>". Absent only for a tag that never
-    // closes (see ReadSelectionAnchor).
+    // Everything between the tag's ">" and the next "</a>", its character references decoded.
+    // Absent for a link that is never closed.
     std::optional<std::u16string> linkText;
 };
 
-// Reads the selection's first "<A" (any case): nullopt when there is none.
-//
-// Readings chosen for selections that hold an "<A" but not a whole link, none of which reads
-// outside the selection:
-// - no "href=" after "<A": the link has no target, so there is no address; the link text is read
-//   as usual from the first ">" after "<A";
-// - no ">" after the value's start: the value runs to the end of the selection and may still
-//   give an address; there is no link text;
-// - no "</a>" after that ">": the link text runs to the end of the selection.
+// Where the first link stands in a selection, as 0-based offsets in the code units of the text
+// it was found in (UTF-16 units or UTF-8 bytes: the markers are ASCII, so both read alike).
+struct AnchorBounds {
+    static constexpr std::size_t npos = std::string_view::npos;
+    std::size_t open = 0;           // the "<" of "<a"
+    bool hasHref = false;           // an "href=" follows "<a"
+    std::size_t valueBegin = 0;     // the target as written, quote marks included: from here...
+    std::size_t valueEnd = 0;       // ...to here (the tag's ">", or the end of the selection)
+    std::size_t tagEnd = npos;      // the ">" that ends the opening tag, or npos
+    std::size_t close = npos;       // the "<" of the "</a>" after it, or npos
+    // The splice keeps the selection from here on: after "</a>"; for a link never closed, after
+    // its opening tag, so that no text of the selection is lost.
+    std::size_t KeepFrom(std::size_t size) const;
+};
+
+// The selection's first real "<a" tag: "<a" in any letter case followed by white space or ">"
+// ("<abbr>", "<aside>" and "<area>" are other elements). Then the first "href=" after it (any
+// case), the first ">" after the target's start (or after "<a" when there is no "href="), and the
+// first "</a>" (any case) after that ">".
+std::optional<AnchorBounds> LocateAnchor(std::u16string_view selection);
+std::optional<AnchorBounds> LocateAnchor(std::string_view utf8Selection);
+
+// A target value as written between "href=" and ">": a leading quote mark and then a trailing
+// one are dropped (the two need not match), the character references are decoded, and the result
+// is returned when it qualifies as an address.
+std::optional<std::u16string> AddressOfTarget(std::u16string_view value);
+
+// Reads the selection's first link: nullopt when there is none. Without an "href=" there is no
+// address; when no ">" follows the target's start the value runs to the end of the selection.
 std::optional<AnchorReading> ReadSelectionAnchor(std::u16string_view selection);
 
-// The selection with its first link (from its first "<A" up to and including the next "</a>")
-// replaced by `link`. Without an "<A" the result is `link` alone; without a later "</a>",
-// everything from "<A" on is replaced.
+// The selection with its first link replaced by `link`: the text before "<a", the link, and the
+// text from AnchorBounds::KeepFrom on. Without a link the result is `link` alone.
 std::u16string SpliceIntoSelection(std::u16string_view selection, std::u16string_view link);
 
 // The encoder window's address and link-text boxes, as the selection's anchor fills them.

@@ -1,7 +1,9 @@
 #include "platform/text/codepage.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 namespace qbx::text {
 namespace {
@@ -102,6 +104,46 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8) {
         i += len;
     }
     return out;
+}
+
+bool IsValidUtf8(std::string_view utf8) {
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const unsigned char* const end = p + utf8.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            // Past an ASCII byte, a run of ASCII goes eight bytes at a time.
+            while (end - p >= 8) {
+                std::uint64_t word;
+                std::memcpy(&word, p, sizeof word);
+                if (word & 0x8080808080808080u) break;
+                p += 8;
+            }
+            continue;
+        }
+        const unsigned b0 = p[0];
+        const auto left = static_cast<std::size_t>(end - p);
+        if (b0 - 0xC2u <= 0xDFu - 0xC2u) {
+            if (left < 2 || (p[1] & 0xC0) != 0x80) return false;
+            p += 2;
+        } else if (b0 - 0xE0u <= 0xEFu - 0xE0u) {
+            // E0 needs A0.. (no overlong form), ED at most 9F (no surrogate).
+            const unsigned low = b0 == 0xE0 ? 0xA0 : 0x80, high = b0 == 0xED ? 0x9F : 0xBF;
+            if (left < 3 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80) return false;
+            p += 3;
+        } else if (b0 - 0xF0u <= 0xF4u - 0xF0u) {
+            // F0 needs 90.. (no overlong form), F4 at most 8F (no code point beyond U+10FFFF).
+            const unsigned low = b0 == 0xF0 ? 0x90 : 0x80, high = b0 == 0xF4 ? 0x8F : 0xBF;
+            if (left < 4 || p[1] < low || p[1] > high || (p[2] & 0xC0) != 0x80 ||
+                (p[3] & 0xC0) != 0x80) {
+                return false;
+            }
+            p += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 std::string Utf16ToUtf8(std::u16string_view utf16) {

@@ -17,6 +17,8 @@ std::u16string FromAnsi(std::string_view bytes);
 
 // Strict UTF-8 → UTF-16: nullopt on malformed input (overlong forms, surrogates, truncation).
 std::optional<std::u16string> Utf8ToUtf16(std::string_view utf8);
+// True when `utf8` is well-formed UTF-8 by the same rules as Utf8ToUtf16; converts nothing.
+bool IsValidUtf8(std::string_view utf8);
 // UTF-16 → UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -48,18 +49,23 @@ const EncodeCase kEncodeCases[] = {
     {"ShortAddress", u"mail", u"", u"&#109;&#97;&#105;&#108;", u"", 4},
     {"UrlEscape", u"a%20b", u"", u"&#97;%20&#98;", u"", 3},
     {"OnlyDigitsRead", u"%3A", u"", u"%3&#65;", u"", 2},
-    {"SkipCountsDigitsOfNumber", u"%007", u"", u"%7&#48;&#55;", u"", 3},
+    // A "%" whose number was read from other characters than its digits is a plain character.
+    {"LeadingZeros", u"%007", u"", u"&#37;&#48;&#48;&#55;", u"", 4},
     {"PercentLast", u"a%", u"", u"&#97;&#37;", u"", 2},
     {"PercentAlone", u"%", u"", u"&#37;", u"", 1},
     {"ZeroIsNotPositive", u"%0A", u"", u"&#37;&#48;&#65;", u"", 3},
     {"NegativeIsNotPositive", u"%-5", u"", u"&#37;&#45;&#53;", u"", 3},
     {"HalfDown", u"%2.5x", u"", u"%2&#46;&#53;&#120;", u"", 4},
-    {"HalfUp", u"%3.5x", u"", u"%4&#46;&#53;&#120;", u"", 4},
-    {"BlankRemovedBeforeReading", u"%2 0", u"", u"%20&#48;", u"", 2},
-    {"SkipRunsPastEnd", u"%1e3", u"", u"%1000", u"", 1},
-    {"SkipStopsAtEnd", u"x%1e3", u"y", u"&#120;%1000", u"&#121;", 3},
-    {"HexForm", u"%&H1F", u"", u"%31&#49;&#70;", u"", 3},
-    {"OctalForm", u"%&O17", u"", u"%15&#49;&#55;", u"", 3},
+    {"RoundedUp", u"%3.5x", u"", u"&#37;&#51;&#46;&#53;&#120;", u"", 5},
+    {"BlankInsideNumber", u"%2 0", u"", u"&#37;&#50;&#32;&#48;", u"", 4},
+    {"Exponent", u"%1e3", u"", u"&#37;&#49;&#101;&#51;", u"", 4},
+    {"ExponentTwoDigits", u"%201E2", u"", u"&#37;&#50;&#48;&#49;&#69;&#50;", u"", 6},
+    {"ExponentAfterText", u"x%1e3", u"y", u"&#120;&#37;&#49;&#101;&#51;", u"&#121;", 6},
+    {"Sign", u"%+5", u"", u"&#37;&#43;&#53;", u"", 3},
+    {"ExponentLetterD", u"%2D1", u"", u"&#37;&#50;&#68;&#49;", u"", 4},
+    {"HexForm", u"%&H1F", u"", u"&#37;&#38;&#72;&#49;&#70;", u"", 5},
+    {"OctalForm", u"%&O17", u"", u"&#37;&#38;&#79;&#49;&#55;", u"", 5},
+    {"DigitsCutShort", u"%1.9", u"", u"&#37;&#49;&#46;&#57;", u"", 4},
     {"AmpersandDigitsIsNoNumber", u"%&17", u"", u"&#37;&#38;&#49;&#55;", u"", 4},
     {"TwoEscapes", u"%41%42", u"", u"%41%42", u"", 2},
     {"PercentAfterPercent", u"%%20", u"", u"&#37;%20", u"", 2},
@@ -76,7 +82,7 @@ const EncodeCase kEncodeCases[] = {
     {"LoneLowSurrogate", u"a", std::u16string(u"\xDE00\xD83D", 2), u"&#97;",
      u"&#56832;&#55357;", 3},
     {"HighSurrogateLast", std::u16string(u"a\xDBFF", 2), u"", u"&#97;&#56319;", u"", 2},
-    {"SkipPassesPairAsOneCharacter", u"%1e3\U0001F600z", u"", u"%1000&#122;", u"", 2},
+    {"EscapeBeforePair", u"%41\U0001F600", u"", u"%41&#128512;", u"", 2},
     {"Controls", std::u16string(u"\0\t", 2), u"\n", u"&#0;&#9;", u"&#10;", 3},
     {"HighestUnit", u"\uFFFF", u"", u"&#65535;", u"", 1},
 };
@@ -102,6 +108,52 @@ TEST(EncodeMailtoLink, NestedEncodesFromTheCallbackLeaveTheOuterRunIntact) {
     EXPECT_EQ(outer, Link(u"&#97;%20&#98;", u"&#72;&#105;"));
     ASSERT_EQ(inner.size(), 5u);
     for (const auto& link : inner) EXPECT_EQ(link, Link(u"&#120;%41", u"&#37;"));
+}
+
+// The href of a link with its "&#N;" references decoded; every other character stays.
+std::u16string DecodedHref(std::u16string_view link) {
+    const std::u16string_view head = u"<A HREF=\"mailto:";
+    const std::size_t end = link.find(u'"', head.size());
+    std::u16string out;
+    for (std::size_t i = head.size(); i < end;) {
+        if (link.substr(i, 2) != u"&#") {
+            out.push_back(link[i++]);
+            continue;
+        }
+        const std::size_t semi = link.find(u';', i);
+        std::uint32_t code = 0;
+        for (std::size_t k = i + 2; k < semi; ++k) code = code * 10 + (link[k] - u'0');
+        if (code >= 0x10000) {
+            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(code));
+        }
+        i = semi + 1;
+    }
+    return out;
+}
+
+TEST(EncodeMailtoLink, DecodedHrefIsTheAddressForRandomAddresses) {
+    // Pieces that exercise the number after "%": digits, signs, points, exponents, radix forms,
+    // ignored blanks; and characters beyond ASCII.
+    const std::u16string pieces[] = {u"%", u"%", u"%", u"0", u"1", u"2", u"5", u"9", u".", u"e",
+                                     u"D", u"+", u"-", u"&", u"H", u"O", u"F", u" ", u"\t",
+                                     u"\n", u"a", u"@", u"Я", u"\U0001F600", u"mailto:"};
+    std::mt19937 random(20261224);
+    std::uniform_int_distribution<std::size_t> piece(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> length(0, 12);
+    for (int round = 0; round < 20000; ++round) {
+        std::u16string address = round % 3 == 0 ? u"MailTo:" : u"";
+        for (int k = length(random); k > 0; --k) address += pieces[piece(random)];
+        const std::u16string link = EncodeMailtoLink(address, u"t");
+        // The prefix goes once, whether it was put in front or came from the pieces.
+        const bool prefixed = address.size() >= 7 && (address.compare(0, 7, u"MailTo:") == 0 ||
+                                                      address.compare(0, 7, u"mailto:") == 0);
+        const std::u16string expected = prefixed ? address.substr(7) : address;
+        ASSERT_EQ(text::Utf16ToUtf8(DecodedHref(link)), text::Utf16ToUtf8(expected))
+            << text::Utf16ToUtf8(address);
+    }
 }
 
 TEST(EncodeMailtoLink, ReferencesDecodeBackToTheInput) {

@@ -57,19 +57,35 @@ const ReadCase kReadCases[] = {
     {"CyrillicText", u"<a href=a@b>Напишите</A>", true, u"a@b", u"Напишите"},
     {"OnlyFirstAnchor", u"<a href=a@b>1</a><a href=c@d>2</a>", true, u"a@b", u"1"},
     {"NestedTagsInText", u"<a href=a@b><b>bold</b></a>", true, u"a@b", u"<b>bold</b>"},
-    {"AbbrMatchesAnchorSearch", u"<abbr>x</abbr> <a href=a@b>y</a>", true, u"a@b", u"y"},
-    // "href=" may stand anywhere after "<A", not only inside its tag.
-    {"HrefFoundInLaterText", u"<abbr>x href=a@b>y</a>", true, u"a@b", u"y"},
+    // Only "<a" followed by white space or ">" opens a link.
+    {"OtherElementsAreNoAnchor", u"<abbr>x</abbr> <aside>n</aside> <area href=c@d> <a href=a@b>y</a>",
+     true, u"a@b", u"y"},
+    {"OtherElementAlone", u"<abbr>x href=a@b>y</a>", false, none, none},
+    {"AnchorThenLineBreak", u"<a\nhref=a@b>y</a>", true, u"a@b", u"y"},
+    {"AnchorThenTab", u"<A\tHREF=a@b>y</A>", true, u"a@b", u"y"},
+    {"AnchorWithoutAttributes", u"<a>x</a>", true, none, u"x"},
+    {"AnchorAtTheVeryEnd", u"x <a", false, none, none},
+    // "href=" may stand anywhere after "<a", not only inside its tag.
+    {"HrefFoundInLaterText", u"<a name=n>x href=a@b>y</a>", true, u"a@b", u"y"},
+    // Character references are read as the characters they stand for.
+    {"ReferencesInBoth", u"<a href=\"mailto:&#97;&#64;&#x62;\">&#72;&#105; &amp; &lt;3</a>", true,
+     u"mailto:a@b", u"Hi & <3"},
+    {"AmpersandInQuery", u"<a href='mailto:a@b?subject=x&amp;body=y'>z</a>", true,
+     u"mailto:a@b?subject=x&body=y", u"z"},
+    {"PrefixWrittenAsReferences", u"<a href=mailto&#58;x>y</a>", true, u"mailto:x", u"y"},
+    {"AtWrittenAsReference", u"<a href=x&#64;y>z</a>", true, u"x@y", u"z"},
+    {"QuoteReferenceIsNoMark", u"<a href=&quot;a@b&quot;>z</a>", true, u"\"a@b\"", u"z"},
+    {"UnknownReferencesStay", u"<a href=a@b>&nbsp;&#0;</a>", true, u"a@b", u"&nbsp;&#0;"},
     // Readings chosen for incomplete links.
     {"NoHrefGivesNoAddress", u"<a name=top>Top</a>", true, none, u"Top"},
-    {"NoHrefAbbr", u"<abbr>WHO</abbr>", true, none, u"WHO</abbr>"},
     {"NoHrefNoTagEnd", u"<a name=top", true, none, none},
-    {"BareOpening", u"<A", true, none, none},
+    {"BareOpening", u"<A ", true, none, none},
     {"NoTagEndAfterValue", u"<a href='mailto:a@b'", true, u"mailto:a@b", none},
     {"NoTagEndValueNotAddress", u"<a href=page", true, none, none},
     {"HrefAtTheVeryEnd", u"<a href=", true, none, none},
-    {"NoClosingTag", u"<a href=a@b>text to the end", true, u"a@b", u"text to the end"},
-    {"NoClosingTagEmpty", u"<a href=a@b>", true, u"a@b", u""},
+    // A link that never closes has no text: what follows its tag stays in the selection.
+    {"NoClosingTag", u"<a href=a@b>text to the end", true, u"a@b", none},
+    {"NoClosingTagEmpty", u"<a href=a@b>", true, u"a@b", none},
     {"GreaterThanBeforeHrefIsIgnored", u"<a>x href=a@b>y</a>", true, u"a@b", u"y"},
 };
 
@@ -95,10 +111,12 @@ const SpliceCase kSpliceCases[] = {
     {"NoAnchor", u"write to me", u"L"},
     {"TextAround", u"Hi <a href=x>old</a>, bye", u"Hi L, bye"},
     {"LaterLinksKept", u"<a href=x>1</a> <a href=y>2</a>", u"L <a href=y>2</a>"},
-    {"NoClosingTag", u"before <A href=x>rest", u"before L"},
+    {"NoClosingTagKeepsWhatFollowsTheTag", u"before <A href=x>rest</b>", u"before Lrest</b>"},
+    {"NoTagEndKeepsNothingOfTheTag", u"before <a href=x", u"before L"},
+    {"OtherElementsBeforeTheLinkStay", u"<aside>note</aside> <a href=a@b>x</a> tail",
+     u"<aside>note</aside> L tail"},
     {"UpperCaseClosingTag", u"<A HREF=x>y</A>!", u"L!"},
-    {"AbbrCounts", u"x <abbr>y</abbr> z</a> w", u"x L w"},
-    {"AbbrWithoutClosingTag", u"x <abbr>y</abbr>", u"x L"},
+    {"AbbrIsNoLink", u"x <abbr>y</abbr> z</a> w", u"L"},
     {"ClosingTagAtEnd", u"a<a>b</a>", u"aL"},
     {"ClosingTagBeforeAnchorIgnored", u"</a>x<a>y</a>z", u"</a>xLz"},
 };
@@ -144,6 +162,8 @@ const FillCase kFillCases[] = {
     {"TextOnly", u"<a href=page.htm>a@b</a>", u"old address", u"a@b"},
     {"EmptyText", u"<a href=a@b></a>", u"a@b", u""},
     {"AddressOnly", u"<a href=a@b", u"a@b", u"old text"},
+    {"NeverClosed", u"<a href=a@b>x", u"a@b", u"old text"},
+    {"Decoded", u"<a href=&#97;&#64;&#98;>&#120;</a>", u"a@b", u"x"},
     {"Nothing", u"<a name", u"old address", u"old text"},
 };
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"
+#include "platform/text/references.h"
 #include "resources/version_note.h"
 
 namespace {
@@ -27,6 +29,7 @@ struct Outcome {
     int status = -1;
     std::string out;
     std::string err;
+    long peakKilobytes = 0;  // the program's peak resident memory
 };
 
 const std::string kBinary = std::string(QBX_BINARY_DIR) + "/bin/glyphveil";
@@ -103,8 +106,10 @@ Outcome RunGlyphveil(const std::vector<std::string>& args, const std::string& in
         }
     }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
     outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    outcome.peakKilobytes = usage.ru_maxrss;
     return outcome;
 }
 
@@ -145,10 +150,94 @@ TEST(GlyphveilEncode, PrintsTheLinkAndOneNewline) {
     EXPECT_EQ(o.err, "");
 }
 
-TEST(GlyphveilEncode, TextIsOptional) {
-    const Outcome o = RunGlyphveil({"encode", "mailto:x"});
+// A printed link taken apart: its tags' case, and its href and text with the references decoded.
+struct PrintedLink {
+    bool lowerCase = false;
+    std::string href, text;
+};
+
+PrintedLink Parse(const std::string& out) {
+    PrintedLink link;
+    const bool upper = out.rfind("<A HREF=\"", 0) == 0;
+    link.lowerCase = out.rfind("<a href=\"", 0) == 0;
+    if (!upper && !link.lowerCase) return link;
+    const std::size_t open = out.find("\">");
+    const std::size_t close = out.rfind(upper ? "</A>\n" : "</a>\n");
+    if (open == std::string::npos || close == std::string::npos || close + 5 != out.size()) return link;
+    auto decoded = [](std::string_view s) {
+        return qbx::text::Utf16ToUtf8(
+            qbx::text::DecodeCharacterReferences(*qbx::text::Utf8ToUtf16(s)));
+    };
+    link.href = decoded(std::string_view(out).substr(9, open - 9));
+    link.text = decoded(std::string_view(out).substr(open + 2, close - open - 2));
+    return link;
+}
+
+struct UrlCase {
+    const char* name;
+    std::vector<std::string> args;  // after "encode"
+    std::string href;
+    std::string text;
+};
+
+class GlyphveilEncodeUrl : public ::testing::TestWithParam<UrlCase> {};
+
+TEST_P(GlyphveilEncodeUrl, BuildsTheMailtoUrl) {
+    const UrlCase& c = GetParam();
+    std::vector<std::string> args = {"encode"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Outcome o = RunGlyphveil(args);
     EXPECT_EQ(o.status, 0);
-    EXPECT_EQ(o.out, "<A HREF=\"mailto:&#120;\"></A>\n");
+    EXPECT_EQ(o.err, "");
+    const PrintedLink link = Parse(o.out);
+    EXPECT_EQ(link.href, c.href) << o.out;
+    EXPECT_EQ(link.text, c.text);
+    // Nothing readable is left in the markup: every letter is a reference.
+    EXPECT_EQ(o.out.find("@"), std::string::npos);
+}
+
+const UrlCase kUrlCases[] = {
+    {"Plain", {"a@b", "Hi"}, "mailto:a@b", "Hi"},
+    {"TextDefaultsToTheAddress", {"mailto:ivan@example.ru?subject=x"},
+     "mailto:ivan@example.ru?subject=x", "ivan@example.ru"},
+    {"PlusInTheLocalPartStays", {"ivan+list@example.ru"}, "mailto:ivan+list@example.ru",
+     "ivan+list@example.ru"},
+    {"SubjectOfSpecialCharacters", {"--subject", "Hi & = # % ? + ok", "a@b", "t"},
+     "mailto:a@b?subject=Hi%20%26%20%3D%20%23%20%25%20%3F%20%2B%20ok", "t"},
+    {"SubjectEqualsForm", {"--subject=Привет", "a@b", "t"},
+     "mailto:a@b?subject=%D0%9F%D1%80%D0%B8%D0%B2%D0%B5%D1%82", "t"},
+    {"BodyLineBreaks", {"--body", "one\ntwo\r\nthree\rfour", "a@b", "t"},
+     "mailto:a@b?body=one%0D%0Atwo%0D%0Athree%0D%0Afour", "t"},
+    {"CopiesRepeat", {"--cc", "x@y", "--cc", "z w@v", "--bcc", "q@r", "a@b", "t"},
+     "mailto:a@b?cc=x@y,z%20w@v&bcc=q@r", "t"},
+    {"AllFieldsInOrder", {"--body", "b", "--subject", "s", "--bcc", "c@d", "a@b", "t"},
+     "mailto:a@b?bcc=c@d&subject=s&body=b", "t"},
+    {"InternationalDomain", {"ivan@пример.рф"},
+     "mailto:ivan@%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.%D1%80%D1%84", "ivan@пример.рф"},
+    {"EscapesOfTheAddressStay", {"a%20b@c", "t"}, "mailto:a%20b@c", "t"},
+    {"PercentWithoutEscape", {"50%@c", "t"}, "mailto:50%25@c", "t"},
+    {"DelimitersInTheAddress", {"a/b#c[d]@e f", "t"}, "mailto:a%2Fb%23c%5Bd%5D@e%20f", "t"},
+    {"QueryOfTheAddressComesFirst", {"--subject", "s", "a@b?cc=c@d", "t"},
+     "mailto:a@b?cc=c@d&subject=s", "t"},
+    {"NumberAfterPercentKept", {"%007@b", "t"}, "mailto:%007@b", "t"},
+    {"AddressBeginningWithADash", {"--", "-a@b"}, "mailto:-a@b", "-a@b"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GlyphveilEncodeUrl, ::testing::ValuesIn(kUrlCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(GlyphveilEncode, LowercaseTags) {
+    const Outcome o = RunGlyphveil({"encode", "--lowercase", "a@b", "Hi"});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "<a href=\"mailto:&#97;&#64;&#98;\">&#72;&#105;</a>\n");
+}
+
+TEST(GlyphveilEncode, AnEmptyTextWarnsAndStillGivesTheLink) {
+    const Outcome o = RunGlyphveil({"encode", "a@b", ""});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(o.out, "<A HREF=\"mailto:&#97;&#64;&#98;\"></A>\n");
+    EXPECT_NE(o.err.find("warning"), std::string::npos);
+    EXPECT_EQ(o.err.find('\n'), o.err.size() - 1);
 }
 
 TEST(GlyphveilEncode, ReadsUtf8Arguments) {
@@ -169,6 +258,10 @@ TEST(GlyphveilEncode, RefusesBadUsage) {
         {"encode"},
         {"encode", ""},
         {"encode", "--"},
+        {"encode", "mailto:"},
+        {"encode", "MAILTO:", "text"},
+        {"encode", "--lowercase", "--lowercase", "a@b"},
+        {"encode", "--lowercase=yes", "a@b"},
         {"encode", "-a@b"},
         {"encode", "--bogus", "a@b"},
         {"encode", "a", "b", "c"},
@@ -191,11 +284,32 @@ TEST(Glyphveil, VersionAndHelp) {
     const Outcome version = RunGlyphveil({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "glyphveil 1.0.32\n");
-    const Outcome help = RunGlyphveil({"--help"});
-    EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out.rfind("Usage: glyphveil encode", 0), 0u);
-    EXPECT_NE(help.out.find("glyphveil relink"), std::string::npos);
-    EXPECT_EQ(help.err, "");
+    const struct {
+        std::vector<std::string> args;
+        std::string begins;
+    } helps[] = {
+        {{"--help"}, "Usage: glyphveil encode"},
+        {{"-h"}, "Usage: glyphveil encode"},
+        {{"help"}, "Usage: glyphveil encode"},
+        {{"help", "encode"}, "Usage: glyphveil encode [--subject S]"},
+        {{"encode", "--help"}, "Usage: glyphveil encode [--subject S]"},
+        {{"encode", "a@b", "-h"}, "Usage: glyphveil encode [--subject S]"},
+        {{"help", "relink"}, "Usage: glyphveil relink"},
+        {{"relink", "--help"}, "Usage: glyphveil relink"},
+    };
+    for (const auto& h : helps) {
+        SCOPED_TRACE(h.args.back());
+        const Outcome help = RunGlyphveil(h.args);
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(h.begins, 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+    const Outcome all = RunGlyphveil({"help"});
+    for (const char* command : {"encode", "relink", "--version"}) {
+        EXPECT_NE(all.out.find(command), std::string::npos) << command;
+    }
+    ExpectRefused(RunGlyphveil({"help", "bogus"}));
+    ExpectRefused(RunGlyphveil({"--version", "x"}));
 }
 
 TEST(Glyphveil, VersionMatchesTheModulesVersionNote) {
@@ -236,9 +350,22 @@ const RelinkCase kRelinkCases[] = {
     {"AddressOptionWins", {"--address", "c@d"}, "<a href=a@b>x</a>", "", u"c@d", u"x", ""},
     {"TextOptionWins", {"--text", "новый"}, "<a href=a@b>x</a>!", "", u"a@b", u"новый", "!"},
     {"EqualsForms", {"--address=e@f", "--text="}, "<a href=a@b>x</a>", "", u"e@f", u"", ""},
-    {"NoAnchor", {"--address", "a@b", "--text", "t"}, "plain text", "", u"a@b", u"t", ""},
+    {"NoAnchorWithText", {"--address", "a@b", "--text", "t"}, "plain text", "", u"a@b", u"t", ""},
     {"EmptyInput", {"--address", "a@b"}, "", "", u"a@b", u"", ""},
-    {"NoClosingTag", {}, "x <A HREF=a@b>rest", "x ", u"a@b", u"rest", ""},
+    // A link never closed: what follows its tag stays, and the link shows its address.
+    {"NoClosingTag", {}, "x <A HREF=mailto:a@b?subject=s>rest", "x ", u"mailto:a@b?subject=s",
+     u"a@b", "rest"},
+    {"OtherElementsBeforeTheLinkStay", {}, "<aside>note</aside> <a href=mailto:a@b>x</a> tail",
+     "<aside>note</aside> ", u"mailto:a@b", u"x", " tail"},
+    {"ReferencesAreReadBack", {}, "<a href=\"mailto:&#97;&#64;&#98;?a=1&amp;b=2\">&#72;i &lt;3</a>",
+     "", u"a@b?a=1&b=2", u"Hi <3", ""},
+    // Without a link the selection is the link's text; a final line break stays after it.
+    {"SelectionBecomesTheText", {"--address", "a@b.ru"}, "Write to me\n", "", u"a@b.ru",
+     u"Write to me", "\n"},
+    {"SelectionBecomesTheTextCrLf", {"--address=a@b.ru"}, "Пишите\r\n", "", u"a@b.ru",
+     u"Пишите", "\r\n"},
+    {"SelectionWithReferencesBecomesTheText", {"--address=a@b"}, "Tom &amp; Jerry", "", u"a@b",
+     u"Tom & Jerry", ""},
     {"LaterLinksAndBytesKept", {},
      "\xEF\xBB\xBF\r\n<a href=a@b>1</a>\t<a href=c@d>2</a>\r\n\0end"s,
      "\xEF\xBB\xBF\r\n", u"a@b", u"1", "\t<a href=c@d>2</a>\r\n\0end"s},
@@ -270,31 +397,62 @@ TEST(GlyphveilRelinkFile, DoubleDashAllowsAFileNamedLikeAnOption) {
     ExpectRefused(withoutDashes);  // an unknown option
 }
 
-TEST(GlyphveilRelink, RefusesBadUsageAndInput) {
-    struct Case {
+TEST(GlyphveilRelink, RefusesBadUsageBeforeReading) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"relink", "--address", ""},
+        {"relink", "--address="},
+        {"relink", "--address"},  // option without its value
+        {"relink", "--text"},
+        {"relink", "--bogus"},
+        {"relink", "--address", "a@b", "--address", "c@d"},
+        {"relink", "--text=x", "--text=x"},
+        {"relink", "/nonexistent/glyphveil/file"},
+        {"relink", "a", "b"},
+        {"relink", "--address", "\xFF"},
+        {"relink", "/nonexistent/glyphveil\nfile"},  // the name is echoed in the message
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.back());
+        ExpectRefused(RunGlyphveil(args, "<a href=a@b>x</a>"));
+    }
+    EXPECT_NE(RunGlyphveil({"relink", "--address="}).err.find("--address is empty"),
+              std::string::npos);
+    EXPECT_NE(RunGlyphveil({"relink", "--text=a", "--text=b"}).err.find("more than once"),
+              std::string::npos);
+}
+
+// An editor puts a filter's output in place of the selection, even when it fails: the input
+// comes back unchanged, the reason goes to standard error, and the status is 2.
+TEST(GlyphveilRelink, HandsTheInputBackWhenItCannotRelink) {
+    const struct {
         std::vector<std::string> args;
         std::string input;
+        std::string reason;
+    } cases[] = {
+        {{"relink"}, "<a href=page.htm>x</a>", "the first link's href is not an e-mail address"},
+        {{"relink"}, "no link here\n", "no link"},
+        {{"relink"}, "", "no link"},
+        {{"relink"}, "<a name=top>x</a>", "no href"},
+        {{"relink"}, "<a href=mailto:>x</a>", "empty after \"mailto:\""},
+        {{"relink", "--address", "mailto:"}, "x", "empty after \"mailto:\""},
+        {{"relink"}, "<a href=a@b>\xC0\x80</a>", "not valid UTF-8"},      // overlong form
+        {{"relink"}, "<a href=a@b>\xED\xB0\x80</a>", "not valid UTF-8"},  // encoded surrogate
+        {{"relink", "--text", "t"}, "<a href=a@b>\xE2\x82</a>\r\n\0", "not valid UTF-8"},
     };
-    const std::vector<Case> cases = {
-        {{"relink"}, "<a href=page.htm>x</a>"},           // value is no address
-        {{"relink"}, "no link here"},                      // no anchor, no option
-        {{"relink"}, ""},                                  // nothing at all
-        {{"relink", "--address", ""}, "<a href=a@b>x</a>"},  // the option wins, and it is empty
-        {{"relink", "--address"}, "<a href=a@b>x</a>"},    // option without its value
-        {{"relink", "--text"}, "<a href=a@b>x</a>"},
-        {{"relink", "--bogus"}, "<a href=a@b>x</a>"},
-        {{"relink", "/nonexistent/glyphveil/file"}, ""},
-        {{"relink", "a", "b"}, ""},
-        {{"relink"}, "<a href=a@b>\xC0\x80</a>"},         // overlong form
-        {{"relink"}, "<a href=a@b>\xED\xB0\x80</a>"},     // encoded surrogate
-        {{"relink"}, "<a href=a@b>\xE2\x82</a>"},         // truncated sequence
-        {{"relink", "--address", "\xFF"}, ""},
-        {{"relink", "/nonexistent/glyphveil\nfile"}, ""},  // the name is echoed in the message
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args.back() + " / " + c.input);
-        ExpectRefused(RunGlyphveil(c.args, c.input));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input);
+        const Outcome o = RunGlyphveil(c.args, c.input);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_EQ(o.out, c.input);
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
     }
+}
+
+TEST(GlyphveilRelink, RelinkingItsOwnOutputChangesNothing) {
+    const std::string once = RunGlyphveil({"relink"}, "Hi <a href='mailto:a%20b@c?x=1'>Я & you</a>!").out;
+    ASSERT_EQ(once, "Hi " + Encoded(u"a%20b@c?x=1", u"Я & you") + "!");
+    EXPECT_EQ(RunGlyphveil({"relink"}, once).out, once);
 }
 
 TEST(GlyphveilRelink, HandlesALargeSelection) {
@@ -306,6 +464,21 @@ TEST(GlyphveilRelink, HandlesALargeSelection) {
     EXPECT_EQ(o.out, Encoded(u"a@b", u"x") + tail);
 }
 
+TEST(GlyphveilRelink, MemoryStaysProportionalToTheInput) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' own memory hides the program's";
+#else
+    std::string text;
+    while (text.size() < 16 * 1024 * 1024) text += "Напишите мне, please write! ";
+    const std::string input = "<a href=mailto:a@b>" + text + "</a>";
+    const Outcome o = RunGlyphveil({"relink"}, input);
+    EXPECT_EQ(o.status, 0);
+    EXPECT_TRUE(o.out == Encoded(u"a@b", *qbx::text::Utf8ToUtf16(text)));
+    // The input read whole, its growth by doubling, and a small output buffer.
+    EXPECT_LT(o.peakKilobytes * 1024L, 4L * static_cast<long>(input.size()) + 32L * 1024 * 1024);
+#endif
+}
+
 TEST(GlyphveilPipeline, WorksInAShellPipeline) {
     const std::string command = "printf 'Hi <a href=a@b>x</a>!' | '" + kBinary +
                                 "' relink --text y | '" + kBinary + "' relink --address c@d";
@@ -315,9 +488,9 @@ TEST(GlyphveilPipeline, WorksInAShellPipeline) {
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0);
-    // The second run finds the first run's encoded link: its value qualifies (it starts with
-    // "mailto:") and its text, the encoded "y", is encoded once more.
-    EXPECT_EQ(out, "Hi " + Encoded(u"c@d", u"&#121;") + "!");
+    // The second run reads the first run's link back: its references decode to "y", which is
+    // encoded once, not a second time.
+    EXPECT_EQ(out, "Hi " + Encoded(u"c@d", u"y") + "!");
 }
 
 std::string ReadFile(const std::string& path) {

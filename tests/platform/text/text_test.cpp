@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 #include "platform/text/codepage.h"
+#include "platform/text/references.h"
 #include "platform/text/rounding.h"
 #include "platform/text/search.h"
 
@@ -55,6 +59,53 @@ TEST(Utf8, ValidAndInvalid) {
         EXPECT_FALSE(Utf8ToUtf16(bad).has_value()) << bad;
     }
     EXPECT_EQ(Utf16ToUtf8(u"\xD800x"), "\xEF\xBF\xBDx");
+}
+
+TEST(Utf8, ValidationAgreesWithConversion) {
+    // Long ASCII runs around each sequence take the eight-byte path too.
+    const std::string pad(13, 'a');
+    for (const char* piece : {"", "Я", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF",
+                              "\xC0\x80", "\xE0\x80\x80", "\xE0\xA0\x80", "\xED\xA0\x80",
+                              "\xED\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xC3",
+                              "\x80", "\xFF", "\xE2\x82", "\xF5\x80\x80\x80"}) {
+        for (const std::string& s : {std::string(piece), pad + piece, pad + piece + pad}) {
+            EXPECT_EQ(IsValidUtf8(s), Utf8ToUtf16(s).has_value()) << s;
+        }
+    }
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> byte(0, 255), length(0, 24);
+    const char bias[] = {'\x80', '\xBF', '\xC2', '\xE0', '\xED', '\xF0', '\xF4', 'a'};
+    for (int round = 0; round < 50000; ++round) {
+        std::string s;
+        for (int k = length(random); k > 0; --k) {
+            const int b = byte(random);
+            s.push_back(b < 128 ? bias[b % 8] : static_cast<char>(b));
+        }
+        ASSERT_EQ(IsValidUtf8(s), Utf8ToUtf16(s).has_value()) << s;
+    }
+}
+
+TEST(CharacterReferences, DecodesNumericAndTheFiveNamedOnes) {
+    const struct {
+        std::u16string in, out;
+    } cases[] = {
+        {u"&#97;&#64;&#98;", u"a@b"},
+        {u"&#x61;&#X41;&#x1F600;", u"aA\U0001F600"},
+        {u"&#1071; &amp; &lt;b&gt; &quot;x&quot; &apos;", u"Я & <b> \"x\" '"},
+        {u"&amp;amp;", u"&amp;"},
+        {u"a&b=c&", u"a&b=c&"},
+        {u"&#97", u"&#97"},
+        {u"&#;&#x;&#xG;", u"&#;&#x;&#xG;"},
+        {u"&#0;&#xD800;&#1114112;&#99999999999999999999;", u"&#0;&#xD800;&#1114112;&#99999999999999999999;"},
+        {u"&#1114111;", u"\U0010FFFF"},
+        {u"&nbsp;&AMP;&ampx;", u"&nbsp;&AMP;&ampx;"},
+        {u"&&#38;#97;", u"&&#97;"},
+        {u"", u""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf16ToUtf8(DecodeCharacterReferences(c.in)), Utf16ToUtf8(c.out))
+            << Utf16ToUtf8(c.in);
+    }
 }
 
 TEST(Search, FirstOccurrenceAtOrAfterStart) {

@@ -1,0 +1,198 @@
+#include "cli/glyphveil/cli_support.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+#include "encoder/mailto_encoder.h"
+#include "platform/text/codepage.h"
+
+namespace glyphveil {
+
+Failure Usage(std::string message) {
+    return {kExitUsage, std::move(message) + " (see glyphveil --help)"};
+}
+
+std::optional<std::string> ParsedArgs::Value(std::string_view name) const {
+    const auto it = options.find(name);
+    if (it == options.end() || it->second.empty()) return std::nullopt;
+    return it->second.back();
+}
+
+std::vector<std::string> ParsedArgs::Values(std::string_view name) const {
+    const auto it = options.find(name);
+    return it == options.end() ? std::vector<std::string>() : it->second;
+}
+
+ParsedArgs ParseArgs(std::string_view command, std::span<const std::string_view> args,
+                     std::span<const OptionSpec> specs) {
+    ParsedArgs parsed;
+    const std::string prefix = std::string(command) + ": ";
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            parsed.operands.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (arg == "--help" || arg == "-h") {
+            parsed.help = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : specs) {
+            if (s.name == name) spec = &s;
+        }
+        if (!spec) throw Usage(prefix + "unknown option " + std::string(name));
+        std::string value;
+        if (!spec->takesValue) {
+            if (equals != std::string_view::npos) {
+                throw Usage(prefix + std::string(name) + " takes no value");
+            }
+        } else if (equals != std::string_view::npos) {
+            value = arg.substr(equals + 1);
+        } else if (i + 1 < args.size()) {
+            value = args[++i];
+        } else {
+            throw Usage(prefix + std::string(name) + " needs a value");
+        }
+        std::vector<std::string>& values = parsed.options[std::string(name)];
+        if (!values.empty() && !spec->repeatable) {
+            throw Usage(prefix + std::string(name) + " is given more than once");
+        }
+        values.push_back(std::move(value));
+    }
+    return parsed;
+}
+
+std::u16string FromArgument(std::string_view arg, std::string_view what) {
+    std::optional<std::u16string> text = qbx::text::Utf8ToUtf16(arg);
+    if (!text) throw Failure{kExitUsage, std::string(what) + " is not valid UTF-8"};
+    return *std::move(text);
+}
+
+void FdSink::Write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throw Failure{kExitFailure, "cannot write " + name_ + ": " + std::strerror(errno)};
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
+void WriteStdout(std::string_view bytes) { FdSink(1, "the output").Write(bytes); }
+
+InputBytes::InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
+
+InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
+    if (this != &other) {
+        Release();
+        mapped_ = std::exchange(other.mapped_, nullptr);
+        size_ = std::exchange(other.size_, 0);
+        capacity_ = std::exchange(other.capacity_, 0);
+        grown_ = std::move(other.grown_);
+    }
+    return *this;
+}
+
+InputBytes::~InputBytes() { Release(); }
+
+void InputBytes::Release() {
+    if (mapped_) ::munmap(mapped_, capacity_);
+    mapped_ = nullptr;
+    size_ = capacity_ = 0;
+}
+
+int InputBytes::ReadFrom(int fd) {
+    Release();
+    grown_.clear();
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        // One byte more than the size shows a file that grew while it was read.
+        capacity_ = static_cast<std::size_t>(info.st_size) + 1;
+        void* memory = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE,
+                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+        if (memory == MAP_FAILED) return errno;
+        mapped_ = static_cast<char*>(memory);
+        while (size_ < capacity_) {
+            const ssize_t n = ::read(fd, mapped_ + size_, capacity_ - size_);
+            if (n == 0) return 0;
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                return errno;
+            }
+            size_ += static_cast<std::size_t>(n);
+        }
+        // It grew: go on with the rest the ordinary way.
+        grown_.assign(mapped_, size_);
+        Release();
+    }
+    std::size_t used = grown_.size();
+    for (;;) {
+        if (grown_.size() == used) grown_.resize(grown_.size() * 2 + 64 * 1024);
+        const ssize_t n = ::read(fd, grown_.data() + used, grown_.size() - used);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            grown_.resize(used);
+            return errno;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    grown_.resize(used);
+    return 0;
+}
+
+InputBytes ReadAll(const std::optional<std::string>& path) {
+    const bool fromStdin = !path || *path == "-";
+    const std::string name = fromStdin ? std::string("standard input") : *path;
+    const int fd = fromStdin ? 0 : ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw Failure{kExitUsage, "cannot open " + name + ": " + std::strerror(errno)};
+    InputBytes input;
+    const int error = input.ReadFrom(fd);
+    if (!fromStdin) ::close(fd);
+    if (error != 0) throw Failure{kExitUsage, "cannot read " + name + ": " + std::strerror(error)};
+    return input;
+}
+
+std::u16string DisplayedAddress(std::u16string_view address) {
+    address = qbx::encoder::WithoutMailtoPrefix(address);
+    return std::u16string(address.substr(0, address.find(u'?')));
+}
+
+std::string OneLine(std::string_view message) {
+    std::string line;
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            line.push_back(c);
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else {
+            constexpr char kHex[] = "0123456789ABCDEF";
+            line += "\\x";
+            line.push_back(kHex[byte >> 4]);
+            line.push_back(kHex[byte & 0xF]);
+        }
+    }
+    return line;
+}
+
+}  // namespace glyphveil

@@ -1,0 +1,99 @@
+// What every glyphveil command shares: failures that end the program, the option reader,
+// standard output through write(), and reading a whole input.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "encoder/link_writer.h"
+
+namespace glyphveil {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // a file failed, or the output could not be written
+inline constexpr int kExitUsage = 2;
+
+// Ends the program with `message` on standard error and `status`.
+struct Failure {
+    int status;
+    std::string message;
+};
+
+// A usage failure: exit 2, with a pointer to the help.
+Failure Usage(std::string message);
+
+struct OptionSpec {
+    std::string_view name;  // "--subject"
+    bool takesValue = true;
+    bool repeatable = false;
+};
+
+struct ParsedArgs {
+    std::map<std::string, std::vector<std::string>, std::less<>> options;  // by name
+    std::vector<std::string> operands;
+    bool help = false;  // --help or -h before "--"
+
+    bool Has(std::string_view name) const { return options.find(name) != options.end(); }
+    std::optional<std::string> Value(std::string_view name) const;
+    std::vector<std::string> Values(std::string_view name) const;
+};
+
+// Reads "--name VALUE", "--name=VALUE" and flags; "--" ends the options, so an operand may begin
+// with "-"; "-" alone is an operand. An unknown option, a missing value, a value given to a flag
+// or an option given twice that may not repeat is a usage failure naming `command`.
+ParsedArgs ParseArgs(std::string_view command, std::span<const std::string_view> args,
+                     std::span<const OptionSpec> specs);
+
+// An argument as UTF-16; `what` names it in the failure when it is not valid UTF-8.
+std::u16string FromArgument(std::string_view arg, std::string_view what);
+
+// Writes to a file descriptor with write(), whole, retrying after interruptions; a failure
+// throws Failure{kExitFailure, "cannot write <name>: ..."}.
+class FdSink : public qbx::encoder::ByteSink {
+public:
+    FdSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    void Write(std::string_view bytes) override;
+
+private:
+    int fd_;
+    std::string name_;
+};
+
+// Standard output, written whole or a Failure.
+void WriteStdout(std::string_view bytes);
+
+// Bytes read whole into memory of their own: mapped and faulted in at once when the size is
+// known up front (a regular file), grown by doubling otherwise (a pipe).
+class InputBytes {
+public:
+    InputBytes() = default;
+    InputBytes(InputBytes&& other) noexcept;
+    InputBytes& operator=(InputBytes&& other) noexcept;
+    ~InputBytes();
+    std::string_view view() const { return mapped_ ? std::string_view(mapped_, size_) : grown_; }
+
+    // Reads `fd` to its end; on a failure returns the error number.
+    int ReadFrom(int fd);
+
+private:
+    void Release();
+    char* mapped_ = nullptr;
+    std::size_t size_ = 0;      // bytes read into the mapping
+    std::size_t capacity_ = 0;  // the mapping's length
+    std::string grown_;
+};
+
+// The whole content of a file, or of standard input for "-" or no name. Failures name the file.
+InputBytes ReadAll(const std::optional<std::string>& path);
+
+// The address as a reader sees it: without "mailto:" and without the "?" query.
+std::u16string DisplayedAddress(std::u16string_view address);
+
+// A message's text made safe for one line: control characters written as escapes.
+std::string OneLine(std::string_view message);
+
+}  // namespace glyphveil

@@ -1,0 +1,29 @@
+// Builds a mailto URL by RFC 6068 from an address and the header fields a link may carry.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace glyphveil {
+
+struct MailtoFields {
+    std::vector<std::u16string> cc;
+    std::vector<std::u16string> bcc;
+    std::u16string subject;  // empty: no field
+    std::u16string body;     // empty: no field
+};
+
+// "mailto:" + the address's recipients + "?" + the fields, UTF-8 and percent-encoded.
+//
+// The address may carry "mailto:" (dropped) and a "?" query of its own, which comes first and
+// keeps its escapes. In the recipients and in the query, every character a URI cannot hold
+// (beyond ASCII, space, controls, '"', '<', '>', '\', '^', '`', '{', '|', '}') is percent-encoded,
+// and so are "/", "#", "[" and "]" of the recipients; a "%" stays only as the start of an escape
+// "%HH", otherwise it becomes "%25". Field values are percent-encoded except for letters, digits,
+// "-._~!$'()*,;:@": so "&", "=", "#", "%", "?", "+" and space ("%20", never "+") are escaped.
+// Every line break of the body is written as "%0D%0A". Several --cc (or --bcc) addresses are
+// joined with ",".
+std::u16string BuildMailtoUrl(std::u16string_view address, const MailtoFields& fields);
+
+}  // namespace glyphveil
