@@ -51,7 +51,9 @@ int main(int argc, char** argv) {
             unregister = true;
         } else if (!optionsEnded && IsOption(arg, 's')) {
             silent = true;
-        } else if (!optionsEnded && arg.size() > 1 && arg[0] == '-') {
+        } else if (!optionsEnded && ((arg.size() > 1 && arg[0] == '-') ||
+                                     (arg.size() == 2 && arg[0] == '/' && arg[1] != '/'))) {
+            // "/x" is an option letter, as with the familiar tool; a module path is longer.
             return Usage("unknown option " + arg);
         } else {
             modules.push_back(arg);
