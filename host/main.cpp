@@ -64,12 +64,13 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         qbx::host::MainWindow window;
-        window.show();
         const std::filesystem::path exeFolder =
             QDir(QApplication::applicationDirPath()).absolutePath().toStdString();
-        window.setPlugins(qbx::host::LoadPlugins(qbx::host::PluginFolders(exeFolder),
-                                                 static_cast<LONG>(window.winId())));
+        // The menu is complete before the window shows, so early key presses find it.
+        window.setPlugins(
+            qbx::host::LoadPlugins(qbx::host::PluginFolders(exeFolder), window.handleForPlugins()));
         if (!args.isEmpty()) window.openFile(args.front(), false);
+        window.show();
         status = QApplication::exec();
     }
     return status;

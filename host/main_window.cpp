@@ -64,9 +64,12 @@ MainWindow::MainWindow() : editor_(new CodeEditor(this)) {
     statusBar()->addPermanentWidget(position_);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this,
             [this] { updateCursorPosition(); });
+    // Select All moves the cursor to the end without reporting a position change.
+    connect(editor_, &QPlainTextEdit::selectionChanged, this, [this] { updateCursorPosition(); });
     connect(editor_->document(), &QTextDocument::modificationChanged, this,
             &QWidget::setWindowModified);
     buildMenus();
+    editor_->setFocus();
     setCurrentFile(QString());
     updateCursorPosition();
     resize(900, 640);
@@ -191,7 +194,7 @@ void MainWindow::setPlugins(PluginSet plugins) {
     }
 }
 
-LONG MainWindow::mainHandle() {
+LONG MainWindow::handleForPlugins() {
     // The window's own id: non-zero, as the plug-ins expect; a stand-in where there is none.
     const auto id = static_cast<LONG>(winId());
     return id != 0 ? id : 1;
@@ -203,7 +206,7 @@ void MainWindow::runPlugin(std::size_t index) {
     QTextCursor selection = editor_->textCursor();  // follows edits while the plug-in runs
     const QString selected = SelectionText(selection);
     const QString whole = DocumentText(*editor_->document());
-    const LONG handle = mainHandle();
+    const LONG handle = handleForPlugins();
     pluginRunning_ = true;
     const PluginRun run = plugin.Run(selected.toStdU16String(), whole.toStdU16String(), handle, handle);
     pluginRunning_ = false;

@@ -34,6 +34,8 @@ public:
 
     CodeEditor* editor() const { return editor_; }
     const QString& filePath() const { return path_; }
+    // The non-zero handle the plug-ins get as MainHandle and TextHandle.
+    LONG handleForPlugins();
     // Runs the plug-in at `index` of the Plugins menu on the current selection.
     void runPlugin(std::size_t index);
 
@@ -55,7 +57,6 @@ private:
     void showFindBar();
     void find(bool backwards);
     void showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome);
-    LONG mainHandle();
 
     CodeEditor* editor_ = nullptr;
     QLabel* position_ = nullptr;
