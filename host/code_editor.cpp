@@ -1,0 +1,82 @@
+#include "host/code_editor.h"
+
+#include <QFontDatabase>
+#include <QPainter>
+#include <QTextBlock>
+
+namespace qbx::host {
+
+namespace {
+
+// The margin widget only forwards its painting to the editor, which knows the blocks.
+class LineNumberArea : public QWidget {
+public:
+    explicit LineNumberArea(CodeEditor* editor) : QWidget(editor), editor_(editor) {}
+    QSize sizeHint() const override { return {editor_->lineNumberAreaWidth(), 0}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override { editor_->paintLineNumbers(event); }
+
+private:
+    CodeEditor* editor_;
+};
+
+}  // namespace
+
+CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent), lineNumbers_(new LineNumberArea(this)) {
+    setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    setLineWrapMode(QPlainTextEdit::NoWrap);
+    setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
+    connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateMargin(); });
+    connect(this, &QPlainTextEdit::updateRequest, this,
+            [this](const QRect& rect, int dy) { scrollMargin(rect, dy); });
+    connect(this, &QPlainTextEdit::cursorPositionChanged, lineNumbers_,
+            qOverload<>(&QWidget::update));
+    updateMargin();
+}
+
+int CodeEditor::lineNumberAreaWidth() const {
+    int digits = 1;
+    for (int count = qMax(1, blockCount()); count >= 10; count /= 10) ++digits;
+    return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * qMax(3, digits);
+}
+
+void CodeEditor::updateMargin() { setViewportMargins(lineNumberAreaWidth(), 0, 0, 0); }
+
+void CodeEditor::scrollMargin(const QRect& rect, int dy) {
+    if (dy != 0) {
+        lineNumbers_->scroll(0, dy);
+    } else {
+        lineNumbers_->update(0, rect.y(), lineNumbers_->width(), rect.height());
+    }
+    if (rect.contains(viewport()->rect())) updateMargin();
+}
+
+void CodeEditor::resizeEvent(QResizeEvent* event) {
+    QPlainTextEdit::resizeEvent(event);
+    const QRect area = contentsRect();
+    lineNumbers_->setGeometry(QRect(area.left(), area.top(), lineNumberAreaWidth(), area.height()));
+}
+
+void CodeEditor::paintLineNumbers(QPaintEvent* event) {
+    QPainter painter(lineNumbers_);
+    painter.fillRect(event->rect(), palette().color(QPalette::AlternateBase));
+    painter.setPen(palette().color(QPalette::PlaceholderText));
+    const int current = textCursor().blockNumber();
+    QTextBlock block = firstVisibleBlock();
+    int top = qRound(blockBoundingGeometry(block).translated(contentOffset()).top());
+    while (block.isValid() && top <= event->rect().bottom()) {
+        const int height = qRound(blockBoundingRect(block).height());
+        if (block.isVisible() && top + height >= event->rect().top()) {
+            QFont font = painter.font();
+            font.setBold(block.blockNumber() == current);
+            painter.setFont(font);
+            painter.drawText(0, top, lineNumbers_->width() - 4, fontMetrics().height(),
+                             Qt::AlignRight, QString::number(block.blockNumber() + 1));
+        }
+        top += height;
+        block = block.next();
+    }
+}
+
+}  // namespace qbx::host

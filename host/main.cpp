@@ -1,0 +1,104 @@
+// quillbox [FILE]: the editor, with the plug-in modules of its folders in the Plugins menu.
+#include <QApplication>
+#include <QCommandLineParser>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "host/main_window.h"
+#include "host/plugins.h"
+#include "platform/text/codepage.h"
+
+namespace {
+
+bool HasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+}
+
+// Holds the COM runtime for as long as plug-ins may be called.
+class ComRuntime {
+public:
+    ComRuntime() : ok_(SUCCEEDED(CoInitialize(nullptr))) {}
+    ~ComRuntime() {
+        if (ok_) CoUninitialize();
+    }
+    ComRuntime(const ComRuntime&) = delete;
+    ComRuntime& operator=(const ComRuntime&) = delete;
+
+private:
+    bool ok_;
+};
+
+std::filesystem::path ExecutableFolder() {
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : self.parent_path();
+}
+
+// quillbox --list-plugins: loads the modules as the editor does and lists them, without a window.
+int ListPlugins() {
+    const ComRuntime com;
+    const qbx::host::PluginSet set =
+        qbx::host::LoadPlugins(qbx::host::PluginFolders(ExecutableFolder()), 1);
+    for (const auto& plugin : set.plugins) {
+        std::printf("%s\t%s\t%s\n", plugin->fileName().c_str(),
+                    qbx::text::Utf16ToUtf8(plugin->menuName()).c_str(), plugin->path().c_str());
+    }
+    for (const std::string& line : set.skipped) {
+        std::fprintf(stderr, "quillbox: skipped plug-in module %s\n", line.c_str());
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::printf("usage: quillbox [FILE]\n"
+                        "       quillbox --list-plugins\n"
+                        "Opens FILE (UTF-8) in the editor; plug-in modules (*.qbx) appear in the "
+                        "Plugins menu.\n"
+                        "--list-plugins registers and loads the modules and lists them (file, "
+                        "menu name, path), one a line; no display is needed.\n");
+            return 0;
+        }
+        if (arg == "--list-plugins") return ListPlugins();
+    }
+    if (!HasDisplay()) {
+        std::fprintf(stderr, "quillbox: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
+                             "it needs a graphical session\n");
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
+    QApplication::setApplicationName(QStringLiteral("Quillbox"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Quillbox"));
+
+    const QStringList args = QApplication::arguments().mid(1);
+    if (args.size() > 1) {
+        std::fprintf(stderr, "quillbox: one file at a time; usage: quillbox [FILE]\n");
+        return 2;
+    }
+    const ComRuntime com;
+    int status = 0;
+    {
+        qbx::host::MainWindow window;
+        const std::filesystem::path exeFolder = ExecutableFolder();
+        // The menu is complete before the window shows, so early key presses find it.
+        window.setPlugins(
+            qbx::host::LoadPlugins(qbx::host::PluginFolders(exeFolder), window.handleForPlugins()));
+        if (!args.isEmpty()) window.openFile(args.front(), false);
+        window.show();
+        status = QApplication::exec();
+    }
+    return status;
+}

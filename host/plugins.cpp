@@ -1,0 +1,293 @@
+#include "host/plugins.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <system_error>
+#include <utility>
+
+#include "host/module_file.h"
+#include "platform/com/bstr.h"
+#include "platform/com/error_info.h"
+#include "platform/registry/registry_hive.h"
+#include "platform/text/codepage.h"
+
+namespace qbx::host {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr char kPluginsKey[] = "Software\\Kestrane Software\\Quillbox\\Plugins";
+constexpr char kAllAtFile[] = "AllAtFile";
+constexpr LCID kUsEnglish = 0x0409;
+
+std::optional<std::string> Environment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') return std::nullopt;
+    return std::string(value);
+}
+
+fs::path UserDataFolder() {
+    if (auto data = Environment("XDG_DATA_HOME"); data && fs::path(*data).is_absolute()) {
+        return *data;
+    }
+    if (auto home = Environment("HOME")) return fs::path(*home) / ".local" / "share";
+    return {};
+}
+
+// Holds the VARIANTs of one Invoke and clears them afterwards.
+class VariantGuard {
+public:
+    explicit VariantGuard(VARIANT& variant) : variant_(variant) { VariantInit(&variant_); }
+    ~VariantGuard() { VariantClear(&variant_); }
+    VariantGuard(const VariantGuard&) = delete;
+    VariantGuard& operator=(const VariantGuard&) = delete;
+
+private:
+    VARIANT& variant_;
+};
+
+std::u16string Describe(HRESULT status) {
+    return u"the call failed with status " + text::FromAnsi(HresultText(status));
+}
+
+DISPID MemberId(IDispatch& object, const char16_t* name) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = DISPID_UNKNOWN;
+    if (FAILED(object.GetIDsOfNames(IID_NULL, names, 1, kUsEnglish, &id))) return DISPID_UNKNOWN;
+    return id;
+}
+
+VARIANT RefLong(LONG* value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BYREF | VT_I4;
+    v.plVal = value;
+    return v;
+}
+
+VARIANT StringArgument(const Bstr& text) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = text.get();  // still owned by `text`
+    return v;
+}
+
+std::u16string StringResult(const VARIANT& result) {
+    return result.vt == VT_BSTR ? std::u16string(Bstr::View(result.bstrVal)) : std::u16string();
+}
+
+// Every *.qbx of `folders`, the first of each file name, ordered by file name.
+std::vector<fs::path> FindModules(const std::vector<fs::path>& folders,
+                                  std::vector<std::string>& skipped) {
+    std::map<std::string, fs::path> byName;
+    for (const fs::path& folder : folders) {
+        std::error_code error;
+        std::vector<fs::path> inFolder;
+        for (fs::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error)) {
+            if (it->path().extension() == ".qbx" && it->is_regular_file(error)) {
+                inFolder.push_back(it->path());
+            }
+        }
+        std::sort(inFolder.begin(), inFolder.end());
+        for (const fs::path& path : inFolder) {
+            const std::string name = path.filename().string();
+            auto [where, added] = byName.emplace(name, path);
+            if (!added && fs::weakly_canonical(where->second, error) !=
+                              fs::weakly_canonical(path, error)) {
+                skipped.push_back(path.string() + ": hidden by " + where->second.string());
+            }
+        }
+    }
+    std::vector<fs::path> modules;
+    for (auto& [name, path] : byName) modules.push_back(path);
+    return modules;
+}
+
+// Registers, creates and asks one module for its menu entry; the reason in `problem` when not.
+std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle,
+                                      std::string& problem) {
+    const EntryPointCall registered = CallServerEntryPoint(path.string(), "DllRegisterServer");
+    if (registered.problem != ModuleProblem::None) {
+        problem = DescribeProblem(registered, path.string(), "DllRegisterServer");
+        return nullptr;
+    }
+    const std::optional<std::u16string> base = text::Utf8ToUtf16(path.stem().string());
+    if (!base) {
+        problem = path.string() + ": the file name is not UTF-8";
+        return nullptr;
+    }
+    const std::u16string progId = *base + u".Data";
+    CLSID clsid{};
+    if (HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid); FAILED(hr)) {
+        problem = path.string() + ": the class " + text::Utf16ToUtf8(progId) +
+                  " is not registered (" + HresultText(hr) + ")";
+        return nullptr;
+    }
+    ComPtr<IDispatch> object;
+    if (HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                      object.OutVoid());
+        FAILED(hr) || !object) {
+        problem = path.string() + ": cannot create " + text::Utf16ToUtf8(progId) + " (" +
+                  HresultText(hr) + ")";
+        return nullptr;
+    }
+    const DISPID initPlugin = MemberId(*object.get(), u"InitPlugin");
+    LoadedPlugin::Members members{MemberId(*object.get(), u"Plugin"), MemberId(*object.get(), u"Config"),
+                                  MemberId(*object.get(), u"About")};
+    if (initPlugin == DISPID_UNKNOWN || members.plugin == DISPID_UNKNOWN) {
+        problem = path.string() + ": " + text::Utf16ToUtf8(progId) +
+                  " has no InitPlugin or Plugin member";
+        return nullptr;
+    }
+
+    LONG handle = mainHandle;
+    VARIANT arg = RefLong(&handle);
+    DISPPARAMS params{&arg, nullptr, 1, 0};
+    VARIANT result;
+    VariantGuard clearResult(result);
+    com::ExcepInfo exception;
+    UINT argError = 0;
+    const HRESULT hr = object->Invoke(initPlugin, IID_NULL, kUsEnglish, DISPATCH_METHOD, &params,
+                                      &result, &exception, &argError);
+    if (FAILED(hr)) {
+        const HRESULT status = hr == DISP_E_EXCEPTION ? exception.scode : hr;
+        problem = path.string() + ": InitPlugin failed: " + HresultText(status);
+        if (exception.bstrDescription != nullptr) {
+            problem += " (" + text::Utf16ToUtf8(Bstr::View(exception.bstrDescription)) + ")";
+        }
+        return nullptr;
+    }
+    // The entry is "<kind>\0<menu name>"; an entry without the NUL is the name itself.
+    std::u16string entry = StringResult(result);
+    const std::size_t nul = entry.find(u'\0');
+    std::u16string name = nul == std::u16string::npos ? entry : entry.substr(nul + 1);
+    if (name.empty()) {
+        problem = path.string() + ": InitPlugin gave no menu entry";
+        return nullptr;
+    }
+    return std::make_unique<LoadedPlugin>(path, std::move(name), std::move(object), members);
+}
+
+}  // namespace
+
+std::vector<fs::path> PluginFolders(const fs::path& executableFolder) {
+    std::vector<fs::path> folders;
+    if (auto list = Environment("QUILLBOX_PLUGIN_PATH")) {
+        std::size_t start = 0;
+        while (start <= list->size()) {
+            std::size_t colon = list->find(':', start);
+            if (colon == std::string::npos) colon = list->size();
+            if (colon > start) folders.emplace_back(list->substr(start, colon - start));
+            start = colon + 1;
+        }
+        return folders;
+    }
+    folders.push_back(executableFolder);
+    folders.push_back((executableFolder / ".." / "lib" / "quillbox" / "plugins").lexically_normal());
+    if (fs::path data = UserDataFolder(); !data.empty()) {
+        folders.push_back(data / "quillbox" / "plugins");
+    }
+    return folders;
+}
+
+LoadedPlugin::LoadedPlugin(fs::path path, std::u16string menuName, ComPtr<IDispatch> object,
+                           Members members)
+    : path_(std::move(path)), menuName_(std::move(menuName)), object_(std::move(object)),
+      members_(members) {}
+
+CallOutcome LoadedPlugin::Call(DISPID member, DISPPARAMS& params, VARIANT* result) {
+    CallOutcome outcome;
+    if (member == DISPID_UNKNOWN) {
+        outcome.ok = false;
+        outcome.status = DISP_E_MEMBERNOTFOUND;
+        outcome.description = u"the plug-in does not offer this command";
+        return outcome;
+    }
+    com::ExcepInfo exception;
+    UINT argError = 0;
+    const HRESULT hr = object_->Invoke(member, IID_NULL, kUsEnglish, DISPATCH_METHOD, &params,
+                                       result, &exception, &argError);
+    if (SUCCEEDED(hr)) return outcome;
+    outcome.ok = false;
+    outcome.status = hr == DISP_E_EXCEPTION && FAILED(exception.scode) ? exception.scode : hr;
+    outcome.description = exception.bstrDescription != nullptr
+                              ? std::u16string(Bstr::View(exception.bstrDescription))
+                              : std::u16string();
+    if (outcome.description.empty()) outcome.description = Describe(outcome.status);
+    return outcome;
+}
+
+PluginRun LoadedPlugin::Run(std::u16string_view selection, std::u16string_view wholeText,
+                            LONG mainHandle, LONG textHandle) {
+    PluginRun run;
+    LONG doModule = kLeaveDocument;
+    const Bstr empty(u"");
+    const Bstr whole(wholeText);
+    const Bstr selected(selection);
+    // Arguments in reverse order: strSelTXT first, DoModule last.
+    VARIANT args[] = {StringArgument(selected), StringArgument(empty), StringArgument(whole),
+                      StringArgument(empty),    RefLong(&textHandle),  RefLong(&mainHandle),
+                      RefLong(&doModule)};
+    DISPPARAMS params{args, nullptr, static_cast<UINT>(std::size(args)), 0};
+    VARIANT result;
+    VariantGuard clearResult(result);
+    run.outcome = Call(members_.plugin, params, &result);
+    if (!run.outcome.ok) return run;
+    run.doModule = doModule;
+    run.text = StringResult(result);
+    return run;
+}
+
+CallOutcome LoadedPlugin::Configure() {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantGuard clearResult(result);
+    return Call(members_.config, none, &result);
+}
+
+CallOutcome LoadedPlugin::ShowAbout() {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    return Call(members_.about, none, nullptr);
+}
+
+PluginSet LoadPlugins(const std::vector<fs::path>& folders, LONG mainHandle) {
+    PluginSet set;
+    for (const fs::path& path : FindModules(folders, set.skipped)) {
+        std::string problem;
+        if (auto plugin = LoadOne(path, mainHandle, problem)) {
+            set.plugins.push_back(std::move(plugin));
+        } else {
+            set.skipped.push_back(std::move(problem));
+        }
+    }
+    return set;
+}
+
+bool StoreSettingsInFile() {
+    registry::Key key;
+    if (registry::Key::Open(HKEY_CURRENT_USER, kPluginsKey, key) != ERROR_SUCCESS) return true;
+    registry::Value value;
+    if (registry::ReadValue(key.get(), kAllAtFile, value) != ERROR_SUCCESS) return true;
+    std::string ansi(value.data.begin(), value.data.end());
+    if (const std::size_t nul = ansi.find('\0'); nul != std::string::npos) ansi.resize(nul);
+    const std::u16string text = text::FromAnsi(ansi);
+    VARIANT_BOOL parsed = VARIANT_TRUE;
+    if (FAILED(VarBoolFromStr(text.c_str(), kUsEnglish, 0, &parsed))) return true;
+    return parsed != VARIANT_FALSE;
+}
+
+bool SetStoreSettingsInFile(bool inFile) {
+    registry::Key key;
+    if (registry::Key::Create(HKEY_CURRENT_USER, kPluginsKey, key) != ERROR_SUCCESS) return false;
+    const char* data = inFile ? "1" : "0";
+    return RegSetValueExA(key.get(), kAllAtFile, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
+                          2) == ERROR_SUCCESS;
+}
+
+}  // namespace qbx::host

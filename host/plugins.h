@@ -1,0 +1,89 @@
+// Quillbox's plug-in modules, without any Qt: where they are looked for, how each is registered,
+// created and asked for its menu entry, and how the host calls a loaded one. The caller holds
+// the COM runtime (CoInitialize) while plug-ins live.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/com/com.h"
+#include "platform/com/com_ptr.h"
+
+namespace qbx::host {
+
+// What Plugin's DoModule asks of the host.
+inline constexpr LONG kReplaceSelection = 4000;
+inline constexpr LONG kLeaveDocument = 0;
+
+// The folders searched for *.qbx, in order: QUILLBOX_PLUGIN_PATH (colon-separated) when set;
+// else the executable's folder, ../lib/quillbox/plugins beside it and
+// $XDG_DATA_HOME/quillbox/plugins (~/.local/share when unset).
+std::vector<std::filesystem::path> PluginFolders(const std::filesystem::path& executableFolder);
+
+// The result of one call into a plug-in: ok, or the failure with its description (the error's
+// own text from EXCEPINFO when the plug-in gave one).
+struct CallOutcome {
+    bool ok = true;
+    HRESULT status = S_OK;
+    std::u16string description;
+};
+
+struct PluginRun {
+    CallOutcome outcome;
+    LONG doModule = kLeaveDocument;
+    std::u16string text;  // what to put in place of the selection with kReplaceSelection
+};
+
+// One loaded module's Data object, called by name through IDispatch.
+class LoadedPlugin {
+public:
+    struct Members {
+        DISPID plugin = DISPID_UNKNOWN;
+        DISPID config = DISPID_UNKNOWN;
+        DISPID about = DISPID_UNKNOWN;
+    };
+    LoadedPlugin(std::filesystem::path path, std::u16string menuName, ComPtr<IDispatch> object,
+                 Members members);
+
+    const std::filesystem::path& path() const { return path_; }
+    std::string fileName() const { return path_.filename().string(); }
+    const std::u16string& menuName() const { return menuName_; }
+    bool hasConfig() const { return members_.config != DISPID_UNKNOWN; }
+    bool hasAbout() const { return members_.about != DISPID_UNKNOWN; }
+
+    // Plugin(DoModule, MainHandle, TextHandle, strRTF, strTXT, strSelRTF, strSelTXT) with empty
+    // RTF texts. `selection` uses "\n" between paragraphs.
+    PluginRun Run(std::u16string_view selection, std::u16string_view wholeText, LONG mainHandle,
+                  LONG textHandle);
+    CallOutcome Configure();
+    CallOutcome ShowAbout();
+
+private:
+    CallOutcome Call(DISPID member, DISPPARAMS& params, VARIANT* result);
+
+    std::filesystem::path path_;
+    std::u16string menuName_;
+    ComPtr<IDispatch> object_;
+    Members members_;
+};
+
+struct PluginSet {
+    std::vector<std::unique_ptr<LoadedPlugin>> plugins;  // in the order of the file names
+    std::vector<std::string> skipped;  // one line per module that could not be loaded
+};
+
+// Registers, creates and asks every *.qbx of `folders` for its menu entry (InitPlugin with
+// `mainHandle`, which must not be 0). A file name found in an earlier folder hides the same
+// name in later ones.
+PluginSet LoadPlugins(const std::vector<std::filesystem::path>& folders, LONG mainHandle);
+
+// The plug-ins' shared switch: "AllAtFile" under HKCU\Software\Kestrane Software\Quillbox\Plugins.
+// Reads as true when missing, as the plug-ins do.
+bool StoreSettingsInFile();
+// Writes "1" or "0" (REG_SZ); false when the registry refused.
+bool SetStoreSettingsInFile(bool inFile);
+
+}  // namespace qbx::host

@@ -1,0 +1,373 @@
+// quillbox's window offscreen: files written byte for byte, the Plugins menu, plug-in results
+// and failures, the find bar, the title and the status bar.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <ostream>
+#include <memory>
+#include <string>
+
+#include "host/code_editor.h"
+#include "host/document_file.h"
+#include "host/main_window.h"
+#include "platform/registry/registry_hive.h"
+
+// Readable failure messages for Qt strings.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qbx::host;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// Answers the next message box with `button` once it is shown, keeping its text.
+class MessageBoxAnswer {
+public:
+    explicit MessageBoxAnswer(QMessageBox::StandardButton button) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, button] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* box = qobject_cast<QMessageBox*>(widget);
+                if (box == nullptr || !box->isVisible()) continue;
+                text_ = box->text();
+                title_ = box->windowTitle();
+                ++seen_;
+                timer_.stop();
+                box->button(button)->click();
+                return;
+            }
+        });
+        timer_.start();
+    }
+    const QString& text() const { return text_; }
+    const QString& title() const { return title_; }
+    int seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    QString text_, title_;
+    int seen_ = 0;
+};
+
+class EditorTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "editor_test";
+        static char* argv[] = {name, nullptr};
+        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+        QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
+        QApplication::setApplicationName(QStringLiteral("Quillbox"));
+    }
+
+    void SetUp() override {
+        char pattern[] = "/tmp/quillbox_editor_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        setenv("QBX_REGISTRY", (dir_ / "registry.sqlite").c_str(), 1);
+        setenv("QBX_FIXTURE_LOG", (dir_ / "calls.log").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        unsetenv("QBX_FIXTURE_RESULT");
+        unsetenv("QBX_FIXTURE_DOMODULE");
+        QSettings().clear();  // Qt keeps the settings file of the first test for the process
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        window_ = std::make_unique<MainWindow>();
+    }
+    void TearDown() override {
+        if (window_) window_->editor()->document()->setModified(false);
+        window_.reset();
+        CoUninitialize();
+        fs::remove_all(dir_);
+    }
+
+    // Loads the named fixture modules, copied into one folder, into the window.
+    void LoadModules(std::initializer_list<const char*> names) {
+        const fs::path folder = dir_ / "plugins";
+        fs::create_directories(folder);
+        for (const char* name : names) {
+            fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / name, folder / name);
+        }
+        window_->setPlugins(LoadPlugins({folder}, 1));
+    }
+    QString Text() const { return window_->editor()->toPlainText(); }
+    void Select(int from, int to) {
+        QTextCursor cursor = window_->editor()->textCursor();
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        window_->editor()->setTextCursor(cursor);
+    }
+    QMenu* PluginsMenu() const { return window_->findChild<QMenu*>("menuPlugins"); }
+
+    fs::path dir_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(EditorTest, OpeningAndSavingGivesBackTheFileByteForByte) {
+    const std::string cases[] = {
+        "",
+        "one line without a newline",
+        "<p>line</p>\n<p>ending in a newline</p>\n",
+        "blank lines\n\n\nkept\n\n",
+        "windows\r\nline\r\nends\r\n",
+        "\xEF\xBB\xBF" "a byte order mark stays",
+        "no-break\xC2\xA0space, tab\tand \xF0\x9F\x93\xA7 outside the BMP",
+        "Кириллица: «Напишите мне»",
+    };
+    for (const std::string& bytes : cases) {
+        WriteAll(dir_ / "in.html", bytes);
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "in.html"), false)) << bytes;
+        ASSERT_TRUE(window_->saveTo(Q(dir_ / "out.html"))) << bytes;
+        EXPECT_EQ(ReadAll(dir_ / "out.html"), bytes);
+    }
+}
+
+TEST_F(EditorTest, SavingWritesTheTextAsUtf8WithNothingAdded) {
+    window_->editor()->setPlainText(QString::fromUtf8("a\nб\u00A0c"));
+    ASSERT_TRUE(window_->saveTo(Q(dir_ / "new.html")));
+    EXPECT_EQ(ReadAll(dir_ / "new.html"), "a\n\xD0\xB1\xC2\xA0" "c");
+    EXPECT_FALSE(window_->isWindowModified());
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("new.html[*] — Quillbox"));
+}
+
+TEST_F(EditorTest, AFileThatIsNotUtf8IsRefused) {
+    const std::string cases[] = {
+        "latin-1 \xE9t\xE9",
+        "overlong \xC0\xAF",
+        "surrogate \xED\xA0\x80",
+        "cut short \xD0",
+        "beyond U+10FFFF \xF4\x90\x80\x80",
+    };
+    WriteAll(dir_ / "good.html", "kept");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "good.html"), false));
+    for (const std::string& bytes : cases) {
+        WriteAll(dir_ / "bad.html", bytes);
+        const ReadResult read = ReadTextFile(Q(dir_ / "bad.html"));
+        EXPECT_FALSE(read.ok) << bytes;
+        EXPECT_TRUE(read.error.contains(QStringLiteral("not valid UTF-8"))) << bytes;
+
+        MessageBoxAnswer answer(QMessageBox::Ok);
+        EXPECT_FALSE(window_->openFile(Q(dir_ / "bad.html"), false));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("not valid UTF-8"))) << bytes;
+        EXPECT_EQ(Text(), QStringLiteral("kept"));
+        EXPECT_EQ(window_->filePath(), Q(dir_ / "good.html"));
+    }
+}
+
+TEST_F(EditorTest, TitleCarriesTheNameAndTheModifiedMarker) {
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Untitled[*] — Quillbox"));
+    WriteAll(dir_ / "contact.html", "<p>x</p>\n");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "contact.html"), false));
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("contact.html[*] — Quillbox"));
+    EXPECT_FALSE(window_->isWindowModified());
+    window_->editor()->insertPlainText(QStringLiteral("y"));
+    EXPECT_TRUE(window_->isWindowModified());
+    window_->editor()->undo();
+    EXPECT_FALSE(window_->isWindowModified());
+}
+
+TEST_F(EditorTest, UnsavedChangesAreAskedAboutBeforeAnotherFileOpens) {
+    WriteAll(dir_ / "other.html", "other");
+    window_->editor()->setPlainText(QStringLiteral("unsaved work"));
+    window_->editor()->document()->setModified(true);
+    {
+        MessageBoxAnswer answer(QMessageBox::Cancel);
+        EXPECT_FALSE(window_->openFile(Q(dir_ / "other.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_EQ(answer.text(), QStringLiteral("Save changes to Untitled?"));
+        EXPECT_EQ(Text(), QStringLiteral("unsaved work"));
+    }
+    {
+        MessageBoxAnswer answer(QMessageBox::Discard);
+        EXPECT_TRUE(window_->openFile(Q(dir_ / "other.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_EQ(Text(), QStringLiteral("other"));
+    }
+}
+
+TEST_F(EditorTest, PluginResultReplacesTheSelectionAsOneUndoStep) {
+    LoadModules({"recorder.qbx"});
+    const QString page = QStringLiteral("Hi <a href=x>old</a>, bye\nsecond line");
+    window_->editor()->setPlainText(page);
+    window_->editor()->document()->setModified(false);
+    Select(3, 20);
+    setenv("QBX_FIXTURE_RESULT", "<a href=\"&#109;\">&#110;</a>", 1);
+    window_->runPlugin(0);
+    EXPECT_EQ(Text(), QStringLiteral("Hi <a href=\"&#109;\">&#110;</a>, bye\nsecond line"));
+    EXPECT_TRUE(window_->isWindowModified());
+    const std::string log = ReadAll(dir_ / "calls.log");
+    EXPECT_NE(log.find("strTXT=Hi <a href=x>old</a>, bye\\nsecond line strSelTXT=<a href=x>old</a>\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("MainHandle=0 "), std::string::npos) << log;
+    EXPECT_EQ(log.find("TextHandle=0 "), std::string::npos) << log;
+
+    window_->editor()->undo();
+    EXPECT_EQ(Text(), page);
+    EXPECT_FALSE(window_->isWindowModified());
+}
+
+TEST_F(EditorTest, PluginGetsParagraphsSeparatedByNewlines) {
+    LoadModules({"recorder.qbx"});
+    window_->editor()->setPlainText(QStringLiteral("one\ntwo\nthree"));
+    window_->editor()->selectAll();
+    window_->runPlugin(0);
+    EXPECT_EQ(Text(), QStringLiteral("[one\ntwo\nthree]"));
+    EXPECT_NE(ReadAll(dir_ / "calls.log").find("strSelTXT=one\\ntwo\\nthree\n"), std::string::npos);
+}
+
+TEST_F(EditorTest, PluginWithNothingToInsertLeavesTheDocument) {
+    LoadModules({"recorder.qbx"});
+    const QString page = QStringLiteral("Hi <a href=x>old</a>, bye");
+    window_->editor()->setPlainText(page);
+    window_->editor()->document()->setModified(false);
+    Select(3, 20);
+    setenv("QBX_FIXTURE_DOMODULE", "0", 1);
+    setenv("QBX_FIXTURE_RESULT", "ignored", 1);
+    window_->runPlugin(0);
+    EXPECT_EQ(Text(), page);
+    EXPECT_FALSE(window_->isWindowModified());
+    EXPECT_FALSE(window_->editor()->document()->isUndoAvailable());
+}
+
+TEST_F(EditorTest, PluginFailureShowsItsDescriptionAndLeavesTheDocument) {
+    LoadModules({"failing.qbx"});
+    const QString page = QStringLiteral("Hi <a href=x>old</a>, bye");
+    window_->editor()->setPlainText(page);
+    window_->editor()->document()->setModified(false);
+    Select(3, 20);
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    window_->runPlugin(0);
+    EXPECT_EQ(answer.seen(), 1);
+    EXPECT_TRUE(answer.text().contains(QStringLiteral("Нет доступа к хранилищу ссылок"))) << answer.text().toStdString();
+    EXPECT_TRUE(answer.text().contains(QStringLiteral("failing.qbx")));
+    EXPECT_EQ(answer.title(), QStringLiteral("Quillbox"));
+    EXPECT_EQ(Text(), page);
+    EXPECT_FALSE(window_->isWindowModified());
+}
+
+TEST_F(EditorTest, PluginsMenuListsModulesThenSettingsAboutAndTheSwitch) {
+    LoadModules({"recorder.qbx", "failing.qbx", "failreg.qbx"});
+    QMenu* menu = PluginsMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* action : menu->actions()) {
+        QString item = action->isSeparator() ? QStringLiteral("-") : action->text();
+        if (action->menu() != nullptr) {
+            QStringList entries;
+            for (QAction* entry : action->menu()->actions()) entries << entry->text();
+            item += QStringLiteral(" > ") + entries.join(QStringLiteral(", "));
+        }
+        items << item;
+    }
+    EXPECT_EQ(items, (QStringList{"Failing", "Recorder", "-", "Settings > Failing, Recorder",
+                                  "About > Failing, Recorder",
+                                  "Store plug-in settings in Plugins.ini"}));
+    EXPECT_EQ(menu->title(), QStringLiteral("&Plugins"));
+    EXPECT_TRUE(window_->statusBar()->currentMessage().contains(QStringLiteral("failreg.qbx")));
+
+    QAction* inFile = window_->findChild<QAction*>("actionStoreInFile");
+    ASSERT_NE(inFile, nullptr);
+    EXPECT_TRUE(inFile->isCheckable());
+    EXPECT_TRUE(inFile->isChecked());  // the plug-ins' default when nothing is stored
+    inFile->trigger();
+    EXPECT_FALSE(inFile->isChecked());
+    EXPECT_FALSE(StoreSettingsInFile());
+    inFile->trigger();
+    EXPECT_TRUE(StoreSettingsInFile());
+}
+
+TEST_F(EditorTest, TheSwitchShowsWhatTheRegistryHolds) {
+    ASSERT_TRUE(SetStoreSettingsInFile(false));
+    LoadModules({"recorder.qbx"});
+    EXPECT_FALSE(window_->findChild<QAction*>("actionStoreInFile")->isChecked());
+}
+
+TEST_F(EditorTest, StatusBarShowsLineAndColumn) {
+    window_->editor()->setPlainText(QStringLiteral("first\nсекунда\nthird"));
+    QLabel* position = nullptr;
+    for (QLabel* label : window_->statusBar()->findChildren<QLabel*>()) {
+        if (label->text().startsWith(QStringLiteral("Ln "))) position = label;
+    }
+    ASSERT_NE(position, nullptr);
+    struct Case {
+        int offset;
+        const char* expected;
+    };
+    for (const Case c : {Case{0, "Ln 1, Col 1"}, Case{5, "Ln 1, Col 6"}, Case{9, "Ln 2, Col 4"},
+                         Case{19, "Ln 3, Col 6"}}) {
+        QTextCursor cursor = window_->editor()->textCursor();
+        cursor.setPosition(c.offset);
+        window_->editor()->setTextCursor(cursor);
+        EXPECT_EQ(position->text(), QString::fromUtf8(c.expected)) << c.offset;
+    }
+    window_->editor()->setTextCursor(QTextCursor(window_->editor()->document()));
+    window_->editor()->selectAll();  // ends at the end of the text
+    EXPECT_EQ(position->text(), QStringLiteral("Ln 3, Col 6"));
+}
+
+TEST_F(EditorTest, FindBarFindsForwardBackwardAndWrapsAround) {
+    window_->editor()->setPlainText(QStringLiteral("alpha Beta beta gamma beta"));
+    window_->findChild<QAction*>("actionFind")->trigger();
+    auto* findText = window_->findChild<QLineEdit*>("findText");
+    ASSERT_NE(findText, nullptr);
+    EXPECT_TRUE(window_->findChild<QToolBar*>("findBar")->isVisibleTo(window_.get()));
+    findText->setText(QStringLiteral("beta"));
+    auto cursorStart = [this] { return window_->editor()->textCursor().selectionStart(); };
+    QAction* next = nullptr;
+    QAction* previous = nullptr;
+    for (QAction* action : window_->findChild<QToolBar*>("findBar")->actions()) {
+        if (action->text() == QStringLiteral("Next")) next = action;
+        if (action->text() == QStringLiteral("Previous")) previous = action;
+    }
+    ASSERT_TRUE(next && previous);
+    const int expectedForward[] = {6, 11, 22, 6};  // case ignored, wraps to the start
+    for (int expected : expectedForward) {
+        next->trigger();
+        EXPECT_EQ(cursorStart(), expected);
+    }
+    previous->trigger();
+    EXPECT_EQ(cursorStart(), 22);  // wraps to the end
+}
+
+TEST_F(EditorTest, RecentFilesKeepTheLatestFirstWithoutRepeats) {
+    for (const char* name : {"a.html", "b.html", "a.html"}) {
+        WriteAll(dir_ / name, name);
+        ASSERT_TRUE(window_->openFile(Q(dir_ / name), false));
+    }
+    EXPECT_EQ(QSettings().value(QStringLiteral("recentFiles")).toStringList(),
+              (QStringList{Q(dir_ / "a.html"), Q(dir_ / "b.html")}));
+}
+
+}  // namespace

@@ -1,0 +1,237 @@
+// quillbox's plug-in loading with the fixture modules: folders, registration, creation, the
+// menu entry, the Plugin call's arguments and results, and modules that fail a step.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/plugins.h"
+#include "platform/registry/registry_hive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qbx::host;
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<std::string> Lines(const fs::path& path) {
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(path));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value) setenv(name, value->c_str(), 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// A private hive, a call log and a folder to put modules in.
+class PluginsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quillbox_plugins_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir_ = pattern;
+        modules_ = dir_ / "plugins";
+        fs::create_directories(modules_);
+        setenv("QBX_REGISTRY", (dir_ / "registry.sqlite").c_str(), 1);
+        setenv("QBX_FIXTURE_LOG", log().c_str(), 1);
+        unsetenv("QBX_FIXTURE_RESULT");
+        unsetenv("QBX_FIXTURE_RESULT_FILE");
+        unsetenv("QBX_FIXTURE_DOMODULE");
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    }
+    void TearDown() override {
+        CoUninitialize();
+        fs::remove_all(dir_);
+    }
+
+    fs::path log() const { return dir_ / "calls.log"; }
+    void AddModule(const std::string& name, const fs::path& folder) {
+        fs::create_directories(folder);
+        fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / name, folder / name);
+    }
+    void AddModule(const std::string& name) { AddModule(name, modules_); }
+
+    fs::path dir_;
+    fs::path modules_;
+};
+
+TEST(PluginFolders, FollowTheEnvironment) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> pluginPath, dataHome, home;
+        std::vector<fs::path> expected;
+    };
+    const Case cases[] = {
+        {"plugin path, empty parts dropped", "/a:/b::/c", "/data", "/home/u", {"/a", "/b", "/c"}},
+        {"default folders", std::nullopt, "/data", "/home/u",
+         {"/opt/q/bin", "/opt/q/lib/quillbox/plugins", "/data/quillbox/plugins"}},
+        {"relative data home ignored", std::nullopt, "data", "/home/u",
+         {"/opt/q/bin", "/opt/q/lib/quillbox/plugins", "/home/u/.local/share/quillbox/plugins"}},
+        {"empty plugin path is unset", "", std::nullopt, "/home/u",
+         {"/opt/q/bin", "/opt/q/lib/quillbox/plugins", "/home/u/.local/share/quillbox/plugins"}},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv path("QUILLBOX_PLUGIN_PATH", c.pluginPath);
+        ScopedEnv data("XDG_DATA_HOME", c.dataHome);
+        ScopedEnv home("HOME", c.home);
+        EXPECT_EQ(PluginFolders("/opt/q/bin"), c.expected) << c.name;
+    }
+}
+
+TEST_F(PluginsTest, LoadsGoodModulesInFileNameOrderAndNamesEachBadOneOnce) {
+    for (const char* name : {"recorder.qbx", "failreg.qbx", "noclass.qbx", "failing.qbx"}) {
+        AddModule(name);
+    }
+    std::ofstream(modules_ / "text.qbx") << "not a shared object\n";
+    std::ofstream(modules_ / "readme.txt") << "not looked at\n";
+
+    const PluginSet set = LoadPlugins({modules_}, 4242);
+
+    ASSERT_EQ(set.plugins.size(), 2u);
+    EXPECT_EQ(set.plugins[0]->fileName(), "failing.qbx");
+    EXPECT_EQ(set.plugins[0]->menuName(), u"Failing");
+    EXPECT_EQ(set.plugins[1]->fileName(), "recorder.qbx");
+    EXPECT_EQ(set.plugins[1]->menuName(), u"Recorder");
+    EXPECT_TRUE(set.plugins[1]->hasConfig());
+    EXPECT_TRUE(set.plugins[1]->hasAbout());
+
+    struct Skip {
+        const char* file;
+        const char* reason;
+    };
+    const Skip skips[] = {
+        {"failreg.qbx", "DllRegisterServer"},
+        {"failreg.qbx", "0x80070005"},
+        {"noclass.qbx", "0x800401F9"},  // no DllGetClassObject: CO_E_ERRORINDLL
+        {"text.qbx", "not a module"},
+    };
+    ASSERT_EQ(set.skipped.size(), 3u);
+    for (const Skip& skip : skips) {
+        int mentions = 0;
+        for (const std::string& line : set.skipped) {
+            if (line.find(skip.file) != std::string::npos) {
+                ++mentions;
+                EXPECT_NE(line.find(skip.reason), std::string::npos) << line;
+            }
+        }
+        EXPECT_EQ(mentions, 1) << skip.file;
+    }
+    // The good modules were registered and asked for their entry with the host's handle.
+    const std::vector<std::string> calls = Lines(log());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitPlugin 4242"), 2);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DllRegisterServer"), 4);
+}
+
+TEST_F(PluginsTest, AModuleFoundTwiceIsLoadedFromTheFirstFolder) {
+    AddModule("recorder.qbx", dir_ / "first");
+    AddModule("recorder.qbx", dir_ / "second");
+    const PluginSet set = LoadPlugins({dir_ / "first", dir_ / "missing", dir_ / "second"}, 1);
+    ASSERT_EQ(set.plugins.size(), 1u);
+    EXPECT_EQ(set.plugins[0]->path(), dir_ / "first" / "recorder.qbx");
+    ASSERT_EQ(set.skipped.size(), 1u);
+    EXPECT_NE(set.skipped[0].find((dir_ / "second" / "recorder.qbx").string()), std::string::npos);
+}
+
+TEST_F(PluginsTest, PluginReceivesTheTextsAndHandlesAndAnswers) {
+    AddModule("recorder.qbx");
+    PluginSet set = LoadPlugins({modules_}, 7);
+    ASSERT_EQ(set.plugins.size(), 1u);
+    LoadedPlugin& plugin = *set.plugins[0];
+
+    struct Case {
+        const char* name;
+        std::optional<std::string> doModule, result;
+        LONG expectedDoModule;
+        std::u16string expectedText;
+    };
+    const Case cases[] = {
+        {"replace", std::nullopt, "<a href=\"&#109;\">&#120;</a>", kReplaceSelection,
+         u"<a href=\"&#109;\">&#120;</a>"},
+        {"nothing to insert", "0", "", kLeaveDocument, u""},
+        {"default answer", std::nullopt, std::nullopt, kReplaceSelection, u"[line one\nтекст]"},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv doModule("QBX_FIXTURE_DOMODULE", c.doModule);
+        ScopedEnv result("QBX_FIXTURE_RESULT", c.result);
+        fs::remove(log());
+        const PluginRun run = plugin.Run(u"line one\nтекст", u"before\nline one\nтекст\nafter", 11, 12);
+        ASSERT_TRUE(run.outcome.ok) << c.name;
+        EXPECT_EQ(run.doModule, c.expectedDoModule) << c.name;
+        EXPECT_EQ(run.text, c.expectedText) << c.name;
+        EXPECT_EQ(Lines(log()),
+                  std::vector<std::string>{
+                      "Plugin DoModule=0 MainHandle=11 TextHandle=12 strRTF= strSelRTF= "
+                      "strTXT=before\\nline one\\nтекст\\nafter strSelTXT=line one\\nтекст"})
+            << c.name;
+    }
+}
+
+TEST_F(PluginsTest, AFailingPluginGivesItsErrorDescription) {
+    AddModule("failing.qbx");
+    PluginSet set = LoadPlugins({modules_}, 7);
+    ASSERT_EQ(set.plugins.size(), 1u);
+    const PluginRun run = set.plugins[0]->Run(u"sel", u"whole sel", 1, 1);
+    EXPECT_FALSE(run.outcome.ok);
+    EXPECT_EQ(static_cast<std::uint32_t>(run.outcome.status), 0x800A004Bu);
+    EXPECT_EQ(run.outcome.description, u"Нет доступа к хранилищу ссылок");
+    EXPECT_EQ(run.doModule, kLeaveDocument);
+    EXPECT_TRUE(run.text.empty());
+}
+
+TEST_F(PluginsTest, ConfigAndAboutReachTheModule) {
+    AddModule("recorder.qbx");
+    PluginSet set = LoadPlugins({modules_}, 7);
+    ASSERT_EQ(set.plugins.size(), 1u);
+    fs::remove(log());
+    EXPECT_TRUE(set.plugins[0]->Configure().ok);
+    EXPECT_TRUE(set.plugins[0]->ShowAbout().ok);
+    EXPECT_EQ(Lines(log()), (std::vector<std::string>{"Config", "About"}));
+}
+
+TEST_F(PluginsTest, TheStoreInFileSwitchIsAStringValue) {
+    EXPECT_TRUE(StoreSettingsInFile());  // missing reads as true
+    struct Case {
+        bool set;
+        const char* stored;
+    };
+    for (const Case c : {Case{false, "0"}, Case{true, "1"}, Case{false, "0"}}) {
+        ASSERT_TRUE(SetStoreSettingsInFile(c.set));
+        EXPECT_EQ(StoreSettingsInFile(), c.set);
+        qbx::registry::Key key;
+        ASSERT_EQ(qbx::registry::Key::Open(HKEY_CURRENT_USER,
+                                           "Software\\Kestrane Software\\Quillbox\\Plugins", key),
+                  ERROR_SUCCESS);
+        qbx::registry::Value value;
+        ASSERT_EQ(qbx::registry::ReadValue(key.get(), "AllAtFile", value), ERROR_SUCCESS);
+        EXPECT_EQ(value.type, static_cast<DWORD>(REG_SZ));
+        EXPECT_EQ(std::string(value.data.begin(), value.data.end()), std::string(c.stored, 2));
+    }
+}
+
+}  // namespace
