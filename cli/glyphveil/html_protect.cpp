@@ -31,9 +31,24 @@ struct Replacement {
     std::string bytes;
 };
 
+bool MayNeedProtection(std::string_view html, bool plainAddresses) {
+    if (plainAddresses && html.find('@') != std::string_view::npos) return true;
+    // "mailto" in any letter case; in an href it may be followed by a reference for ":".
+    constexpr std::string_view kWord = "mailto";
+    for (std::size_t at = 0; at + kWord.size() <= html.size(); ++at) {
+        const std::size_t m = html.find_first_of("mM", at);
+        if (m == std::string_view::npos || m + kWord.size() > html.size()) return false;
+        std::size_t k = 1;
+        while (k < kWord.size() && (html[m + k] | 0x20) == kWord[k]) ++k;
+        if (k == kWord.size()) return true;
+        at = m;
+    }
+    return false;
+}
+
 struct GumboOutputDeleter {
     void operator()(GumboOutput* output) const {
-        gumbo_destroy_output(&kGumboDefaultOptions, output);
+        gumbo_destroy_output(&kGumboDefaultOptions, output);  // only its allocator is used
     }
 };
 
@@ -222,8 +237,14 @@ ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses) {
     if (html.find('\0') != std::string_view::npos) throw HtmlRefusal{"not HTML: it holds NUL bytes"};
     if (html.size() >= UINT32_MAX) throw HtmlRefusal{"too large to read as HTML"};
 
+    // A page with neither "mailto" nor "@" holds nothing to protect: the HTML reading, which
+    // takes nearly all the time, is left out.
+    if (!MayNeedProtection(html, plainAddresses)) return {std::string(html), 0, 0};
+
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;  // the parse errors are not looked at
     const std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
-        gumbo_parse_with_options(&kGumboDefaultOptions, html.data(), html.size()));
+        gumbo_parse_with_options(&options, html.data(), html.size()));
     if (!output) throw HtmlRefusal{"cannot be read as HTML"};
     Protector protector(html, plainAddresses);
     protector.Walk(output->document, false, false);

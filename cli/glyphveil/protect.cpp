@@ -1,11 +1,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <span>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
+#include <vector>
 
 #include "cli/glyphveil/address_scan.h"
 #include "cli/glyphveil/cli_support.h"
@@ -42,9 +49,13 @@ constexpr std::string_view kCheckHelp =
     "Exit status: 0 when the files are clean, 1 when an address was found, 2 for bad usage or a\n"
     "file that cannot be read.\n";
 
+std::string ReportLine(std::string_view command, const std::string& name, std::string_view message) {
+    return "glyphveil: " + OneLine(std::string(command) + ": " + name + ": " + std::string(message)) +
+           "\n";
+}
+
 void Report(std::string_view command, const std::string& name, std::string_view message) {
-    const std::string line =
-        "glyphveil: " + OneLine(std::string(command) + ": " + name + ": " + std::string(message)) + "\n";
+    const std::string line = ReportLine(command, name, message);
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
@@ -59,35 +70,79 @@ std::string Summary(const std::string& name, const ProtectedHtml& result) {
     return line + "\n";
 }
 
-// Protects one file in place; false (with the reason reported) when it failed.
-bool ProtectFile(const HtmlFile& file, bool plainAddresses) {
-    if (!file.error.empty()) {
-        Report("protect", file.name, file.error);
-        return false;
-    }
+// What protecting one file gave: a summary line when it changed, a message when it failed.
+struct FileOutcome {
+    bool ok = true;
+    std::string summary;
+    std::string error;
+};
+
+FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
+    FileOutcome outcome;
+    auto fail = [&](std::string_view message) {
+        outcome.ok = false;
+        outcome.error = ReportLine("protect", file.name, message);
+        return outcome;
+    };
+    if (!file.error.empty()) return fail(file.error);
     try {
         const InputBytes input = ReadAll(file.target.string());
         const ProtectedHtml result = ProtectHtml(input.view(), plainAddresses);
-        if (!result.Changed()) return true;
+        if (!result.Changed()) return outcome;
         struct stat info {};
         if (::stat(file.target.c_str(), &info) != 0) {
-            throw std::runtime_error(std::string("cannot read its mode: ") + std::strerror(errno));
+            return fail(std::string("cannot read its mode: ") + std::strerror(errno));
         }
         if (::access(file.target.c_str(), W_OK) != 0) {
-            throw std::runtime_error(std::string("not protected: ") + std::strerror(errno));
+            return fail(std::string("not protected: ") + std::strerror(errno));
         }
         WriteAtomically(file.target, result.html, info.st_mode);
-        WriteStdout(Summary(file.name, result));
-        return true;
+        outcome.summary = Summary(file.name, result);
     } catch (const HtmlRefusal& refusal) {
-        Report("protect", file.name, refusal.message + "; left as it is");
+        return fail(refusal.message + "; left as it is");
     } catch (const Failure& failure) {
-        if (failure.message.rfind("cannot write the output", 0) == 0) throw;
-        Report("protect", file.name, failure.message);
+        return fail(failure.message);
     } catch (const std::exception& e) {
-        Report("protect", file.name, e.what());
+        return fail(e.what());
     }
-    return false;
+    return outcome;
+}
+
+// Protects the files on as many threads as the machine has processors (the HTML reading is
+// what takes the time), and reports them in their order as each one is done.
+bool ProtectAll(const std::vector<HtmlFile>& files, bool plainAddresses) {
+    std::vector<std::optional<FileOutcome>> outcomes(files.size());
+    std::mutex mutex;
+    std::condition_variable done;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+            FileOutcome outcome = ProtectFile(files[i], plainAddresses);
+            const std::lock_guard<std::mutex> lock(mutex);
+            outcomes[i] = std::move(outcome);
+            done.notify_all();
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), files.size());
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+    std::jthread last(work);
+
+    bool allOk = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return outcomes[i].has_value(); });
+        const FileOutcome outcome = std::move(*outcomes[i]);
+        outcomes[i].reset();
+        lock.unlock();
+        if (!outcome.ok) {
+            allOk = false;
+            std::fwrite(outcome.error.data(), 1, outcome.error.size(), stderr);
+        }
+        if (!outcome.summary.empty()) WriteStdout(outcome.summary);
+    }
+    return allOk;
 }
 
 }  // namespace
@@ -120,11 +175,7 @@ int Protect(std::span<const std::string_view> args) {
         }
         return kExitOk;
     }
-    bool failed = false;
-    for (const HtmlFile& file : ListHtmlFiles(paths)) {
-        if (!ProtectFile(file, plainAddresses)) failed = true;
-    }
-    return failed ? kExitFailure : kExitOk;
+    return ProtectAll(ListHtmlFiles(paths), plainAddresses) ? kExitOk : kExitFailure;
 }
 
 int Check(std::span<const std::string_view> args) {
