@@ -233,8 +233,8 @@ private:
 }  // namespace
 
 ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses) {
-    if (!qbx::text::IsValidUtf8(html)) throw HtmlRefusal{"not valid UTF-8"};
     if (html.find('\0') != std::string_view::npos) throw HtmlRefusal{"not HTML: it holds NUL bytes"};
+    if (!qbx::text::IsValidUtf8(html)) throw HtmlRefusal{"not valid UTF-8"};
     if (html.size() >= UINT32_MAX) throw HtmlRefusal{"too large to read as HTML"};
 
     // A page with neither "mailto" nor "@" holds nothing to protect: the HTML reading, which

@@ -93,6 +93,8 @@ FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
         if (::stat(file.target.c_str(), &info) != 0) {
             return fail(std::string("cannot read its mode: ") + std::strerror(errno));
         }
+        // A file marked read-only stays as it is, for the superuser too.
+        if ((info.st_mode & 0222) == 0) return fail("not protected: the file is read-only");
         if (::access(file.target.c_str(), W_OK) != 0) {
             return fail(std::string("not protected: ") + std::strerror(errno));
         }

@@ -11,11 +11,14 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli/glyphveil/html_protect.h"
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"
 #include "platform/text/references.h"
@@ -528,5 +531,165 @@ TEST(GlyphveilEditorFilter, FiltersLinesInVim) {
     EXPECT_EQ(ReadFile(file.path()),
               "first line\nHi " + Encoded(u"mailto:a@b", u"Пишите") + ", bye\nlast line\n");
 }
+
+namespace protect_tests {
+
+namespace fs = std::filesystem;
+
+// A scratch folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char name[] = "/tmp/glyphveil_site_XXXXXX";
+        if (!mkdtemp(name)) std::abort();
+        root_ = name;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& root() const { return root_; }
+    fs::path Write(const std::string& relative, const std::string& content) const {
+        const fs::path path = root_ / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+private:
+    fs::path root_;
+};
+
+const std::string kPage = "<!DOCTYPE html>\n<p>Write to <a href=\"mailto:ivan@example.ru\">Иван</a>.</p>\n";
+const std::string kCleanPage = "<!DOCTYPE html>\n<p>No address here.</p>\n";
+
+std::string Protected(const std::string& html) { return glyphveil::ProtectHtml(html, false).html; }
+
+TEST(GlyphveilProtect, ProtectsAFolderAndASecondRunChangesNothing) {
+    const ScratchFolder site;
+    const fs::path index = site.Write("index.html", kPage);
+    const fs::path page = site.Write("sub/Page.HTM", kPage);
+    const fs::path clean = site.Write("sub/clean.html", kCleanPage);
+    const fs::path text = site.Write("notes.txt", kPage);
+    fs::permissions(page, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto cleanTime = fs::last_write_time(clean);
+
+    const Outcome first = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, index.string() + ": protected 1 link\n" + page.string() +
+                             ": protected 1 link\n");
+    EXPECT_EQ(ReadFile(index.string()), Protected(kPage));
+    EXPECT_EQ(ReadFile(page.string()), Protected(kPage));
+    EXPECT_EQ(fs::status(page).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(ReadFile(text.string()), kPage);  // not an HTML file
+    EXPECT_EQ(fs::last_write_time(clean), cleanTime);
+    // No temporary file is left behind.
+    std::size_t entries = 0;
+    for (const auto& e : fs::recursive_directory_iterator(site.root())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 4u);
+
+    const auto indexTime = fs::last_write_time(index);
+    const Outcome second = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(ReadFile(index.string()), Protected(kPage));
+    EXPECT_EQ(fs::last_write_time(index), indexTime);
+
+    const Outcome check = RunGlyphveil({"check", site.root().string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+}
+
+TEST(GlyphveilProtect, AFailedFileLeavesTheOthersDone) {
+    const ScratchFolder site;
+    const fs::path bad = site.Write("a_bad.html", "<a href=mailto:a@b.ru>\xC3</a>");
+    const fs::path binary = site.Write("b_binary.html", std::string("\x89PNG\0\0<a href=mailto:a@b.ru>", 27));
+    const fs::path readOnly = site.Write("c_readonly.html", kPage);
+    const fs::path good = site.Write("d_good.html", kPage);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+
+    const Outcome o = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(bad.string() + ": not valid UTF-8; left as it is"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(binary.string() + ": not HTML"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFile(bad.string()), "<a href=mailto:a@b.ru>\xC3</a>");
+    EXPECT_EQ(ReadFile(good.string()), Protected(kPage));
+    EXPECT_NE(o.err.find(readOnly.string() + ": not protected"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFile(readOnly.string()), kPage);
+    // One line per failure.
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 3);
+}
+
+TEST(GlyphveilProtect, LinksAreFollowedOnlyInsideTheTree) {
+    const ScratchFolder site, outside;
+    const fs::path target = site.Write("pages/real.html", kPage);
+    const fs::path foreign = outside.Write("foreign.html", kPage);
+    fs::create_symlink(target, site.root() / "inside.html");
+    fs::create_symlink(foreign, site.root() / "outside.html");
+    fs::create_symlink(site.root() / "missing.html", site.root() / "dangling.html");
+
+    const Outcome o = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(ReadFile(target.string()), Protected(kPage));
+    EXPECT_TRUE(fs::is_symlink(site.root() / "inside.html"));
+    EXPECT_EQ(ReadFile(foreign.string()), kPage);
+    EXPECT_NE(o.err.find("outside.html: a link to " + foreign.string()), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("dangling.html: a link whose target cannot be found"), std::string::npos)
+        << o.err;
+}
+
+TEST(GlyphveilProtect, FiltersStandardInput) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"protect"}, std::vector<std::string>{"protect", "-"}}) {
+        const Outcome o = RunGlyphveil(args, kPage);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, Protected(kPage));
+    }
+    const Outcome text = RunGlyphveil({"protect", "--text"}, "<p>me@x.ru</p>");
+    EXPECT_EQ(text.out, "<p>&#109;&#101;&#64;&#120;&#46;&#114;&#117;</p>");
+    ExpectRefused(RunGlyphveil({"protect"}, "<p>\xFF</p>"));
+    ExpectRefused(RunGlyphveil({"protect", "--bogus"}));
+    ExpectRefused(RunGlyphveil({"protect", "-", "x.html"}));
+    ExpectRefused(RunGlyphveil({"protect", "--text", "--text"}));
+}
+
+TEST(GlyphveilProtect, AFolderOfTenThousandFiles) {
+    const ScratchFolder site;
+    for (int i = 0; i < 10000; ++i) {
+        site.Write("d" + std::to_string(i % 10) + "/p" + std::to_string(i) + ".html",
+                   i % 2 == 0 ? kPage : kCleanPage);
+    }
+    const Outcome o = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 5000);
+    EXPECT_EQ(ReadFile((site.root() / "d4/p9994.html").string()), Protected(kPage));
+    EXPECT_EQ(ReadFile((site.root() / "d5/p9995.html").string()), kCleanPage);
+}
+
+TEST(GlyphveilCheck, ReportsWhatAHarvesterFinds) {
+    const ScratchFolder site;
+    const fs::path page = site.Write(
+        "index.html",
+        "<title>me@x.ru</title>\n<!-- old@x.ru -->\n<a href='mailto:a@b.ru'>Пишите: a@b.ru</a>\n");
+    site.Write("protected.html", Protected(kPage));
+    const Outcome o = RunGlyphveil({"check", site.root().string()});
+    EXPECT_EQ(o.status, 1);
+    const std::string name = page.string();
+    EXPECT_EQ(o.out, name + ":1:8: me@x.ru\n" + name + ":2:6: old@x.ru\n" + name +
+                         ":3:17: a@b.ru\n" + name + ":3:33: a@b.ru\n");
+    EXPECT_EQ(o.err, "");
+
+    EXPECT_EQ(RunGlyphveil({"check", (site.root() / "protected.html").string()}).status, 0);
+    const Outcome missing = RunGlyphveil({"check", (site.root() / "nope.html").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("nope.html"), std::string::npos);
+    ExpectRefused(RunGlyphveil({"check"}));
+    ExpectRefused(RunGlyphveil({"check", "--text", "x"}));
+}
+
+}  // namespace protect_tests
 
 }  // namespace
