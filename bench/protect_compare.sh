@@ -27,19 +27,19 @@ for d in $(seq 20); do
   for f in $(seq 50); do cp "$scratch/page.html" "$scratch/site/s$d/p$f.html"; done
 done
 
-now() { date +%s%N; }
+
 median() { sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] / 1000 }'; }
 : > "$scratch/cp.times"
 : > "$scratch/protect.times"
 for _ in $(seq "$runs"); do
   rm -rf "$scratch/copy" "$scratch/work"
   sync
-  start=$(now); cp -r "$scratch/site" "$scratch/copy"; end=$(now)
-  echo $(((end - start) / 1000)) >> "$scratch/cp.times"
+  start=${EPOCHREALTIME/[.,]/}; cp -r "$scratch/site" "$scratch/copy"; end=${EPOCHREALTIME/[.,]/}
+  echo $((end - start)) >> "$scratch/cp.times"
   cp -r "$scratch/site" "$scratch/work"
   sync
-  start=$(now); "$glyphveil" protect "$scratch/work" > /dev/null; end=$(now)
-  echo $(((end - start) / 1000)) >> "$scratch/protect.times"
+  start=${EPOCHREALTIME/[.,]/}; "$glyphveil" protect "$scratch/work" > /dev/null; end=${EPOCHREALTIME/[.,]/}
+  echo $((end - start)) >> "$scratch/protect.times"
 done
 # The second run over a protected tree changes no byte.
 cp -r "$scratch/work" "$scratch/again"

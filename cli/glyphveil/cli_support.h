@@ -66,8 +66,8 @@ private:
 // Standard output, written whole or a Failure.
 void WriteStdout(std::string_view bytes);
 
-// Bytes read whole into memory of their own: mapped and faulted in at once when the size is
-// known up front (a regular file), grown by doubling otherwise (a pipe).
+// Bytes read whole: a regular file mapped and faulted in at once, anything else (a pipe) read
+// into memory grown by doubling.
 class InputBytes {
 public:
     InputBytes() = default;
@@ -82,7 +82,7 @@ public:
 private:
     void Release();
     char* mapped_ = nullptr;
-    std::size_t size_ = 0;      // bytes read into the mapping
+    std::size_t size_ = 0;      // bytes of the mapping
     std::size_t capacity_ = 0;  // the mapping's length
     std::string grown_;
 };
