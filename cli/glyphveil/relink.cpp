@@ -1,10 +1,6 @@
 #include "cli/glyphveil/relink.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <span>
-#include <vector>
 
 #include "cli/glyphveil/cli_support.h"
 #include "cli/glyphveil/commands.h"
