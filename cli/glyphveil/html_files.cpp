@@ -99,7 +99,10 @@ std::vector<HtmlFile> ListHtmlFiles(const std::vector<std::string>& operands) {
 
 void WriteAtomically(const fs::path& target, std::string_view bytes, mode_t mode) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".glyphveil-XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".glyphveil-XXXXXX";
+    std::string temporary = (folder / name).string();
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) throw std::runtime_error(std::string("cannot create a file beside it: ") + std::strerror(errno));
     auto fail = [&](const char* what) {

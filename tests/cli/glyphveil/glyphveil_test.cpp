@@ -586,7 +586,13 @@ TEST(GlyphveilProtect, FiltersStandardInput) {
 TEST(GlyphveilProtect, AFolderOfTenThousandFiles) {
     const ScratchFolder site;
     for (int i = 0; i < 10000; ++i) {
-        site.Write("d" + std::to_string(i % 10) + "/p" + std::to_string(i) + ".html",
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "d" + string.
+        std::string name = "d";
+        name += std::to_string(i % 10);
+        name += "/p";
+        name += std::to_string(i);
+        name += ".html";
+        site.Write(name,
                    i % 2 == 0 ? kPage : kCleanPage);
     }
     const Outcome o = RunGlyphveil({"protect", site.root().string()});
