@@ -44,7 +44,7 @@ constexpr std::string_view kCheckHelp =
     "Lists every e-mail address that a program reading the raw bytes of the HTML files would\n"
     "find (in text, attribute values, mailto links, scripts and comments) as\n"
     "FILE:LINE:COLUMN: ADDRESS (COLUMN counts characters). A folder stands for every *.html and\n"
-    "*.htm file below it. Protected links are clean.\n"
+    "*.htm file below it; \"-\" is standard input. Protected links are clean.\n"
     "\n"
     "Exit status: 0 when the files are clean, 1 when an address was found, 2 for bad usage or a\n"
     "file that cannot be read.\n";
@@ -190,7 +190,24 @@ int Check(std::span<const std::string_view> args) {
     bool found = false, failed = false;
     FdSink sink(1, "the output");
     qbx::encoder::LinkWriter out(sink);
-    for (const HtmlFile& file : ListHtmlFiles(parsed.operands)) {
+    auto list = [&](const std::string& name, std::string_view bytes) {
+        const std::string shown = OneLine(name);
+        for (const FoundAddress& a : FindAddresses(bytes)) {
+            found = true;
+            out.Raw(shown + ":" + std::to_string(a.line) + ":" + std::to_string(a.column) + ": " +
+                    OneLine(bytes.substr(a.offset, a.length)) + "\n");
+        }
+    };
+    std::vector<std::string> paths;
+    for (const std::string& operand : parsed.operands) {
+        if (operand != "-") paths.push_back(operand);
+    }
+    if (paths.size() + 1 == parsed.operands.size()) {
+        list("-", ReadAll(std::nullopt).view());
+    } else if (paths.size() + 1 < parsed.operands.size()) {
+        throw Usage("check: \"-\" is given more than once");
+    }
+    for (const HtmlFile& file : ListHtmlFiles(paths)) {
         if (!file.error.empty()) {
             out.Flush();
             Report("check", file.name, file.error);
@@ -199,13 +216,7 @@ int Check(std::span<const std::string_view> args) {
         }
         try {
             const InputBytes input = ReadAll(file.target.string());
-            const std::string_view bytes = input.view();
-            const std::string name = OneLine(file.name);
-            for (const FoundAddress& a : FindAddresses(bytes)) {
-                found = true;
-                out.Raw(name + ":" + std::to_string(a.line) + ":" + std::to_string(a.column) +
-                        ": " + OneLine(bytes.substr(a.offset, a.length)) + "\n");
-            }
+            list(file.name, input.view());
         } catch (const Failure& failure) {
             out.Flush();
             Report("check", file.name, failure.message);

@@ -430,6 +430,21 @@ std::string ReadFile(const std::string& path) {
 
 int ExitStatus(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 
+// A full disk is reported, not taken for success.
+TEST(Glyphveil, AnOutputThatCannotBeWrittenIsReported) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    for (const std::string command : {"encode a@b x", "relink --address a@b", "protect",
+                                       "check -"}) {
+        SCOPED_TRACE(command);
+        const TempFile err("");
+        const std::string line = "printf 'me@x.ru <a href=mailto:a@b.ru>x</a>' | '" + kBinary + "' " +
+                                 command + " > /dev/full 2> '" + err.path() + "'";
+        EXPECT_EQ(ExitStatus(std::system(line.c_str())), 1);
+        EXPECT_NE(ReadFile(err.path()).find("cannot write the output"), std::string::npos)
+            << ReadFile(err.path());
+    }
+}
+
 // An editor runs a filter with the lines in a temporary file as standard input and another one
 // taking standard output.
 TEST(GlyphveilEditorFilter, FilesAsStandardInputAndOutput) {
@@ -619,7 +634,11 @@ TEST(GlyphveilCheck, ReportsWhatAHarvesterFinds) {
     const Outcome missing = RunGlyphveil({"check", (site.root() / "nope.html").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("nope.html"), std::string::npos);
+    const Outcome piped = RunGlyphveil({"check", "-"}, "x\n  me@x.ru");
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.out, "-:2:3: me@x.ru\n");
     ExpectRefused(RunGlyphveil({"check"}));
+    ExpectRefused(RunGlyphveil({"check", "-", "-"}));
     ExpectRefused(RunGlyphveil({"check", "--text", "x"}));
 }
 
