@@ -212,6 +212,10 @@ TEST(Glyphveil, VersionAndHelp) {
         {{"encode", "a@b", "-h"}, "Usage: glyphveil encode [--subject S]"},
         {{"help", "relink"}, "Usage: glyphveil relink"},
         {{"relink", "--help"}, "Usage: glyphveil relink"},
+        {{"help", "protect"}, "Usage: glyphveil protect"},
+        {{"protect", "--help"}, "Usage: glyphveil protect"},
+        {{"help", "check"}, "Usage: glyphveil check"},
+        {{"check", "-h"}, "Usage: glyphveil check"},
     };
     for (const auto& h : helps) {
         SCOPED_TRACE(h.args.back());
@@ -221,7 +225,7 @@ TEST(Glyphveil, VersionAndHelp) {
         EXPECT_EQ(help.err, "");
     }
     const Outcome all = RunGlyphveil({"help"});
-    for (const char* command : {"encode", "relink", "--version"}) {
+    for (const char* command : {"encode", "relink", "protect", "check", "--version"}) {
         EXPECT_NE(all.out.find(command), std::string::npos) << command;
     }
     ExpectRefused(RunGlyphveil({"help", "bogus"}));
