@@ -30,7 +30,7 @@ std::vector<std::string> ParsedArgs::Values(std::string_view name) const {
 }
 
 ParsedArgs ParseArgs(std::string_view command, std::span<const std::string_view> args,
-                     std::span<const OptionSpec> specs) {
+                     std::span<const OptionRule> rules) {
     ParsedArgs parsed;
     const std::string prefix = std::string(command) + ": ";
     bool optionsEnded = false;
@@ -50,13 +50,13 @@ ParsedArgs ParseArgs(std::string_view command, std::span<const std::string_view>
         }
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs) {
-            if (s.name == name) spec = &s;
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& s : rules) {
+            if (s.name == name) rule = &s;
         }
-        if (!spec) throw Usage(prefix + "unknown option " + std::string(name));
+        if (!rule) throw Usage(prefix + "unknown option " + std::string(name));
         std::string value;
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (equals != std::string_view::npos) {
                 throw Usage(prefix + std::string(name) + " takes no value");
             }
@@ -68,7 +68,7 @@ ParsedArgs ParseArgs(std::string_view command, std::span<const std::string_view>
             throw Usage(prefix + std::string(name) + " needs a value");
         }
         std::vector<std::string>& values = parsed.options[std::string(name)];
-        if (!values.empty() && !spec->repeatable) {
+        if (!values.empty() && !rule->repeatable) {
             throw Usage(prefix + std::string(name) + " is given more than once");
         }
         values.push_back(std::move(value));

@@ -150,8 +150,8 @@ bool ProtectAll(const std::vector<HtmlFile>& files, bool plainAddresses) {
 }  // namespace
 
 int Protect(std::span<const std::string_view> args) {
-    static constexpr OptionSpec kSpecs[] = {{"--text", false}};
-    const ParsedArgs parsed = ParseArgs("protect", args, kSpecs);
+    static constexpr OptionRule kOptions[] = {{"--text", false}};
+    const ParsedArgs parsed = ParseArgs("protect", args, kOptions);
     if (parsed.help) {
         WriteStdout(kProtectHelp);
         return kExitOk;

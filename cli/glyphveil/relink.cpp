@@ -90,8 +90,8 @@ void RelinkSelection(std::string_view selection, const RelinkOptions& options, L
 }
 
 int Relink(std::span<const std::string_view> args) {
-    static constexpr OptionSpec kSpecs[] = {{"--address"}, {"--text"}};
-    const ParsedArgs parsed = ParseArgs("relink", args, kSpecs);
+    static constexpr OptionRule kOptions[] = {{"--address"}, {"--text"}};
+    const ParsedArgs parsed = ParseArgs("relink", args, kOptions);
     if (parsed.help) {
         WriteStdout(
             "Usage: glyphveil relink [--address A] [--text T] [--] [FILE]\n"
