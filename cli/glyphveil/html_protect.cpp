@@ -31,9 +31,10 @@ struct Replacement {
     std::string bytes;
 };
 
-bool MayNeedProtection(std::string_view html, bool plainAddresses) {
-    if (plainAddresses && html.find('@') != std::string_view::npos) return true;
-    // "mailto" in any letter case; in an href it may be followed by a reference for ":".
+// Whether a page may hold a readable address at all: an "@", or "mailto" in any letter case (in
+// an href it may be followed by a reference for ":").
+bool MayNeedProtection(std::string_view html) {
+    if (html.find('@') != std::string_view::npos) return true;
     constexpr std::string_view kWord = "mailto";
     for (std::size_t at = 0; at + kWord.size() <= html.size(); ++at) {
         const std::size_t m = html.find_first_of("mM", at);
@@ -239,7 +240,7 @@ ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses) {
 
     // A page with neither "mailto" nor "@" holds nothing to protect: the HTML reading, which
     // takes nearly all the time, is left out.
-    if (!MayNeedProtection(html, plainAddresses)) return {std::string(html), 0, 0};
+    if (!MayNeedProtection(html)) return {std::string(html), 0, 0};
 
     GumboOptions options = kGumboDefaultOptions;
     options.max_errors = 0;  // the parse errors are not looked at
