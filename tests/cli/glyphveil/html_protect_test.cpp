@@ -46,6 +46,8 @@ const ProtectCase kProtectCases[] = {
      "<a href=\"mailto:" + kAddress + "\">" + kMail + "</a>", 1},
     {"ReferencesInTheHrefAreRead", R"(<a href="mailto&#58;a&#x40;b.ru">Mail</a>)",
      R"(<a href="mailto:)" + kAddress + R"(">)" + kMail + "</a>", 1},
+    {"SchemeWrittenAsReferences", R"(<a href="&#109;&#x61;ilto:a@b.ru">Mail</a>)",
+     R"(<a href="mailto:)" + kAddress + R"(">)" + kMail + "</a>", 1},
     {"MarkupInsideTheLinkStays", "<a href=mailto:a@b.ru>Hi <b>you</b><!-- a@b.ru --></a>",
      "<a href=mailto:" + kAddress + ">&#72;&#105;&#32;<b>&#121;&#111;&#117;</b><!-- a@b.ru --></a>",
      1},
