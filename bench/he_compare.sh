@@ -24,16 +24,17 @@ piece='Напишите мне письмо, please write to me soon! Жду о�
 { printf '<a href="mailto:ivan@example.ru">'; cat "$scratch/text.txt"; printf '</a>'; } \
   > "$scratch/selection.html"
 
-now() { date +%s%N; }
+
 median() { sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] / 1000 }'; }
 # Microseconds of one run of "$@" with standard output to /dev/null, so that every program pays
 # the same for its output: producing the bytes and handing them to write().
+# (EPOCHREALTIME, bash 5, reads the clock without starting a process.)
 time_once() {
   local start end
-  start=$(now)
+  start=${EPOCHREALTIME/[.,]/}
   "$@" > /dev/null
-  end=$(now)
-  echo $(((end - start) / 1000))
+  end=${EPOCHREALTIME/[.,]/}
+  echo $((end - start))
 }
 
 "$glyphveil" relink "$scratch/selection.html" > "$scratch/glyphveil.out"

@@ -73,6 +73,7 @@ void LinkWriter::Flush() {
 }
 
 void LinkWriter::Raw(std::string_view bytes) {
+    if (bytes.empty()) return;  // its data may be null, which memcpy must not see
     if (bytes.size() > static_cast<std::size_t>(limit_ - pos_)) {
         Flush();
         if (bytes.size() > static_cast<std::size_t>(limit_ - pos_) / 2) {

@@ -8,7 +8,8 @@
 namespace qbx::encoder {
 
 // Reads the leading number of `text` and rounds it to a whole number, a half going to the even
-// neighbour.
+// neighbour. The decimal value as written is rounded, digit by digit, so no precision is lost on
+// the way: "2.5000000000000000001" gives 3 and "2147483647.4999999999999" gives 2147483647.
 //
 // Blanks, tabs and line feeds are ignored wherever they stand. The number is an optional sign,
 // decimal digits with at most one period, and an optional exponent (E or D in either case, an

@@ -30,7 +30,7 @@ std::vector<std::string> ParsedArgs::Values(std::string_view name) const {
 }
 
 ParsedArgs ParseArgs(std::string_view command, std::span<const std::string_view> args,
-                     std::span<const OptionSpec> specs) {
+                     std::span<const OptionRule> rules) {
     ParsedArgs parsed;
     const std::string prefix = std::string(command) + ": ";
     bool optionsEnded = false;
@@ -50,13 +50,13 @@ ParsedArgs ParseArgs(std::string_view command, std::span<const std::string_view>
         }
         const std::size_t equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : specs) {
-            if (s.name == name) spec = &s;
+        const OptionRule* rule = nullptr;
+        for (const OptionRule& s : rules) {
+            if (s.name == name) rule = &s;
         }
-        if (!spec) throw Usage(prefix + "unknown option " + std::string(name));
+        if (!rule) throw Usage(prefix + "unknown option " + std::string(name));
         std::string value;
-        if (!spec->takesValue) {
+        if (!rule->takesValue) {
             if (equals != std::string_view::npos) {
                 throw Usage(prefix + std::string(name) + " takes no value");
             }
@@ -68,7 +68,7 @@ ParsedArgs ParseArgs(std::string_view command, std::span<const std::string_view>
             throw Usage(prefix + std::string(name) + " needs a value");
         }
         std::vector<std::string>& values = parsed.options[std::string(name)];
-        if (!values.empty() && !spec->repeatable) {
+        if (!values.empty() && !rule->repeatable) {
             throw Usage(prefix + std::string(name) + " is given more than once");
         }
         values.push_back(std::move(value));
@@ -121,24 +121,17 @@ int InputBytes::ReadFrom(int fd) {
     grown_.clear();
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        // One byte more than the size shows a file that grew while it was read.
-        capacity_ = static_cast<std::size_t>(info.st_size) + 1;
-        void* memory = ::mmap(nullptr, capacity_, PROT_READ | PROT_WRITE,
-                              MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-        if (memory == MAP_FAILED) return errno;
-        mapped_ = static_cast<char*>(memory);
-        while (size_ < capacity_) {
-            const ssize_t n = ::read(fd, mapped_ + size_, capacity_ - size_);
-            if (n == 0) return 0;
-            if (n < 0) {
-                if (errno == EINTR) continue;
-                return errno;
-            }
-            size_ += static_cast<std::size_t>(n);
+        // A regular file is mapped and faulted in at once: no copy of it is made. Like other
+        // tools that map their input, this takes it that no one changes the file while it is
+        // read (a file cut short under the mapping ends the program with SIGBUS).
+        capacity_ = static_cast<std::size_t>(info.st_size);
+        void* memory = ::mmap(nullptr, capacity_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+        if (memory != MAP_FAILED) {
+            mapped_ = static_cast<char*>(memory);
+            size_ = capacity_;
+            return 0;
         }
-        // It grew: go on with the rest the ordinary way.
-        grown_.assign(mapped_, size_);
-        Release();
+        capacity_ = 0;
     }
     std::size_t used = grown_.size();
     for (;;) {

@@ -26,7 +26,7 @@ struct Failure {
 // A usage failure: exit 2, with a pointer to the help.
 Failure Usage(std::string message);
 
-struct OptionSpec {
+struct OptionRule {
     std::string_view name;  // "--subject"
     bool takesValue = true;
     bool repeatable = false;
@@ -46,7 +46,7 @@ struct ParsedArgs {
 // with "-"; "-" alone is an operand. An unknown option, a missing value, a value given to a flag
 // or an option given twice that may not repeat is a usage failure naming `command`.
 ParsedArgs ParseArgs(std::string_view command, std::span<const std::string_view> args,
-                     std::span<const OptionSpec> specs);
+                     std::span<const OptionRule> rules);
 
 // An argument as UTF-16; `what` names it in the failure when it is not valid UTF-8.
 std::u16string FromArgument(std::string_view arg, std::string_view what);
@@ -66,8 +66,8 @@ private:
 // Standard output, written whole or a Failure.
 void WriteStdout(std::string_view bytes);
 
-// Bytes read whole into memory of their own: mapped and faulted in at once when the size is
-// known up front (a regular file), grown by doubling otherwise (a pipe).
+// Bytes read whole: a regular file mapped and faulted in at once, anything else (a pipe) read
+// into memory grown by doubling.
 class InputBytes {
 public:
     InputBytes() = default;
@@ -82,7 +82,7 @@ public:
 private:
     void Release();
     char* mapped_ = nullptr;
-    std::size_t size_ = 0;      // bytes read into the mapping
+    std::size_t size_ = 0;      // bytes of the mapping
     std::size_t capacity_ = 0;  // the mapping's length
     std::string grown_;
 };

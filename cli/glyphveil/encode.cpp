@@ -30,10 +30,10 @@ constexpr std::string_view kHelp =
 }  // namespace
 
 int Encode(std::span<const std::string_view> args) {
-    static constexpr OptionSpec kSpecs[] = {
+    static constexpr OptionRule kOptions[] = {
         {"--subject"}, {"--body"}, {"--cc", true, true}, {"--bcc", true, true},
         {"--lowercase", false}};
-    const ParsedArgs parsed = ParseArgs("encode", args, kSpecs);
+    const ParsedArgs parsed = ParseArgs("encode", args, kOptions);
     if (parsed.help) {
         WriteStdout(kHelp);
         return kExitOk;

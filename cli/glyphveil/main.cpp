@@ -22,12 +22,17 @@ constexpr std::string_view kUsage =
     "Usage: glyphveil encode [--subject S] [--body B] [--cc A]... [--bcc A]... [--lowercase]\n"
     "                        [--] ADDRESS [TEXT]\n"
     "       glyphveil relink [--address A] [--text T] [--] [FILE]\n"
+    "       glyphveil protect [--text] [--] [PATH...]\n"
+    "       glyphveil check [--] PATH...\n"
     "       glyphveil help [COMMAND] | --help | --version\n"
     "\n"
     "encode  Prints the mailto link for ADDRESS (with a subject, a body and copies, by RFC\n"
     "        6068) showing TEXT, every character written as a numeric character reference.\n"
     "relink  Reads a selection (UTF-8) from FILE or standard input and prints it with its\n"
     "        first link replaced by the encoded one.\n"
+    "protect Rewrites HTML files (or folders of them) in place so that their mailto links\n"
+    "        show no address in the page's source.\n"
+    "check   Lists the addresses that a harvester would find in HTML files.\n"
     "\n"
     "A \"mailto:\" prefix of ADDRESS is optional. \"--\" ends the options, so an address may\n"
     "begin with \"-\". \"glyphveil COMMAND --help\" describes one command.\n";
@@ -41,6 +46,8 @@ std::string VersionLine() {
 int (*CommandNamed(std::string_view name))(std::span<const std::string_view>) {
     if (name == "encode") return Encode;
     if (name == "relink") return Relink;
+    if (name == "protect") return Protect;
+    if (name == "check") return Check;
     return nullptr;
 }
 

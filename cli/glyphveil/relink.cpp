@@ -1,10 +1,6 @@
 #include "cli/glyphveil/relink.h"
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <span>
-#include <vector>
 
 #include "cli/glyphveil/cli_support.h"
 #include "cli/glyphveil/commands.h"
@@ -94,8 +90,8 @@ void RelinkSelection(std::string_view selection, const RelinkOptions& options, L
 }
 
 int Relink(std::span<const std::string_view> args) {
-    static constexpr OptionSpec kSpecs[] = {{"--address"}, {"--text"}};
-    const ParsedArgs parsed = ParseArgs("relink", args, kSpecs);
+    static constexpr OptionRule kOptions[] = {{"--address"}, {"--text"}};
+    const ParsedArgs parsed = ParseArgs("relink", args, kOptions);
     if (parsed.help) {
         WriteStdout(
             "Usage: glyphveil relink [--address A] [--text T] [--] [FILE]\n"

@@ -1,9 +1,5 @@
-// Runs the built glyphveil as a filter: arguments in, standard input through a pipe, standard
-// output and standard error captured.
+// glyphveil as its users run it: each test runs the built program.
 #include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,107 +7,27 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "cli/glyphveil/html_protect.h"
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"
 #include "platform/text/references.h"
 #include "resources/version_note.h"
+#include "tests/cli/glyphveil/run_glyphveil.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-    long peakKilobytes = 0;  // the program's peak resident memory
-};
-
-const std::string kBinary = std::string(QBX_BINARY_DIR) + "/bin/glyphveil";
-
-// Owns a pipe's two ends.
-class Pipe {
-public:
-    Pipe() {
-        if (pipe(fds_) != 0) std::abort();
-    }
-    ~Pipe() {
-        CloseRead();
-        CloseWrite();
-    }
-    int read() const { return fds_[0]; }
-    int write() const { return fds_[1]; }
-    void CloseRead() { Close(fds_[0]); }
-    void CloseWrite() { Close(fds_[1]); }
-
-private:
-    static void Close(int& fd) {
-        if (fd >= 0) ::close(fd);
-        fd = -1;
-    }
-    int fds_[2] = {-1, -1};
-};
-
-Outcome RunGlyphveil(const std::vector<std::string>& args, const std::string& input = "",
-            const std::string& workingDirectory = "") {
-    Pipe in, out, err;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        if (!workingDirectory.empty() && chdir(workingDirectory.c_str()) != 0) _exit(126);
-        dup2(in.read(), 0);
-        dup2(out.write(), 1);
-        dup2(err.write(), 2);
-        for (int fd : {in.read(), in.write(), out.read(), out.write(), err.read(), err.write()}) {
-            ::close(fd);
-        }
-        std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(kBinary.c_str()));
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(kBinary.c_str(), argv.data());
-        _exit(127);
-    }
-    in.CloseRead();
-    out.CloseWrite();
-    err.CloseWrite();
-    signal(SIGPIPE, SIG_IGN);
-
-    Outcome outcome;
-    std::size_t written = 0;
-    if (input.empty()) in.CloseWrite();
-    bool outOpen = true, errOpen = true;
-    while (outOpen || errOpen) {
-        std::vector<pollfd> fds;
-        if (in.write() >= 0) fds.push_back({in.write(), POLLOUT, 0});
-        if (outOpen) fds.push_back({out.read(), POLLIN, 0});
-        if (errOpen) fds.push_back({err.read(), POLLIN, 0});
-        if (poll(fds.data(), fds.size(), 10000) <= 0) break;
-        for (const pollfd& p : fds) {
-            if (!p.revents) continue;
-            if (p.fd == in.write()) {
-                const ssize_t n = ::write(p.fd, input.data() + written, input.size() - written);
-                if (n <= 0 || (written += n) == input.size()) in.CloseWrite();
-                continue;
-            }
-            char buffer[65536];
-            const ssize_t n = ::read(p.fd, buffer, sizeof buffer);
-            std::string& sink = p.fd == out.read() ? outcome.out : outcome.err;
-            if (n > 0) sink.append(buffer, n);
-            else (p.fd == out.read() ? outOpen : errOpen) = false;
-        }
-    }
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    outcome.peakKilobytes = usage.ru_maxrss;
-    return outcome;
-}
+using glyphveil_test::kBinary;
+using glyphveil_test::Outcome;
+using glyphveil_test::RunGlyphveil;
 
 std::string Encoded(std::u16string_view address, std::u16string_view text) {
     return qbx::text::Utf16ToUtf8(qbx::encoder::EncodeMailtoLink(address, text));
@@ -296,6 +212,10 @@ TEST(Glyphveil, VersionAndHelp) {
         {{"encode", "a@b", "-h"}, "Usage: glyphveil encode [--subject S]"},
         {{"help", "relink"}, "Usage: glyphveil relink"},
         {{"relink", "--help"}, "Usage: glyphveil relink"},
+        {{"help", "protect"}, "Usage: glyphveil protect"},
+        {{"protect", "--help"}, "Usage: glyphveil protect"},
+        {{"help", "check"}, "Usage: glyphveil check"},
+        {{"check", "-h"}, "Usage: glyphveil check"},
     };
     for (const auto& h : helps) {
         SCOPED_TRACE(h.args.back());
@@ -305,11 +225,25 @@ TEST(Glyphveil, VersionAndHelp) {
         EXPECT_EQ(help.err, "");
     }
     const Outcome all = RunGlyphveil({"help"});
-    for (const char* command : {"encode", "relink", "--version"}) {
+    for (const char* command : {"encode", "relink", "protect", "check", "--version"}) {
         EXPECT_NE(all.out.find(command), std::string::npos) << command;
     }
     ExpectRefused(RunGlyphveil({"help", "bogus"}));
     ExpectRefused(RunGlyphveil({"--version", "x"}));
+}
+
+// A tool started on every save of a page must not pay for loading Qt or SQLite.
+TEST(Glyphveil, NeedsNeitherQtNorSqliteNorThePlatformLibrary) {
+    std::FILE* pipe = popen(("readelf -d '" + kBinary + "' 2>&1").c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string dynamic;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dynamic.append(buffer, n);
+    ASSERT_EQ(pclose(pipe), 0) << dynamic;
+    ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+    for (const char* library : {"libQt", "libsqlite", "libqbxplatform"}) {
+        EXPECT_EQ(dynamic.find(library), std::string::npos) << library << " in\n" << dynamic;
+    }
 }
 
 TEST(Glyphveil, VersionMatchesTheModulesVersionNote) {
@@ -500,6 +434,21 @@ std::string ReadFile(const std::string& path) {
 
 int ExitStatus(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
 
+// A full disk is reported, not taken for success.
+TEST(Glyphveil, AnOutputThatCannotBeWrittenIsReported) {
+    if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+    for (const std::string command : {"encode a@b x", "relink --address a@b", "protect",
+                                       "check -"}) {
+        SCOPED_TRACE(command);
+        const TempFile err("");
+        const std::string line = "printf 'me@x.ru <a href=mailto:a@b.ru>x</a>' | '" + kBinary + "' " +
+                                 command + " > /dev/full 2> '" + err.path() + "'";
+        EXPECT_EQ(ExitStatus(std::system(line.c_str())), 1);
+        EXPECT_NE(ReadFile(err.path()).find("cannot write the output"), std::string::npos)
+            << ReadFile(err.path());
+    }
+}
+
 // An editor runs a filter with the lines in a temporary file as standard input and another one
 // taking standard output.
 TEST(GlyphveilEditorFilter, FilesAsStandardInputAndOutput) {
@@ -528,5 +477,175 @@ TEST(GlyphveilEditorFilter, FiltersLinesInVim) {
     EXPECT_EQ(ReadFile(file.path()),
               "first line\nHi " + Encoded(u"mailto:a@b", u"Пишите") + ", bye\nlast line\n");
 }
+
+namespace protect_tests {
+
+namespace fs = std::filesystem;
+
+// A scratch folder, removed with everything in it.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        char name[] = "/tmp/glyphveil_site_XXXXXX";
+        if (!mkdtemp(name)) std::abort();
+        root_ = name;
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root_, ignored);
+    }
+    const fs::path& root() const { return root_; }
+    fs::path Write(const std::string& relative, const std::string& content) const {
+        const fs::path path = root_ / relative;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+
+private:
+    fs::path root_;
+};
+
+const std::string kPage = "<!DOCTYPE html>\n<p>Write to <a href=\"mailto:ivan@example.ru\">Иван</a>.</p>\n";
+const std::string kCleanPage = "<!DOCTYPE html>\n<p>No address here.</p>\n";
+
+std::string Protected(const std::string& html) { return glyphveil::ProtectHtml(html, false).html; }
+
+TEST(GlyphveilProtect, ProtectsAFolderAndASecondRunChangesNothing) {
+    const ScratchFolder site;
+    const fs::path index = site.Write("index.html", kPage);
+    const fs::path page = site.Write("sub/Page.HTM", kPage);
+    const fs::path clean = site.Write("sub/clean.html", kCleanPage);
+    const fs::path text = site.Write("notes.txt", kPage);
+    fs::permissions(page, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const auto cleanTime = fs::last_write_time(clean);
+
+    const Outcome first = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.err, "");
+    EXPECT_EQ(first.out, index.string() + ": protected 1 link\n" + page.string() +
+                             ": protected 1 link\n");
+    EXPECT_EQ(ReadFile(index.string()), Protected(kPage));
+    EXPECT_EQ(ReadFile(page.string()), Protected(kPage));
+    EXPECT_EQ(fs::status(page).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(ReadFile(text.string()), kPage);  // not an HTML file
+    EXPECT_EQ(fs::last_write_time(clean), cleanTime);
+    // No temporary file is left behind.
+    std::size_t entries = 0;
+    for (const auto& e : fs::recursive_directory_iterator(site.root())) entries += e.is_regular_file();
+    EXPECT_EQ(entries, 4u);
+
+    const auto indexTime = fs::last_write_time(index);
+    const Outcome second = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.out, "");
+    EXPECT_EQ(ReadFile(index.string()), Protected(kPage));
+    EXPECT_EQ(fs::last_write_time(index), indexTime);
+
+    const Outcome check = RunGlyphveil({"check", site.root().string()});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(check.out, "");
+}
+
+TEST(GlyphveilProtect, AFailedFileLeavesTheOthersDone) {
+    const ScratchFolder site;
+    const fs::path bad = site.Write("a_bad.html", "<a href=mailto:a@b.ru>\xC3</a>");
+    const fs::path binary = site.Write("b_binary.html", std::string("\x89PNG\0\0<a href=mailto:a@b.ru>", 27));
+    const fs::path readOnly = site.Write("c_readonly.html", kPage);
+    const fs::path good = site.Write("d_good.html", kPage);
+    fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
+
+    const Outcome o = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find(bad.string() + ": not valid UTF-8; left as it is"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(binary.string() + ": not HTML"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFile(bad.string()), "<a href=mailto:a@b.ru>\xC3</a>");
+    EXPECT_EQ(ReadFile(good.string()), Protected(kPage));
+    EXPECT_NE(o.err.find(readOnly.string() + ": not protected"), std::string::npos) << o.err;
+    EXPECT_EQ(ReadFile(readOnly.string()), kPage);
+    // One line per failure.
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 3);
+}
+
+TEST(GlyphveilProtect, LinksAreFollowedOnlyInsideTheTree) {
+    const ScratchFolder site, outside;
+    const fs::path target = site.Write("pages/real.html", kPage);
+    const fs::path foreign = outside.Write("foreign.html", kPage);
+    fs::create_symlink(target, site.root() / "inside.html");
+    fs::create_symlink(foreign, site.root() / "outside.html");
+    fs::create_symlink(site.root() / "missing.html", site.root() / "dangling.html");
+
+    const Outcome o = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(ReadFile(target.string()), Protected(kPage));
+    EXPECT_TRUE(fs::is_symlink(site.root() / "inside.html"));
+    EXPECT_EQ(ReadFile(foreign.string()), kPage);
+    EXPECT_NE(o.err.find("outside.html: a link to " + foreign.string()), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("dangling.html: a link whose target cannot be found"), std::string::npos)
+        << o.err;
+}
+
+TEST(GlyphveilProtect, FiltersStandardInput) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"protect"}, std::vector<std::string>{"protect", "-"}}) {
+        const Outcome o = RunGlyphveil(args, kPage);
+        EXPECT_EQ(o.status, 0);
+        EXPECT_EQ(o.out, Protected(kPage));
+    }
+    const Outcome text = RunGlyphveil({"protect", "--text"}, "<p>me@x.ru</p>");
+    EXPECT_EQ(text.out, "<p>&#109;&#101;&#64;&#120;&#46;&#114;&#117;</p>");
+    ExpectRefused(RunGlyphveil({"protect"}, "<p>\xFF</p>"));
+    ExpectRefused(RunGlyphveil({"protect", "--bogus"}));
+    ExpectRefused(RunGlyphveil({"protect", "-", "x.html"}));
+    ExpectRefused(RunGlyphveil({"protect", "--text", "--text"}));
+}
+
+TEST(GlyphveilProtect, AFolderOfTenThousandFiles) {
+    const ScratchFolder site;
+    for (int i = 0; i < 10000; ++i) {
+        // Appended piece by piece: GCC 12 at -O3 warns falsely (-Wrestrict) on "d" + string.
+        std::string name = "d";
+        name += std::to_string(i % 10);
+        name += "/p";
+        name += std::to_string(i);
+        name += ".html";
+        site.Write(name,
+                   i % 2 == 0 ? kPage : kCleanPage);
+    }
+    const Outcome o = RunGlyphveil({"protect", site.root().string()});
+    EXPECT_EQ(o.status, 0);
+    EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 5000);
+    EXPECT_EQ(ReadFile((site.root() / "d4/p9994.html").string()), Protected(kPage));
+    EXPECT_EQ(ReadFile((site.root() / "d5/p9995.html").string()), kCleanPage);
+}
+
+TEST(GlyphveilCheck, ReportsWhatAHarvesterFinds) {
+    const ScratchFolder site;
+    const fs::path page = site.Write(
+        "index.html",
+        "<title>me@x.ru</title>\n<!-- old@x.ru -->\n<a href='mailto:a@b.ru'>Пишите: a@b.ru</a>\n");
+    site.Write("protected.html", Protected(kPage));
+    const Outcome o = RunGlyphveil({"check", site.root().string()});
+    EXPECT_EQ(o.status, 1);
+    const std::string name = page.string();
+    EXPECT_EQ(o.out, name + ":1:8: me@x.ru\n" + name + ":2:6: old@x.ru\n" + name +
+                         ":3:17: a@b.ru\n" + name + ":3:33: a@b.ru\n");
+    EXPECT_EQ(o.err, "");
+
+    EXPECT_EQ(RunGlyphveil({"check", (site.root() / "protected.html").string()}).status, 0);
+    const Outcome missing = RunGlyphveil({"check", (site.root() / "nope.html").string()});
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_NE(missing.err.find("nope.html"), std::string::npos);
+    const Outcome piped = RunGlyphveil({"check", "-"}, "x\n  me@x.ru");
+    EXPECT_EQ(piped.status, 1);
+    EXPECT_EQ(piped.out, "-:2:3: me@x.ru\n");
+    ExpectRefused(RunGlyphveil({"check"}));
+    ExpectRefused(RunGlyphveil({"check", "-", "-"}));
+    ExpectRefused(RunGlyphveil({"check", "--text", "x"}));
+}
+
+}  // namespace protect_tests
 
 }  // namespace

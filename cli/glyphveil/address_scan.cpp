@@ -1,0 +1,75 @@
+#include "cli/glyphveil/address_scan.h"
+
+#include <cstring>
+
+namespace glyphveil {
+namespace {
+
+bool IsAsciiAlnum(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+bool IsLocalByte(unsigned char c) {
+    return IsAsciiAlnum(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-' || c >= 0x80;
+}
+bool IsLabelByte(unsigned char c) { return IsAsciiAlnum(c) || c == '-' || c >= 0x80; }
+bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+
+// The end of the domain that begins at `from`, or `from` when there is none.
+std::size_t DomainEnd(std::string_view s, std::size_t from) {
+    std::size_t end = from, labels = 0, lastLabelLength = 0;
+    std::size_t i = from;
+    for (;;) {
+        const std::size_t labelStart = i;
+        while (i < s.size() && IsLabelByte(static_cast<unsigned char>(s[i]))) ++i;
+        if (i == labelStart) break;
+        if (s[labelStart] == '-' || s[i - 1] == '-') break;
+        ++labels;
+        lastLabelLength = i - labelStart;
+        end = i;
+        if (i + 1 < s.size() && s[i] == '.' && IsLabelByte(static_cast<unsigned char>(s[i + 1]))) {
+            ++i;
+        } else {
+            break;
+        }
+    }
+    return labels >= 2 && lastLabelLength >= 2 ? end : from;
+}
+
+}  // namespace
+
+std::vector<FoundAddress> FindAddresses(std::string_view s) {
+    std::vector<FoundAddress> found;
+    // Line and column of the byte at `counted`, kept up to date as the scan moves on.
+    std::size_t line = 1, column = 1, counted = 0;
+    std::size_t resume = 0;  // no address may begin before this
+    for (std::size_t at = 0; at < s.size(); ++at) {
+        const void* hit = std::memchr(s.data() + at, '@', s.size() - at);
+        if (!hit) break;
+        at = static_cast<std::size_t>(static_cast<const char*>(hit) - s.data());
+        std::size_t begin = at;
+        while (begin > resume && IsLocalByte(static_cast<unsigned char>(s[begin - 1]))) --begin;
+        // A character beyond ASCII is taken whole, and dots do not open a local part.
+        while (begin < at && (IsContinuation(static_cast<unsigned char>(s[begin])) || s[begin] == '.')) {
+            ++begin;
+        }
+        if (begin == at) continue;
+        std::size_t end = DomainEnd(s, at + 1);
+        if (end == at + 1) continue;
+        // The domain's last character beyond ASCII ends whole.
+        while (end < s.size() && IsContinuation(static_cast<unsigned char>(s[end]))) ++end;
+        for (; counted < begin; ++counted) {
+            if (s[counted] == '\n') {
+                ++line;
+                column = 1;
+            } else if (!IsContinuation(static_cast<unsigned char>(s[counted]))) {
+                ++column;
+            }
+        }
+        found.push_back({begin, end - begin, line, column});
+        resume = end;
+        at = end - 1;
+    }
+    return found;
+}
+
+}  // namespace glyphveil

@@ -1,0 +1,230 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "cli/glyphveil/address_scan.h"
+#include "cli/glyphveil/cli_support.h"
+#include "cli/glyphveil/commands.h"
+#include "cli/glyphveil/html_files.h"
+#include "cli/glyphveil/html_protect.h"
+
+namespace glyphveil {
+namespace {
+
+constexpr std::string_view kProtectHelp =
+    "Usage: glyphveil protect [--text] [--] [PATH...]\n"
+    "\n"
+    "Rewrites HTML files in place so that no mailto link shows its address: the href of every\n"
+    "link to an address and the text inside it become numeric character references, and every\n"
+    "other byte of the file stays as it was. A folder stands for every *.html and *.htm file\n"
+    "below it. Files that need no change are not touched; a second run changes nothing. Each\n"
+    "changed file gets one line on standard output. Without PATH, or for \"-\", standard input\n"
+    "is protected to standard output.\n"
+    "\n"
+    "  --text   also protect addresses that stand in the text of a page\n"
+    "\n"
+    "Exit status: 0 when every file was protected, 1 when a file failed (the others are still\n"
+    "done), 2 for bad usage.\n";
+
+constexpr std::string_view kCheckHelp =
+    "Usage: glyphveil check [--] PATH...\n"
+    "\n"
+    "Lists every e-mail address that a program reading the raw bytes of the HTML files would\n"
+    "find (in text, attribute values, mailto links, scripts and comments) as\n"
+    "FILE:LINE:COLUMN: ADDRESS (COLUMN counts characters). A folder stands for every *.html and\n"
+    "*.htm file below it; \"-\" is standard input. Protected links are clean.\n"
+    "\n"
+    "Exit status: 0 when the files are clean, 1 when an address was found, 2 for bad usage or a\n"
+    "file that cannot be read.\n";
+
+std::string ReportLine(std::string_view command, const std::string& name, std::string_view message) {
+    return "glyphveil: " + OneLine(std::string(command) + ": " + name + ": " + std::string(message)) +
+           "\n";
+}
+
+void Report(std::string_view command, const std::string& name, std::string_view message) {
+    const std::string line = ReportLine(command, name, message);
+    std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string Summary(const std::string& name, const ProtectedHtml& result) {
+    std::string line = OneLine(name) + ": protected ";
+    auto count = [](int n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    if (result.links > 0) line += count(result.links, "link", "links");
+    if (result.links > 0 && result.addresses > 0) line += " and ";
+    if (result.addresses > 0) line += count(result.addresses, "address", "addresses");
+    return line + "\n";
+}
+
+// What protecting one file gave: a summary line when it changed, a message when it failed.
+struct FileOutcome {
+    bool ok = true;
+    std::string summary;
+    std::string error;
+};
+
+FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
+    FileOutcome outcome;
+    auto fail = [&](std::string_view message) {
+        outcome.ok = false;
+        outcome.error = ReportLine("protect", file.name, message);
+        return outcome;
+    };
+    if (!file.error.empty()) return fail(file.error);
+    try {
+        const InputBytes input = ReadAll(file.target.string());
+        const ProtectedHtml result = ProtectHtml(input.view(), plainAddresses);
+        if (!result.Changed()) return outcome;
+        struct stat info {};
+        if (::stat(file.target.c_str(), &info) != 0) {
+            return fail(std::string("cannot read its mode: ") + std::strerror(errno));
+        }
+        // A file marked read-only stays as it is, for the superuser too.
+        if ((info.st_mode & 0222) == 0) return fail("not protected: the file is read-only");
+        if (::access(file.target.c_str(), W_OK) != 0) {
+            return fail(std::string("not protected: ") + std::strerror(errno));
+        }
+        WriteAtomically(file.target, result.html, info.st_mode);
+        outcome.summary = Summary(file.name, result);
+    } catch (const HtmlRefusal& refusal) {
+        return fail(refusal.message + "; left as it is");
+    } catch (const Failure& failure) {
+        return fail(failure.message);
+    } catch (const std::exception& e) {
+        return fail(e.what());
+    }
+    return outcome;
+}
+
+// Protects the files on as many threads as the machine has processors (the HTML reading is
+// what takes the time), and reports them in their order as each one is done.
+bool ProtectAll(const std::vector<HtmlFile>& files, bool plainAddresses) {
+    std::vector<std::optional<FileOutcome>> outcomes(files.size());
+    std::mutex mutex;
+    std::condition_variable done;
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+            FileOutcome outcome = ProtectFile(files[i], plainAddresses);
+            const std::lock_guard<std::mutex> lock(mutex);
+            outcomes[i] = std::move(outcome);
+            done.notify_all();
+        }
+    };
+    const std::size_t threads =
+        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), files.size());
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
+    std::jthread last(work);
+
+    bool allOk = true;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        std::unique_lock<std::mutex> lock(mutex);
+        done.wait(lock, [&] { return outcomes[i].has_value(); });
+        const FileOutcome outcome = std::move(*outcomes[i]);
+        outcomes[i].reset();
+        lock.unlock();
+        if (!outcome.ok) {
+            allOk = false;
+            std::fwrite(outcome.error.data(), 1, outcome.error.size(), stderr);
+        }
+        if (!outcome.summary.empty()) WriteStdout(outcome.summary);
+    }
+    return allOk;
+}
+
+}  // namespace
+
+int Protect(std::span<const std::string_view> args) {
+    static constexpr OptionRule kOptions[] = {{"--text", false}};
+    const ParsedArgs parsed = ParseArgs("protect", args, kOptions);
+    if (parsed.help) {
+        WriteStdout(kProtectHelp);
+        return kExitOk;
+    }
+    const bool plainAddresses = parsed.Has("--text");
+    std::vector<std::string> paths;
+    bool standardInput = parsed.operands.empty();
+    for (const std::string& operand : parsed.operands) {
+        if (operand == "-") {
+            if (standardInput) throw Usage("protect: \"-\" is given more than once");
+            standardInput = true;
+        } else {
+            paths.push_back(operand);
+        }
+    }
+    if (standardInput) {
+        if (!paths.empty()) throw Usage("protect: \"-\" goes alone, without files");
+        const InputBytes input = ReadAll(std::nullopt);
+        try {
+            WriteStdout(ProtectHtml(input.view(), plainAddresses).html);
+        } catch (const HtmlRefusal& refusal) {
+            throw Failure{kExitUsage, "protect: standard input: " + refusal.message};
+        }
+        return kExitOk;
+    }
+    return ProtectAll(ListHtmlFiles(paths), plainAddresses) ? kExitOk : kExitFailure;
+}
+
+int Check(std::span<const std::string_view> args) {
+    const ParsedArgs parsed = ParseArgs("check", args, {});
+    if (parsed.help) {
+        WriteStdout(kCheckHelp);
+        return kExitOk;
+    }
+    if (parsed.operands.empty()) throw Usage("check: no file or folder given");
+    bool found = false, failed = false;
+    FdSink sink(1, "the output");
+    qbx::encoder::LinkWriter out(sink);
+    auto list = [&](const std::string& name, std::string_view bytes) {
+        const std::string shown = OneLine(name);
+        for (const FoundAddress& a : FindAddresses(bytes)) {
+            found = true;
+            out.Raw(shown + ":" + std::to_string(a.line) + ":" + std::to_string(a.column) + ": " +
+                    OneLine(bytes.substr(a.offset, a.length)) + "\n");
+        }
+    };
+    std::vector<std::string> paths;
+    for (const std::string& operand : parsed.operands) {
+        if (operand != "-") paths.push_back(operand);
+    }
+    if (paths.size() + 1 == parsed.operands.size()) {
+        list("-", ReadAll(std::nullopt).view());
+    } else if (paths.size() + 1 < parsed.operands.size()) {
+        throw Usage("check: \"-\" is given more than once");
+    }
+    for (const HtmlFile& file : ListHtmlFiles(paths)) {
+        if (!file.error.empty()) {
+            out.Flush();
+            Report("check", file.name, file.error);
+            failed = true;
+            continue;
+        }
+        try {
+            const InputBytes input = ReadAll(file.target.string());
+            list(file.name, input.view());
+        } catch (const Failure& failure) {
+            out.Flush();
+            Report("check", file.name, failure.message);
+            failed = true;
+        }
+    }
+    out.Flush();
+    return failed ? kExitUsage : found ? kExitFailure : kExitOk;
+}
+
+}  // namespace glyphveil

@@ -1,0 +1,129 @@
+#include "cli/glyphveil/html_protect.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cli/glyphveil/address_scan.h"
+
+namespace glyphveil {
+namespace {
+
+struct ProtectCase {
+    const char* name;
+    std::string html;
+    std::string expected;
+    int links;
+};
+
+class ProtectHtmlTest : public ::testing::TestWithParam<ProtectCase> {};
+
+TEST_P(ProtectHtmlTest, ProtectsTheLinksAndKeepsEveryOtherByte) {
+    const ProtectCase& c = GetParam();
+    const ProtectedHtml once = ProtectHtml(c.html, false);
+    EXPECT_EQ(once.html, c.expected);
+    EXPECT_EQ(once.links, c.links);
+    EXPECT_EQ(once.addresses, 0);
+    // A second run finds nothing left to do.
+    const ProtectedHtml twice = ProtectHtml(once.html, false);
+    EXPECT_EQ(twice.html, once.html);
+    EXPECT_FALSE(twice.Changed());
+}
+
+// "a@b.ru" and "Mail" as references.
+const std::string kAddress = "&#97;&#64;&#98;&#46;&#114;&#117;";
+const std::string kMail = "&#77;&#97;&#105;&#108;";
+
+const ProtectCase kProtectCases[] = {
+    {"DoubleQuoted", R"(<p><a href="mailto:a@b.ru">Mail</a></p>)",
+     R"(<p><a href="mailto:)" + kAddress + R"(">)" + kMail + "</a></p>", 1},
+    {"QuotingAndOtherAttributesStay", R"(<a class=x HREF='MAILTO:a@b.ru' title="a@b.ru">Mail</a>)",
+     R"(<a class=x HREF='mailto:)" + kAddress + R"(' title="a@b.ru">)" + kMail + "</a>", 1},
+    {"Unquoted", "<a href=mailto:a@b.ru>Mail</a>", "<a href=mailto:" + kAddress + ">" + kMail + "</a>",
+     1},
+    {"WhiteSpaceAroundTheHref", "<a href=\" mailto:a@b.ru\n\">Mail</a>",
+     "<a href=\"mailto:" + kAddress + "\">" + kMail + "</a>", 1},
+    {"ReferencesInTheHrefAreRead", R"(<a href="mailto&#58;a&#x40;b.ru">Mail</a>)",
+     R"(<a href="mailto:)" + kAddress + R"(">)" + kMail + "</a>", 1},
+    {"SchemeWrittenAsReferences", R"(<a href="&#109;&#x61;ilto:a@b.ru">Mail</a>)",
+     R"(<a href="mailto:)" + kAddress + R"(">)" + kMail + "</a>", 1},
+    {"MarkupInsideTheLinkStays", "<a href=mailto:a@b.ru>Hi <b>you</b><!-- a@b.ru --></a>",
+     "<a href=mailto:" + kAddress + ">&#72;&#105;&#32;<b>&#121;&#111;&#117;</b><!-- a@b.ru --></a>",
+     1},
+    {"TextReferencesAreRead", "<a href=mailto:a@b.ru>&amp;&lt;</a>",
+     "<a href=mailto:" + kAddress + ">&#38;&#60;</a>", 1},
+    {"WhiteSpaceTextStays", "<a href=mailto:a@b.ru>\n  <img src=x.png>\n</a>",
+     "<a href=mailto:" + kAddress + ">\n  <img src=x.png>\n</a>", 1},
+    {"StrayEndTagInTheTextStays", "<a href=mailto:a@b.ru>x</b>y</a>",
+     "<a href=mailto:" + kAddress + ">x</b>y</a>", 1},
+    {"QueryAndEscapes", R"(<a href="mailto:a@b.ru?subject=Hi%20there">x</a>)",
+     R"(<a href="mailto:)" + kAddress +
+         R"(&#63;&#115;&#117;&#98;&#106;&#101;&#99;&#116;&#61;&#72;&#105;%20&#116;&#104;&#101;&#114;&#101;">&#120;</a>)",
+     1},
+    {"OtherLinksStay", R"(<a href="/contact">a@b.ru</a><a href="http://x">y</a>)",
+     R"(<a href="/contact">a@b.ru</a><a href="http://x">y</a>)", 0},
+    {"EmptyAddressStaysItsTextIsProtected", R"(<a href="mailto:">x</a>)",
+     R"(<a href="mailto:">&#120;</a>)", 1},
+    {"NoHref", R"(<a name="mailto:a@b.ru">x</a>)", R"(<a name="mailto:a@b.ru">x</a>)", 0},
+    {"ScriptsAndCommentsStay", "<script>x='<a href=mailto:a@b.ru>'</script><!--<a href=mailto:a@b.ru>-->",
+     "<script>x='<a href=mailto:a@b.ru>'</script><!--<a href=mailto:a@b.ru>-->", 0},
+    {"TwoLinks", "<a href=mailto:a@b.ru>Mail</a> and <a href='mailto:a@b.ru'>Mail</a>",
+     "<a href=mailto:" + kAddress + ">" + kMail + "</a> and <a href='mailto:" + kAddress + "'>" +
+         kMail + "</a>",
+     2},
+    {"NothingToDo", "<p>Hello</p>", "<p>Hello</p>", 0},
+    {"Empty", "", "", 0},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ProtectHtmlTest, ::testing::ValuesIn(kProtectCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ProtectHtml, PlainAddressesInTextOnlyWithTheOption) {
+    const std::string html =
+        "<title>me@x.ru</title><p title='t@x.ru'>Write: me@x.ru.</p><script>s='me@x.ru'</script>"
+        "<!-- me@x.ru -->";
+    EXPECT_FALSE(ProtectHtml(html, false).Changed());
+    const ProtectedHtml result = ProtectHtml(html, true);
+    const std::string me = "&#109;&#101;&#64;&#120;&#46;&#114;&#117;";
+    EXPECT_EQ(result.html, "<title>" + me + "</title><p title='t@x.ru'>Write: " + me +
+                               ".</p><script>s='me@x.ru'</script><!-- me@x.ru -->");
+    EXPECT_EQ(result.addresses, 2);
+    EXPECT_FALSE(ProtectHtml(result.html, true).Changed());
+}
+
+TEST(ProtectHtml, RefusesWhatIsNotHtml) {
+    for (const std::string& bad : {std::string("<a href=mailto:a@b.ru>\xC3</a>"),
+                                   std::string("<a href=mailto:a@b.ru>x\0y</a>", 27)}) {
+        EXPECT_THROW(ProtectHtml(bad, false), HtmlRefusal);
+    }
+}
+
+struct ScanCase {
+    std::string text;
+    std::vector<std::string> found;  // "line:column:address"
+};
+
+TEST(FindAddresses, FindsWhatAHarvesterWould) {
+    const ScanCase cases[] = {
+        {"a@b.ru", {"1:1:a@b.ru"}},
+        {"<a href=\"mailto:ivan.petrov+list@mail.example.ru\">", {"1:17:ivan.petrov+list@mail.example.ru"}},
+        {"Пишите: ivan@пример.рф\nи x_y@a-b.com.", {"1:9:ivan@пример.рф", "2:3:x_y@a-b.com"}},
+        {"..a@b.ru a@b.r a@b x@-b.ru x@b-.ru @b.ru a@.ru", {"1:3:a@b.ru"}},
+        {"name [at] host.ru, a&#64;b.ru, &#97;&#64;&#98;", {}},
+        {"one@a.ru,two@b.ru", {"1:1:one@a.ru", "1:10:two@b.ru"}},
+        {"user@[10.0.0.1] a@b@c.ru", {"1:19:b@c.ru"}},
+        {"\n\n   x@y.io\r\n", {"3:4:x@y.io"}},
+    };
+    for (const ScanCase& c : cases) {
+        std::vector<std::string> found;
+        for (const FoundAddress& a : FindAddresses(c.text)) {
+            found.push_back(std::to_string(a.line) + ":" + std::to_string(a.column) + ":" +
+                            c.text.substr(a.offset, a.length));
+        }
+        EXPECT_EQ(found, c.found) << c.text;
+    }
+}
+
+}  // namespace
+}  // namespace glyphveil
