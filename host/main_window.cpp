@@ -160,13 +160,11 @@ void MainWindow::setPlugins(PluginSet plugins) {
         LoadedPlugin* p = plugin.get();
         const QString name = MenuText(FromU16(p->menuName()));
         QAction* configure = settings->addAction(name, this, [this, p] {
-            const CallOutcome outcome = p->Configure();
-            if (!outcome.ok) showPluginFailure(*p, outcome);
+            callPlugin(*p, [p] { return p->Configure(); });
         });
         configure->setEnabled(p->hasConfig());
         QAction* info = about->addAction(name, this, [this, p] {
-            const CallOutcome outcome = p->ShowAbout();
-            if (!outcome.ok) showPluginFailure(*p, outcome);
+            callPlugin(*p, [p] { return p->ShowAbout(); });
         });
         info->setEnabled(p->hasAbout());
     }
@@ -219,6 +217,14 @@ void MainWindow::runPlugin(std::size_t index) {
     selection.insertText(FromU16(run.text));
     selection.endEditBlock();
     editor_->setTextCursor(selection);
+}
+
+void MainWindow::callPlugin(LoadedPlugin& plugin, const std::function<CallOutcome()>& call) {
+    if (pluginRunning_) return;
+    pluginRunning_ = true;
+    const CallOutcome outcome = call();
+    pluginRunning_ = false;
+    if (!outcome.ok) showPluginFailure(plugin, outcome);
 }
 
 void MainWindow::showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome) {
@@ -309,11 +315,12 @@ bool MainWindow::maybeSave() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (maybeSave()) {
-        event->accept();
-    } else {
+    // A plug-in's window runs its own loop inside the call; the window stays until it returns.
+    if (pluginRunning_ || !maybeSave()) {
         event->ignore();
+        return;
     }
+    event->accept();
 }
 
 void MainWindow::rememberRecent(const QString& path) {
