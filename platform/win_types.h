@@ -77,6 +77,8 @@ typedef intptr_t LPARAM;
 typedef uintptr_t WPARAM;
 typedef intptr_t LRESULT;
 typedef DWORD COLORREF;
+/* A module instance; ShellExecuteA returns a status in one (greater than 32 on success). */
+typedef struct QbxInstance* HINSTANCE;
 
 typedef struct RECT {
     LONG left;

@@ -1,6 +1,10 @@
-// What the module needs of its windows. The forms layer provides them; until it does, the module
-// has none and the members that would show one report E_NOTIMPL.
+// What the module needs of its windows, named by what Plugin, Config and About do with them and
+// by no window class. module.cpp installs the real windows; a program that installs none gets
+// E_NOTIMPL from the members that would show one.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "plugin/selection_anchor.h"
 
@@ -12,9 +16,9 @@ public:
     // Loads the window unless it is loaded; loading runs its start-up step. A failure (a
     // qbx::RuntimeError from the settings store) leaves the window unshown.
     virtual void Load() = 0;
-    // Shows the window modally with no owner; returns once it is hidden or unloaded. The window
-    // sets ResultText from its insert button only.
-    virtual void ShowModal() = 0;
+    // Shows the window modally with no owner; returns once it is hidden or unloaded: with the
+    // text the insert button handed over, or nullopt when the window closed without it.
+    virtual std::optional<std::u16string> ShowModal() = 0;
 
 protected:
     ~EncoderWindow() = default;

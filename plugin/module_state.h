@@ -6,7 +6,7 @@
 namespace qbx::plugin {
 
 // The encoder window's result as handed to Plugin: emptied at the start of each Plugin call and
-// set by the window's insert button only.
+// set from what the window's insert button handed over (the return of its modal showing).
 extern std::u16string ResultText;
 
 // "Glyphveil ver 1.0.32", from the version numbers the module carries.

@@ -8,7 +8,7 @@ PluginOutcome RunPlugin(EncoderWindow& window, std::u16string_view strSelTXT) {
     ResultText.clear();
     window.Load();
     FillBoxesFromSelection(strSelTXT, window);
-    window.ShowModal();
+    ResultText = window.ShowModal().value_or(std::u16string());
     if (ResultText.empty()) return {kDoModuleNothing, std::u16string()};
     return {kDoModuleReplaceSelection, SpliceIntoSelection(strSelTXT, ResultText)};
 }

@@ -18,7 +18,8 @@ struct PluginOutcome {
 };
 
 // Empties ResultText, loads the window, fills its boxes from the selection's first anchor, shows
-// it, and turns ResultText into the outcome. Failures (from loading or showing) propagate.
+// it, keeps what its insert button handed over in ResultText and turns that into the outcome.
+// Failures (from loading or showing) propagate, leaving ResultText empty.
 PluginOutcome RunPlugin(EncoderWindow& window, std::u16string_view strSelTXT);
 
 }  // namespace qbx::plugin

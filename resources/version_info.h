@@ -11,6 +11,12 @@ inline constexpr int kVersionMajor = 1;
 inline constexpr int kVersionMinor = 0;
 inline constexpr int kVersionRevision = 32;
 
+// The application title: the INI section, the title of every message box.
+inline constexpr std::u16string_view kAppTitle = u"Glyphveil";
+// The maker's copyright line and home page, shown and opened by the about box.
+inline constexpr std::u16string_view kCopyrightLine = u"© 2026 Kestrane Software";
+inline constexpr char kHomePageUrl[] = "https://kestrane.example/glyphveil";
+
 // The version entries as name/value pairs, in the order they are embedded.
 struct VersionEntry {
     std::string_view name;

@@ -1,21 +1,14 @@
-#include <elf.h>
-
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string_view>
 
+#include "resources/elf_notes.h"
+#include "resources/link_time_note.h"
 #include "resources/version_note.h"
 
 namespace qbx::resources {
 namespace {
 
-template <class T>
-bool ReadAt(const std::string& file, std::uint64_t offset, T& out) {
-    if (offset > file.size() || file.size() - offset < sizeof(T)) return false;
-    std::memcpy(&out, file.data() + offset, sizeof(T));
-    return true;
-}
+constexpr std::string_view kNoteName(kVersionNoteName, sizeof kVersionNoteName);
 
 std::optional<VersionInfo> ParseDescriptor(std::string_view desc) {
     if (desc.size() < 8) return std::nullopt;
@@ -39,49 +32,22 @@ std::optional<VersionInfo> ParseDescriptor(std::string_view desc) {
     }
 }
 
-// Walks the notes of one PT_NOTE segment.
-std::optional<VersionInfo> FindInNotes(std::string_view notes) {
-    while (notes.size() >= 12) {
-        std::uint32_t words[3];
-        std::memcpy(words, notes.data(), sizeof words);
-        const std::uint64_t nameSize = (std::uint64_t{words[0]} + 3) / 4 * 4;
-        const std::uint64_t descSize = (std::uint64_t{words[1]} + 3) / 4 * 4;
-        if (notes.size() - 12 < nameSize || notes.size() - 12 - nameSize < descSize) break;
-        const std::string_view name = notes.substr(12, words[0]);
-        const std::string_view desc = notes.substr(12 + nameSize, words[1]);
-        if (words[2] == kVersionNoteType &&
-            name == std::string_view(kVersionNoteName, sizeof kVersionNoteName)) {
-            return ParseDescriptor(desc);
-        }
-        notes.remove_prefix(12 + nameSize + descSize);
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 std::optional<VersionInfo> ReadVersionNote(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::optional<std::string> file = ReadWholeFile(path);
+    if (!file) return std::nullopt;
+    const std::optional<std::string> desc = FindElfNote(*file, kNoteName, kVersionNoteType);
+    if (!desc) return std::nullopt;
+    return ParseDescriptor(*desc);
+}
 
-    Elf64_Ehdr header;
-    if (!ReadAt(file, 0, header) || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 ||
-        header.e_ident[EI_CLASS] != ELFCLASS64 || header.e_ident[EI_DATA] != ELFDATA2LSB ||
-        header.e_phentsize != sizeof(Elf64_Phdr)) {
-        return std::nullopt;
-    }
-    for (std::uint64_t i = 0; i < header.e_phnum; ++i) {
-        Elf64_Phdr segment;
-        if (!ReadAt(file, header.e_phoff + i * sizeof(Elf64_Phdr), segment)) return std::nullopt;
-        if (segment.p_type != PT_NOTE) continue;
-        if (segment.p_offset > file.size() || file.size() - segment.p_offset < segment.p_filesz) {
-            return std::nullopt;
-        }
-        const std::string_view notes(file.data() + segment.p_offset, segment.p_filesz);
-        if (std::optional<VersionInfo> info = FindInNotes(notes)) return info;
-    }
-    return std::nullopt;
+std::optional<std::int64_t> ReadLinkTimeNote(std::string_view file) {
+    const std::optional<std::string> desc = FindElfNote(file, kNoteName, kLinkTimeNoteType);
+    if (!desc || desc->size() != 8) return std::nullopt;
+    std::uint32_t words[2];
+    std::memcpy(words, desc->data(), sizeof words);
+    return static_cast<std::int64_t>((std::uint64_t{words[1]} << 32) | words[0]);
 }
 
 }  // namespace qbx::resources

@@ -9,6 +9,8 @@ packages=(
   libsqlite3-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core
+  # the about box's month and weekday names are tested in Russian and C
+  locales
   libgumbo-dev
   # tests only: windows under a virtual X server, links read back by a browser, a second
   # compiler with the fuzzing runtime
@@ -21,13 +23,23 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ "$(id -u)" -ne 0 ]; then
-  echo "missing packages: ${missing[*]}" >&2
-  echo "run as root: sudo $0" >&2
-  exit 1
+if [ ${#missing[@]} -gt 0 ]; then
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "missing packages: ${missing[*]}" >&2
+    echo "run as root: sudo $0" >&2
+    exit 1
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq
+  apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
-export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+# The Russian locale the about box tests use.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU.utf-\?8'; then
+  if [ "$(id -u)" -eq 0 ]; then
+    localedef -i ru_RU -f UTF-8 ru_RU.UTF-8
+  else
+    echo "locale ru_RU.UTF-8 missing (its tests skip); to add it: sudo $0" >&2
+  fi
+fi

@@ -137,11 +137,13 @@ std::u16string FolderOfModule(std::u16string_view modulePath) {
     return folder;
 }
 
-std::u16string AppFolder() {
+std::u16string ModuleFilePath() {
     std::string path = ThisModulePath();
     // File names are UTF-8; a name that is not keeps its bytes as ANSI characters.
     auto wide = text::Utf8ToUtf16(path);
-    return FolderOfModule(wide ? *wide : text::FromAnsi(path));
+    return wide ? *wide : text::FromAnsi(path);
 }
+
+std::u16string AppFolder() { return FolderOfModule(ModuleFilePath()); }
 
 }  // namespace qbx::settings

@@ -38,6 +38,8 @@ void RegWriteString(HKEY root, std::u16string_view name, std::u16string_view val
 // The folder that holds the loaded file with this code (the module, or the program it is linked
 // into), ending in "/": this platform's separator where Windows has "\". The root folder is "/".
 std::u16string AppFolder();
+// The full path of that loaded file, in the same form.
+std::u16string ModuleFilePath();
 // The folder part of a module's full path as AppFolder gives it: "/opt/q/glyvel.qbx" gives
 // "/opt/q/", "/glyvel.qbx" gives "/".
 std::u16string FolderOfModule(std::u16string_view modulePath);

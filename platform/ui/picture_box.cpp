@@ -4,10 +4,16 @@
 
 namespace qbx::ui {
 
-PictureBox::PictureBox(int width_px, int height_px)
-    : surface_(width_px, height_px), picture_(gdi::Picture::Empty()) {
+PictureBox::PictureBox(int width_px, int height_px) : PictureBox(std::u16string(), width_px, height_px) {}
+
+PictureBox::PictureBox(std::u16string name, int width_px, int height_px)
+    : Control(std::move(name)),
+      ElementContainer(gdi::ScaleMode::Pixels),
+      surface_(width_px, height_px),
+      picture_(gdi::Picture::Empty()) {
     surface_.SetBackColor(static_cast<std::int32_t>(0x80000005u));
     surface_.SetForeColor(static_cast<std::int32_t>(0x80000008u));
+    surface_.SetPresentHandler([this] { Changed(ControlChange::Image); });
     Render();
 }
 
@@ -16,14 +22,35 @@ void PictureBox::SetPicture(PicturePtr picture) {
     Render();
 }
 
+void PictureBox::SetBackColor(std::int32_t color) {
+    surface_.SetBackColor(color);
+    Render();
+}
+
 void PictureBox::SetAutoRedraw(bool on) {
     if (on) Render();
     surface_.SetAutoRedraw(on);
 }
 
+void PictureBox::OnBoundsChanged() {
+    const RECT r = PixelRect();
+    surface_.Resize(r.right - r.left, r.bottom - r.top);
+    Render();
+}
+
 void PictureBox::Render() {
     surface_.Clear();
     if (picture_->type() != gdi::PictureType::None) surface_.PaintPicture(*picture_, 0, 0);
+    Changed(ControlChange::Image);
 }
+
+void PictureBox::PaintBox(gdi::Surface& target) const {
+    if (target.width() != surface_.width() || target.height() != surface_.height())
+        target.Resize(surface_.width(), surface_.height());
+    BitBlt(target.hdc(), 0, 0, surface_.width(), surface_.height(), surface_.hdc(), 0, 0, SRCCOPY);
+    PaintElements(target);
+}
+
+void PictureBox::ElementsChanged() { Changed(ControlChange::Image); }
 
 }  // namespace qbx::ui

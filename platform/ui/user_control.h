@@ -11,7 +11,7 @@
 // Siting a control on a form, in this order: set the ambient properties (display name, back
 // colour), NotifyReadProperties with the form's stored values (skip it for a new instance),
 // SetSize with the extender's size in twips, then put it on screen in a ControlHost
-// (control_host.h) and connect its events.
+// (platform/ui/qt/control_host.h, inside qbxplatform) and connect its events.
 #pragma once
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 
 #include "controls/checkboxx.h"
 #include "controls/xpb.h"
-#include "platform/ui/control_host.h"
+#include "platform/ui/qt/control_host.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/window.h"
 #include "tests/controls/xpb_test_support.h"

@@ -24,6 +24,8 @@ public:
     std::u16string linkText;
     std::u16string result;
     std::optional<RuntimeError> startUpFailure;
+    // What the insert button handed over during the current showing.
+    std::optional<std::u16string> inserted;
     // Runs while the window is "shown"; the window's buttons are the members below.
     std::function<void(ScriptedEncoderWindow&)> script;
 
@@ -35,13 +37,15 @@ public:
     }
     void SetAddressText(std::u16string_view text) override { address = text; }
     void SetLinkText(std::u16string_view text) override { linkText = text; }
-    void ShowModal() override {
+    std::optional<std::u16string> ShowModal() override {
         ++showings;
+        inserted.reset();
         if (script) script(*this);
+        return inserted;
     }
 
     // The insert button: hands the result box's text over and hides the window.
-    void PressInsert() { ResultText = result; }
+    void PressInsert() { inserted = result; }
     // The close button: hides the window.
     void PressClose() {}
     // The close picture: unloads the window.

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/surface.h"
-#include "platform/ui/control_host.h"
+#include "platform/ui/qt/control_host.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/window.h"
 

@@ -7,7 +7,7 @@
 
 #include "encoder/mailto_encoder.h"
 
-namespace qbx::encoder {
+namespace qbx::forms {
 
 // Shown in the result box while an encoding runs.
 inline constexpr std::u16string_view kEncodingBusyText = u"Идет шифрование...";
@@ -27,6 +27,6 @@ protected:
 // the busy text, then the link of the address box and the link-text box. `processMessages` runs
 // after every encoder step; an action started from it runs to its end first, and this one then
 // writes its own link.
-void RunEncodeAction(EncodeActionBoxes& boxes, const StepCallback& processMessages);
+void RunEncodeAction(EncodeActionBoxes& boxes, const encoder::StepCallback& processMessages);
 
-}  // namespace qbx::encoder
+}  // namespace qbx::forms

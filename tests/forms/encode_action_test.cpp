@@ -1,4 +1,4 @@
-#include "encoder/encode_action.h"
+#include "forms/encode_action.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace qbx::encoder {
+namespace qbx::forms {
 namespace {
 
 // The encoder window's boxes, recording every text the result box receives.
@@ -91,4 +91,4 @@ TEST(RunEncodeAction, TextIsReadAfterTheBusyTextIsShown) {
 }
 
 }  // namespace
-}  // namespace qbx::encoder
+}  // namespace qbx::forms

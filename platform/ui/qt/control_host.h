@@ -1,6 +1,6 @@
 // A Qt widget that puts a user control on screen: it shows the control's retained image and
 // turns Qt's input into the control's notifications (mouse with tracking, focus, keys, access
-// keys), and maps the mouse capture to Qt's mouse grab.
+// keys), and maps the mouse capture to Qt's mouse grab. Internal to qbxplatform's Qt back end.
 #pragma once
 
 #include <QImage>
@@ -16,8 +16,10 @@ namespace qbx::ui {
 
 class ControlHost : public QWidget, private WindowSite {
 public:
-    // Hosts `control` (which must outlive the widget) at its surface's size.
-    explicit ControlHost(UserControl& control, QWidget* parent = nullptr);
+    // Hosts `control` (which must outlive the widget, or be let go by Detach first) at its
+    // surface's size. Without `notify_focus` the widget leaves focus notifications to whoever
+    // tracks the focus (a form's model).
+    explicit ControlHost(UserControl& control, QWidget* parent = nullptr, bool notify_focus = true);
     ~ControlHost() override;
 
     UserControl& control() { return control_; }
@@ -25,6 +27,9 @@ public:
     const QImage& shown_image() const { return shown_; }
     // Re-reads the control's access keys (after its caption changed from outside input).
     void UpdateAccessKeys();
+    // Lets the control go: the widget no longer touches it and ignores further input, so it can
+    // be deleted later, after the control.
+    void Detach();
 
     QSize sizeHint() const override;
 
@@ -52,6 +57,8 @@ private:
     float ToScaleY(double pixels) const;
 
     UserControl& control_;
+    bool notify_focus_ = true;
+    bool detached_ = false;
     QImage shown_;
     std::u16string access_keys_;
     std::vector<QShortcut*> shortcuts_;
@@ -62,7 +69,13 @@ private:
 // 13, Escape 27, Tab 9, ...); 0 for keys without one.
 std::int16_t VirtualKeyOf(int qt_key);
 
-// Installs Qt's event processing as the message pump (QCoreApplication::processEvents).
+// Installs Qt's event processing as the message pump. The pump is cheap when called often: every
+// call delivers the posted events (queued calls, repaints), and the window system's input is
+// read (QCoreApplication::processEvents) at the first call and then at most once every
+// kQtPumpIntervalMicroseconds.
 void InstallQtMessagePump();
+// Installs the Qt pump unless some pump is installed; true when it installed one.
+bool InstallQtMessagePumpIfNone();
+inline constexpr int kQtPumpIntervalMicroseconds = 5000;
 
 }  // namespace qbx::ui

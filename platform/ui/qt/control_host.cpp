@@ -1,4 +1,4 @@
-#include "platform/ui/control_host.h"
+#include "platform/ui/qt/control_host.h"
 
 #include <QCoreApplication>
 #include <QFocusEvent>
@@ -74,10 +74,6 @@ std::int16_t VirtualKeyOf(int qt_key) {
     }
 }
 
-void InstallQtMessagePump() {
-    SetMessagePump([] { QCoreApplication::processEvents(); });
-}
-
 QImage ControlHost::ToImage(const gdi::Surface& surface) {
     QImage image(surface.width(), surface.height(), QImage::Format_RGB32);
     const auto& pixels = surface.pixels();
@@ -91,8 +87,8 @@ QImage ControlHost::ToImage(const gdi::Surface& surface) {
     return image;
 }
 
-ControlHost::ControlHost(UserControl& control, QWidget* parent)
-    : QWidget(parent), control_(control) {
+ControlHost::ControlHost(UserControl& control, QWidget* parent, bool notify_focus)
+    : QWidget(parent), control_(control), notify_focus_(notify_focus) {
     setMouseTracking(true);  // moves arrive without a button held: hover needs them
     // Tab reaches the control; of the mouse buttons only the left one gives it the focus
     // (mousePressEvent), as with any push-button.
@@ -105,16 +101,23 @@ ControlHost::ControlHost(UserControl& control, QWidget* parent)
     UpdateAccessKeys();
 }
 
-ControlHost::~ControlHost() {
+ControlHost::~ControlHost() { Detach(); }
+
+void ControlHost::Detach() {
+    if (detached_) return;
     if (control_.window().site() == this) control_.window().SetSite(nullptr);
     if (GetCapture() == control_.hWnd()) ReleaseCapture();
+    if (QWidget::mouseGrabber() == this) releaseMouse();
+    detached_ = true;
 }
 
 QSize ControlHost::sizeHint() const {
+    if (detached_) return shown_.size();
     return QSize(control_.surface().width(), control_.surface().height());
 }
 
 void ControlHost::UpdateAccessKeys() {
+    if (detached_) return;
     std::u16string keys = control_.AccessKeys();
     if (keys == access_keys_) return;
     access_keys_ = keys;
@@ -126,6 +129,7 @@ void ControlHost::UpdateAccessKeys() {
                                        this);
         shortcut->setContext(Qt::WindowShortcut);
         QObject::connect(shortcut, &QShortcut::activated, this, [this, key] {
+            if (detached_) return;
             // As with any access key, the control takes the focus first when it can.
             if (isEnabled() && focusPolicy() != Qt::NoFocus) setFocus(Qt::ShortcutFocusReason);
             control_.NotifyAccessKeyPress(static_cast<std::int16_t>(key));
@@ -135,7 +139,7 @@ void ControlHost::UpdateAccessKeys() {
 }
 
 void ControlHost::paintEvent(QPaintEvent* /*event*/) {
-    shown_ = ToImage(control_.surface());
+    if (!detached_) shown_ = ToImage(control_.surface());
     QPainter painter(this);
     painter.drawImage(0, 0, shown_);
 }
@@ -171,6 +175,7 @@ float ControlHost::ToScaleY(double pixels) const {
 }
 
 void ControlHost::mousePressEvent(QMouseEvent* event) {
+    if (detached_) return;
     const std::int16_t button = ButtonCode(event->button());
     if (button == 0) return;
     if (button == kLeftButton) {
@@ -182,12 +187,14 @@ void ControlHost::mousePressEvent(QMouseEvent* event) {
 }
 
 void ControlHost::mouseMoveEvent(QMouseEvent* event) {
+    if (detached_) return;
     const QPointF p = event->position();
     control_.NotifyMouseMove(ButtonMask(event->buttons()), ShiftOf(event->modifiers()),
                              ToScaleX(p.x()), ToScaleY(p.y()));
 }
 
 void ControlHost::mouseReleaseEvent(QMouseEvent* event) {
+    if (detached_) return;
     const std::int16_t button = ButtonCode(event->button());
     if (button == 0) return;
     const QPointF p = event->position();
@@ -199,17 +206,17 @@ void ControlHost::mouseReleaseEvent(QMouseEvent* event) {
 
 void ControlHost::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
-    control_.NotifyEnterFocus();
+    if (notify_focus_ && !detached_) control_.NotifyEnterFocus();
 }
 
 void ControlHost::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
-    control_.NotifyExitFocus();
+    if (notify_focus_ && !detached_) control_.NotifyExitFocus();
 }
 
 void ControlHost::keyPressEvent(QKeyEvent* event) {
     const std::int16_t key = VirtualKeyOf(event->key());
-    if (key == 0 || key == 9) {
+    if (detached_ || key == 0 || key == 9) {
         QWidget::keyPressEvent(event);  // Tab moves the focus as usual
         return;
     }
@@ -218,7 +225,7 @@ void ControlHost::keyPressEvent(QKeyEvent* event) {
 
 void ControlHost::keyReleaseEvent(QKeyEvent* event) {
     const std::int16_t key = VirtualKeyOf(event->key());
-    if (event->isAutoRepeat() || key == 0 || key == 9) {
+    if (detached_ || event->isAutoRepeat() || key == 0 || key == 9) {
         QWidget::keyReleaseEvent(event);
         return;
     }
@@ -234,7 +241,7 @@ namespace qbx::ui {
 // instead of showing it stale when the widget is shown again.
 void ControlHost::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (GetCapture() != control_.hWnd()) return;
+    if (detached_ || GetCapture() != control_.hWnd()) return;
     control_.NotifyMouseMove(0, 0, ToScaleX(-1), ToScaleY(-1));
     if (GetCapture() == control_.hWnd()) ReleaseCapture();
 }

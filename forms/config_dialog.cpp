@@ -1,0 +1,148 @@
+#include "forms/config_dialog.h"
+
+#include "forms/about_box.h"
+#include "platform/com/runtime_error.h"
+#include "platform/gdi/gdi.h"
+#include "platform/ui/services.h"
+#include "resources/pictures.h"
+#include "resources/version_info.h"
+#include "settings/options_record.h"
+
+namespace qbx::forms {
+
+const std::u16string_view kConfigCaption = u"Настройки плагина ";
+
+namespace {
+
+struct Bounds {
+    std::int32_t left, top, width, height;
+};
+
+constexpr std::int32_t kClientWidth = 5370;
+constexpr std::int32_t kClientHeight = 3240;
+
+struct CheckSpec {
+    std::u16string_view name;
+    Bounds bounds;  // in Frame1
+    std::u16string_view caption;
+    std::int32_t tab;
+};
+constexpr Bounds kFrame1{120, 15, 5130, 2415};
+constexpr std::int32_t kFrame1Tab = 4;
+constexpr CheckSpec kChGradFill{u"chGradFill", {375, 300, 4065, 195},
+                                u"Градиентная заливка окна плагина", 0};
+constexpr CheckSpec kChRemLast{u"chRemLast", {375, 630, 4065, 195},
+                               u"Запоминать последнее введеное значение", 5};
+
+struct ButtonSpec {
+    std::u16string_view name;
+    Bounds bounds;
+    std::u16string_view caption;
+    std::int32_t pictureWidth, pictureHeight;
+    std::int32_t tab;
+};
+constexpr ButtonSpec kCmdUnload{u"cmdUnload", {375, 2580, 1845, 525}, u"Отмена", 18, 18, 1};
+constexpr ButtonSpec kCmdOK{u"cmdOK", {2400, 2580, 1845, 525}, u"OK", 0, 0, 2};
+constexpr ButtonSpec kCmdAbout{u"cmdAbout", {4425, 2580, 705, 525}, u"", 30, 29, 3};
+
+ui::Form& Configure(ui::Form& form) {
+    form.SetBorderStyle(ui::BorderStyle::FixedSingle);
+    form.SetCaption(std::u16string(kConfigCaption));
+    form.SetClientSize(kClientWidth, kClientHeight);
+    form.SetStartUpPosition(ui::StartUpPosition::CenterOwner);
+    form.SetIcon(gdi::Picture::LoadFromMemory(resources::DialogIcon()));
+    return form;
+}
+
+ui::Frame& AddFrame(ui::Form& form) {
+    auto& frame = form.AddControl<ui::Frame>(u"Frame1");
+    frame.SetBounds(kFrame1.left, kFrame1.top, kFrame1.width, kFrame1.height);
+    frame.SetTabIndex(kFrame1Tab);
+    return frame;
+}
+
+ui::CheckBox& AddCheck(ui::Form& form, ui::Frame& frame, const CheckSpec& spec) {
+    auto& check = form.AddControlIn<ui::CheckBox>(frame, std::u16string(spec.name));
+    check.SetBounds(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
+    check.SetCaption(std::u16string(spec.caption));
+    check.SetValue(ui::CheckBox::kChecked);  // as designed; loading sets it from the record
+    check.SetTabIndex(spec.tab);
+    return check;
+}
+
+controls::XpB& AddButton(ui::Form& form, const ButtonSpec& spec, std::string_view gif = {}) {
+    auto& button = form.AddUserControl<controls::XpB>(std::u16string(spec.name));
+    ui::PropertyBag design;
+    design.Set(u"Caption", std::u16string(spec.caption));
+    design.Set(u"PictureWidth", spec.pictureWidth);
+    design.Set(u"PictureHeight", spec.pictureHeight);
+    if (!gif.empty()) design.Set(u"Picture", gdi::Picture::LoadFromMemory(gif));
+    button.NotifyReadProperties(design);
+    ui::UserControlHost& host = form.HostOf(button);
+    host.SetBounds(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
+    host.SetTabIndex(spec.tab);
+    return button;
+}
+
+std::u16string Decimal(std::int32_t value) {
+    std::u16string digits;
+    for (char c : std::to_string(value)) digits.push_back(static_cast<char16_t>(c));
+    return digits;
+}
+
+}  // namespace
+
+FrmConfig::FrmConfig()
+    : form_(u"frmConfig"),
+      Frame1(AddFrame(Configure(form_))),
+      chGradFill(AddCheck(form_, Frame1, kChGradFill)),
+      chRemLast(AddCheck(form_, Frame1, kChRemLast)),
+      cmdUnload(AddButton(form_, kCmdUnload, resources::UnloadPictureGif())),
+      cmdOK(AddButton(form_, kCmdOK)),
+      cmdAbout(AddButton(form_, kCmdAbout, resources::AboutPictureGif())) {
+    form_.on_load = [this] { Form_Load(); };
+    cmdOK.Connect(controls::XpB::kClickEvent, [this] { cmdOK_Click(); });
+    cmdUnload.Connect(controls::XpB::kClickEvent, [this] { form_.Unload(); });
+    cmdAbout.Connect(controls::XpB::kClickEvent, [] { ShowAbout(); });
+    // The close box and the system menu close it as Cancel does.
+    form_.on_close_request = [this] { form_.Unload(); };
+}
+
+FrmConfig::~FrmConfig() { form_.Unload(); }
+
+void FrmConfig::Form_Load() {
+    const settings::Options options = settings::ReadOptions();  // may throw: nothing changed yet
+    chGradFill.SetValue(options.gradient ? ui::CheckBox::kChecked : ui::CheckBox::kUnchecked);
+    chRemLast.SetValue(options.rememberAddress ? ui::CheckBox::kChecked
+                                               : ui::CheckBox::kUnchecked);
+    remembered_address_ = options.address;
+}
+
+void FrmConfig::cmdOK_Click() {
+    try {
+        settings::WriteOptions(chGradFill.Value() != ui::CheckBox::kUnchecked,
+                               chRemLast.Value() != ui::CheckBox::kUnchecked, remembered_address_);
+    } catch (const RuntimeError& e) {
+        // The switch turned unreadable after the dialog opened: the store refused before
+        // writing anything. Say so rather than drop the user's choice silently.
+        ui::MsgBox(u"Ошибка '" + Decimal(e.number()) + u"' " + e.description(),
+                   ui::kMsgBoxCritical | ui::kMsgBoxOkOnly, resources::kAppTitle);
+    }
+    form_.Unload();
+}
+
+bool RunConfig(std::u16string_view versionText) {
+    try {
+        FrmConfig dialog;
+        dialog.form().Load();
+        dialog.form().SetCaption(dialog.form().Caption() + std::u16string(versionText));
+        dialog.form().ShowModal(nullptr);
+        return true;
+    } catch (const RuntimeError& e) {
+        ui::MsgBox(u"Ошибка '" + Decimal(e.number()) + u"' " + e.description(),
+                   ui::kMsgBoxCritical | ui::kMsgBoxOkOnly, resources::kAppTitle);
+        return false;
+    }
+}
+
+}  // namespace qbx::forms

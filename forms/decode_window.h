@@ -1,0 +1,122 @@
+// frmDeCode, the encoder window: the user types or corrects the address and the link text,
+// encodes, then copies the link or inserts it. A frameless window with its own header (dragged
+// by the left button, unloaded by a right click) and a close picture.
+//
+// The window exists once per module (DeCodeWindow). Loading builds it from its control table and
+// runs the start-up step (the options record: the remembered address, the gradient); unloading
+// runs the unload step (the address back into the record) and drops everything, so the next
+// load starts afresh. Hiding keeps everything.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "controls/checkboxx.h"
+#include "controls/xpb.h"
+#include "forms/encode_action.h"
+#include "platform/ui/form.h"
+
+namespace qbx::forms {
+
+// The help message of cmdHelp.
+extern const std::u16string_view kDeCodeHelpText;
+// The tooltip of the labels L(0) and L(1).
+extern const std::u16string_view kDecimalToolTip;
+
+// The gradient's shift of white for the line `y` twips from the top of a client area `height`
+// twips high: -(50 / height, rounded to single precision) x y, rounded half to even.
+std::int32_t GradientAmount(std::int32_t y, float height);
+// Draws the gradient into a background image in twips scale: one line per twip from y = 210 to
+// the height (rounded), each ShiftColor(white, GradientAmount(y)), across the whole width.
+void PaintGradient(gdi::Surface& background, float width, float height);
+
+// The loaded window: its form and its controls by their names.
+class FrmDeCode final : private EncodeActionBoxes {
+public:
+    FrmDeCode();
+    ~FrmDeCode();
+    FrmDeCode(const FrmDeCode&) = delete;
+    FrmDeCode& operator=(const FrmDeCode&) = delete;
+
+    ui::Form& form() { return form_; }
+
+    // What the insert button handed over since the last call, taken.
+    std::optional<std::u16string> TakeInserted();
+
+    // The close sprite's Left in P(0)'s pixels: 0 normal, -18 pressed.
+    std::int32_t SpriteLeft() const;
+
+    ui::Form form_;
+    ui::TextBox& txtText;
+    ui::PictureBox& P0;
+    ui::Image& img1_2;
+    controls::XpB& cmdClose;
+    controls::XpB& cmdPast;
+    ui::TextBox& txtAddr;
+    ui::TextBox& txtResult;
+    controls::XpB& cmdCrypt;
+    controls::XpB& cmdCopy;
+    controls::XpB& cmdHelp;
+    ui::Label& Label1;
+    ui::Shape& Shape1;
+    ui::Label& L1;
+    ui::Label& L0;
+    ui::Label& Header;
+    controls::CheckBoxx& chJava;
+
+private:
+    // EncodeActionBoxes.
+    std::u16string AddressText() const override { return txtAddr.Text(); }
+    std::u16string LinkText() const override { return txtText.Text(); }
+    void SetResultText(std::u16string_view text) override { txtResult.SetText(std::u16string(text)); }
+
+    void StartUp();
+    void UnloadStep();
+    void FlipSprite();
+    void SetButtonEnabled(controls::XpB& button, bool enabled);
+
+    void cmdCrypt_Click();
+    void txtResult_Change();
+    void cmdCopy_Click();
+    void cmdPast_Click();
+    void cmdHelp_Click();
+    void Header_MouseDown(std::int16_t button);
+    void Header_MouseUp(std::int16_t button);
+    void img1_Click(int index);
+    void img1_DblClick(int index);
+
+    std::optional<std::u16string> inserted_;
+};
+
+// The module's one encoder window, as Plugin drives it.
+class DeCodeWindow {
+public:
+    DeCodeWindow();
+    ~DeCodeWindow();
+    DeCodeWindow(const DeCodeWindow&) = delete;
+    DeCodeWindow& operator=(const DeCodeWindow&) = delete;
+
+    // Builds and loads the window unless it is loaded. A failing start-up step (the settings
+    // store's error) leaves nothing loaded; the next call starts again.
+    void Load();
+    bool Loaded() const;
+    void SetAddressText(std::u16string_view text);
+    void SetLinkText(std::u16string_view text);
+    // Shows the window modally with no owner, loading it first; returns once it is hidden or
+    // unloaded, with the text the insert button handed over, or nullopt.
+    std::optional<std::u16string> ShowModal();
+
+    // The loaded window, or nullptr.
+    FrmDeCode* window() const;
+
+private:
+    // Drops a window that was unloaded (not while its handlers may still run).
+    void DropUnloaded();
+
+    std::unique_ptr<FrmDeCode> window_;
+};
+
+}  // namespace qbx::forms

@@ -1,0 +1,99 @@
+#include "platform/ui/qt/qt_services.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "platform/ui/form.h"
+
+namespace qbx::ui {
+namespace {
+
+QString ToQString(const std::u16string& text) {
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QMessageBox::Icon IconOf(MsgBoxRequest::Icon icon) {
+    switch (icon) {
+        case MsgBoxRequest::Icon::Critical: return QMessageBox::Critical;
+        case MsgBoxRequest::Icon::Question: return QMessageBox::Question;
+        case MsgBoxRequest::Icon::Exclamation: return QMessageBox::Warning;
+        case MsgBoxRequest::Icon::Information: return QMessageBox::Information;
+        case MsgBoxRequest::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+class QtMessageBox : public MessageBoxService {
+public:
+    MsgBoxResult Show(const MsgBoxRequest& request) override {
+        EnsureApplication();
+        QWidget* parent = QApplication::activeModalWidget();
+        if (parent == nullptr) parent = QApplication::activeWindow();
+        QMessageBox box(parent);
+        box.setWindowTitle(ToQString(request.title));
+        box.setTextFormat(Qt::PlainText);
+        box.setText(ToQString(request.text));
+        box.setIcon(IconOf(request.icon));
+        QPushButton* ok = box.addButton(QMessageBox::Ok);
+        QPushButton* cancel = request.ok_cancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+        box.setDefaultButton(request.default_button == 1 && cancel != nullptr ? cancel : ok);
+        box.setEscapeButton(cancel != nullptr ? cancel : ok);
+        // Ctrl+C copies the box as plain text (MsgBoxClipboardText), as users of message boxes
+        // are used to; the shortcut takes the key before Qt's own handling sees it.
+        const std::u16string copy_text = MsgBoxClipboardText(request);
+        auto* copy = new QShortcut(QKeySequence::Copy, &box);
+        QObject::connect(copy, &QShortcut::activated, &box,
+                         [copy_text] { Clipboard().SetText(copy_text); });
+        box.exec();
+        return box.clickedButton() == ok ? kMsgBoxOk : kMsgBoxCancel;
+    }
+};
+
+class QtClipboard : public ClipboardService {
+public:
+    bool Clear() override {
+        QClipboard* clipboard = Get();
+        if (clipboard == nullptr) return false;
+        clipboard->clear(QClipboard::Clipboard);
+        return true;
+    }
+
+    bool SetText(std::u16string_view text) override {
+        QClipboard* clipboard = Get();
+        if (clipboard == nullptr) return false;
+        const QString value = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        clipboard->setText(value, QClipboard::Clipboard);
+        // Reading back tells whether this process now owns the clipboard with the text.
+        return clipboard->text(QClipboard::Clipboard) == value;
+    }
+
+    std::optional<std::u16string> Text() override {
+        QClipboard* clipboard = Get();
+        if (clipboard == nullptr) return std::nullopt;
+        const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
+        if (data == nullptr || !data->hasText()) return std::nullopt;
+        return data->text().toStdU16String();
+    }
+
+private:
+    static QClipboard* Get() {
+        try {
+            EnsureApplication();
+        } catch (const std::exception&) {
+            return nullptr;
+        }
+        return QGuiApplication::clipboard();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<MessageBoxService> MakeQtMessageBoxService() { return std::make_shared<QtMessageBox>(); }
+std::shared_ptr<ClipboardService> MakeQtClipboardService() { return std::make_shared<QtClipboard>(); }
+
+}  // namespace qbx::ui
