@@ -175,6 +175,11 @@ void MainWindow::setPlugins(PluginSet plugins) {
     inFile->setObjectName("actionStoreInFile");
     inFile->setCheckable(true);
     inFile->setChecked(StoreSettingsInFile());
+    // Another program (qbxreg, a second Quillbox) may have changed the value meanwhile.
+    connect(pluginsMenu_, &QMenu::aboutToShow, inFile, [inFile] {
+        const QSignalBlocker block(inFile);
+        inFile->setChecked(StoreSettingsInFile());
+    });
     connect(inFile, &QAction::toggled, this, [this, inFile](bool checked) {
         if (SetStoreSettingsInFile(checked)) return;
         const QSignalBlocker block(inFile);

@@ -311,7 +311,13 @@ TEST_F(EditorTest, PluginsMenuListsModulesThenSettingsAboutAndTheSwitch) {
 TEST_F(EditorTest, TheSwitchShowsWhatTheRegistryHolds) {
     ASSERT_TRUE(SetStoreSettingsInFile(false));
     LoadModules({"recorder.qbx"});
-    EXPECT_FALSE(window_->findChild<QAction*>("actionStoreInFile")->isChecked());
+    QAction* inFile = window_->findChild<QAction*>("actionStoreInFile");
+    EXPECT_FALSE(inFile->isChecked());
+    // Changed behind the window's back: the menu shows the new value when it opens.
+    ASSERT_TRUE(SetStoreSettingsInFile(true));
+    emit PluginsMenu()->aboutToShow();
+    EXPECT_TRUE(inFile->isChecked());
+    EXPECT_TRUE(StoreSettingsInFile());
 }
 
 TEST_F(EditorTest, StatusBarShowsLineAndColumn) {

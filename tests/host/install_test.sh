@@ -37,6 +37,9 @@ for f in "$p"/bin/* "$p"/lib/quillbox/plugins/glyvel.qbx; do
   esac
 done
 
+# qbxsvr needs no display: it links no Qt (the module it loads brings what it needs).
+if readelf -d "$p/bin/qbxsvr" | grep NEEDED | grep -q Qt; then fail "qbxsvr links Qt"; fi
+
 export QBX_REGISTRY=$work/registry.sqlite HOME=$work/home XDG_DATA_HOME=$work/data
 unset QUILLBOX_PLUGIN_PATH DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 out=$("$p/bin/qbxsvr" "$p/lib/quillbox/plugins/glyvel.qbx") || fail "installed qbxsvr failed: $out"
