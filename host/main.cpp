@@ -118,5 +118,8 @@ int main(int argc, char** argv) {
         window.show();
         status = QApplication::exec();
     }
+    // The plug-ins are released with the window; their modules go now, while the application
+    // their windows belong to still exists.
+    CoFreeUnusedLibraries();
     return status;
 }
