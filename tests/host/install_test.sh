@@ -59,7 +59,7 @@ if "$p/bin/quillbox" 2>"$work/stderr"; then fail "quillbox ran without a display
 [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "quillbox without a display said: $(cat "$work/stderr")"
 
 # The Debian package: the same files under /usr, with the libraries it needs declared.
-if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
+if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package") \
     >"$work/cpack.log" 2>&1 || fail "cpack: $(tail -n 5 "$work/cpack.log")"
   deb=$(ls "$work"/package/glyphveil_*.deb)
