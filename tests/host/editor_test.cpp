@@ -156,6 +156,24 @@ TEST_F(EditorTest, OpeningAndSavingGivesBackTheFileByteForByte) {
     }
 }
 
+TEST_F(EditorTest, MixedLineEndsAreSavedAsOneKindWithAWarning) {
+    struct Case {
+        std::string read, written;
+    };
+    const Case cases[] = {
+        {"a\r\nb\nc", "a\nb\nc"},
+        {"old\rmac\r", "old\nmac\n"},
+        {"a\r\nb\rc\r\n", "a\nb\nc\n"},
+    };
+    for (const Case& c : cases) {
+        WriteAll(dir_ / "mixed.html", c.read);
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "mixed.html"), false));
+        EXPECT_TRUE(window_->statusBar()->currentMessage().contains(QStringLiteral("mixes line endings")));
+        ASSERT_TRUE(window_->saveTo(Q(dir_ / "out.html")));
+        EXPECT_EQ(ReadAll(dir_ / "out.html"), c.written);
+    }
+}
+
 TEST_F(EditorTest, SavingWritesTheTextAsUtf8WithNothingAdded) {
     window_->editor()->setPlainText(QString::fromUtf8("a\nб\u00A0c"));
     ASSERT_TRUE(window_->saveTo(Q(dir_ / "new.html")));
