@@ -213,6 +213,7 @@ void MainWindow::runPlugin(std::size_t index) {
     pluginRunning_ = true;
     const PluginRun run = plugin.Run(selected.toStdU16String(), whole.toStdU16String(), handle, handle);
     pluginRunning_ = false;
+    takeBackFocus();
     if (!run.outcome.ok) {
         showPluginFailure(plugin, run.outcome);
         return;
@@ -229,7 +230,14 @@ void MainWindow::callPlugin(LoadedPlugin& plugin, const std::function<CallOutcom
     pluginRunning_ = true;
     const CallOutcome outcome = call();
     pluginRunning_ = false;
+    takeBackFocus();
     if (!outcome.ok) showPluginFailure(plugin, outcome);
+}
+
+void MainWindow::takeBackFocus() {
+    // Without a window manager nobody hands the keyboard back when a plug-in's window closes.
+    activateWindow();
+    editor_->setFocus();
 }
 
 void MainWindow::showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome) {

@@ -60,6 +60,8 @@ private:
     void find(bool backwards);
     // Runs `call` (Settings or About) unless a plug-in call is under way; reports its failure.
     void callPlugin(LoadedPlugin& plugin, const std::function<CallOutcome()>& call);
+    // The keyboard back to the editor once a plug-in's window has closed.
+    void takeBackFocus();
     void showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome);
 
     CodeEditor* editor_ = nullptr;

@@ -99,7 +99,6 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 plugin_window >/dev/null && fail "the encoder window did not close on insert"
-xdotool windowfocus --sync "$win"
 xdotool key ctrl+s
 await_file "$work/contact.html" "$work/expected.html" ||
   fail "the saved page is not the page with the link replaced: $(diff "$work/expected.html" "$work/contact.html" | head -5)"
