@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
     QApplication::setApplicationName(QStringLiteral("Quillbox"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillbox"));
 
     QStringList args = QApplication::arguments().mid(1);
     if (!args.isEmpty() && args.front() == QStringLiteral("--")) {

@@ -84,6 +84,8 @@ win=$(timeout 20 xdotool search --sync --onlyvisible --name 'contact.html') ||
   fail "no quillbox window appeared: $(cat "$work/stderr")"
 win=${win%%$'\n'*}
 xdotool windowfocus --sync "$win"
+title() { xdotool getwindowname "$win"; }
+[ "$(title)" = "contact.html — Quillbox" ] || fail "the window's title is '$(title)'"
 
 xdotool key ctrl+a
 xdotool key alt+p
@@ -99,6 +101,8 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 plugin_window >/dev/null && fail "the encoder window did not close on insert"
+for _ in $(seq 100); do [ "$(title)" = "contact.html* — Quillbox" ] && break; sleep 0.1; done
+[ "$(title)" = "contact.html* — Quillbox" ] || fail "the changed page's title is '$(title)'"
 xdotool key ctrl+s
 await_file "$work/contact.html" "$work/expected.html" ||
   fail "the saved page is not the page with the link replaced: $(diff "$work/expected.html" "$work/contact.html" | head -5)"
