@@ -381,6 +381,10 @@ std::optional<std::u16string> DeCodeWindow::ShowModal() {
     return inserted;
 }
 
+void DeCodeWindow::Unload() {
+    if (Loaded()) window_->form().Unload();
+}
+
 FrmDeCode* DeCodeWindow::window() const { return Loaded() ? window_.get() : nullptr; }
 
 }  // namespace qbx::forms

@@ -14,7 +14,7 @@ namespace qbx::plugin {
 
 class FormsEncoderWindow final : public EncoderWindow {
 public:
-    void Load() override { window_.Load(); }
+    void Load() override;
     void SetAddressText(std::u16string_view text) override { window_.SetAddressText(text); }
     void SetLinkText(std::u16string_view text) override { window_.SetLinkText(text); }
     std::optional<std::u16string> ShowModal() override { return window_.ShowModal(); }

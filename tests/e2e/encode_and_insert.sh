@@ -15,11 +15,14 @@ if [ -z "${QBX_E2E_INSIDE:-}" ]; then
 fi
 
 work=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+pid=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
 export QBX_REGISTRY=$work/registry.sqlite QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME
+# A copy of the module in the test's folder: its Plugins.ini is written there, not in the build.
+cp "$module" "$work/glyvel.qbx"
 
-"$host" "$module" "Hi <a href='mailto:a@b'>old</a>!" >"$work/out" 2>"$work/err" &
+"$host" "$work/glyvel.qbx" "Hi <a href='mailto:a@b'>old</a>!" >"$work/out" 2>"$work/err" &
 pid=$!
 
 # The encoder window: the only visible top-level window of the application the platform made
@@ -48,4 +51,7 @@ Hi <A HREF="mailto:&#97;&#64;&#98;">&#72;&#105;</A>!'
 if [ "$(cat "$work/out")" != "$expected" ]; then
   echo "expected:"; echo "$expected"; echo "got:"; cat "$work/out"; cat "$work/err"; exit 1
 fi
+# The window was still loaded when the host ended: its unload step stored the address.
+tr -d '\r' <"$work/Plugins.ini" | grep -qx 'Options=+FILL,+ADR=mailto:a@b' || {
+  echo "Plugins.ini:"; cat "$work/Plugins.ini" 2>&1; exit 1; }
 echo "ok"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/com/bstr.h"
+#include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/form.h"
 #include "platform/ui/scripted_presenter.h"
@@ -47,8 +48,30 @@ public:
     }
 };
 
+const char kPluginsKey[] = "Software\\Kestrane Software\\Quillbox\\Plugins";
+
+void SetValue(const char* name, const std::string& text) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, kPluginsKey, &key), ERROR_SUCCESS);
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                   static_cast<DWORD>(text.size() + 1));
+    RegCloseKey(key);
+}
+
+std::string StoredValue(const char* name) {
+    HKEY key = nullptr;
+    if (RegOpenKeyA(HKEY_CURRENT_USER, kPluginsKey, &key) != ERROR_SUCCESS) return "(none)";
+    char data[256] = {};
+    DWORD size = sizeof data, type = 0;
+    const LONG status =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    return status == ERROR_SUCCESS ? std::string(data) : "(none)";
+}
+
 TEST_F(ModuleHost, PluginConfigAndAboutShowTheModulesWindows) {
     ASSERT_EQ(Register(), S_OK);
+    SetValue("AllAtFile", "0");  // settings in this test's hive, not beside the built module
     ComPtr<IDispatch> object = Create();
     ASSERT_TRUE(object);
     auto presenter = std::make_shared<qbx::ui::ScriptedPresenter>();
@@ -88,6 +111,17 @@ TEST_F(ModuleHost, PluginConfigAndAboutShowTheModulesWindows) {
     ASSERT_EQ(boxes->shown.size(), 1u);
     EXPECT_NE(boxes->shown[0].text.find(u"\r\nДата компиляции: "), std::u16string::npos)
         << qbx::text::Utf16ToUtf8(boxes->shown[0].text);
+    // A right click on the header unloads the window, whose unload step stores the address; the
+    // process ends with no window loaded.
+    presenter->Then([](qbx::ui::Form& form) {
+        form.MouseDown(100, 8, qbx::ui::kRightButton);
+        form.MouseUp(100, 8, qbx::ui::kRightButton);
+    });
+    ASSERT_EQ(CHostPlugin(object.get(), &doModule, &mainHandle, &textHandle, sel.get(), &result),
+              S_OK);
+    EXPECT_EQ(doModule, 0);
+    Bstr::Attach(result);
+    EXPECT_EQ(StoredValue("Options"), "+FILL,+ADR=mailto:a@b");  // the anchor filled it again
     EXPECT_FALSE(presenter->StepsLeft());
     EXPECT_EQ(presenter->UnfinishedShowings(), 0);
 }
