@@ -133,6 +133,7 @@ void FrmConfig::cmdOK_Click() {
 
 bool RunConfig(std::u16string_view versionText) {
     try {
+        ui::EnsureApplication();  // before the buttons' surfaces exist
         FrmConfig dialog;
         dialog.form().Load();
         dialog.form().SetCaption(dialog.form().Caption() + std::u16string(versionText));

@@ -347,7 +347,12 @@ void DeCodeWindow::DropUnloaded() {
 
 void DeCodeWindow::Load() {
     DropUnloaded();
-    if (!window_) window_ = std::make_unique<FrmDeCode>();
+    if (!window_) {
+        // Before any surface exists, so that the buttons draw their captions with the desktop's
+        // fonts.
+        ui::EnsureApplication();
+        window_ = std::make_unique<FrmDeCode>();
+    }
     try {
         window_->form().Load();
     } catch (...) {
@@ -374,6 +379,10 @@ std::optional<std::u16string> DeCodeWindow::ShowModal() {
     std::optional<std::u16string> inserted = window_->TakeInserted();
     DropUnloaded();
     return inserted;
+}
+
+void DeCodeWindow::Unload() {
+    if (Loaded()) window_->form().Unload();
 }
 
 FrmDeCode* DeCodeWindow::window() const { return Loaded() ? window_.get() : nullptr; }

@@ -108,6 +108,8 @@ public:
     // Shows the window modally with no owner, loading it first; returns once it is hidden or
     // unloaded, with the text the insert button handed over, or nullopt.
     std::optional<std::u16string> ShowModal();
+    // Unloads the window if it is loaded (its unload step runs).
+    void Unload();
 
     // The loaded window, or nullptr.
     FrmDeCode* window() const;

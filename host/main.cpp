@@ -14,12 +14,30 @@
 
 namespace {
 
+const char* Environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+// Whether Qt can show a window: the platform plug-in it would pick must find its server.
 bool HasDisplay() {
-    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
-        const char* value = std::getenv(name);
-        if (value != nullptr && *value != '\0') return true;
-    }
-    return false;
+    const std::string platform = Environment("QT_QPA_PLATFORM") ? Environment("QT_QPA_PLATFORM") : "";
+    if (platform.rfind("xcb", 0) == 0) return Environment("DISPLAY") != nullptr;
+    if (platform.rfind("wayland", 0) == 0) return Environment("WAYLAND_DISPLAY") != nullptr;
+    if (!platform.empty()) return true;  // offscreen, vnc, ...: no server needed
+    return Environment("DISPLAY") != nullptr || Environment("WAYLAND_DISPLAY") != nullptr;
+}
+
+constexpr char kUsage[] =
+    "usage: quillbox [FILE]\n"
+    "       quillbox --list-plugins\n"
+    "Opens FILE (UTF-8) in the editor; plug-in modules (*.qbx) appear in the Plugins menu.\n"
+    "--list-plugins registers and loads the modules and lists them (file, menu name, path),\n"
+    "one a line; no display is needed.\n";
+
+int UsageError(const std::string& problem) {
+    std::fprintf(stderr, "quillbox: %s (see quillbox --help)\n", problem.c_str());
+    return 2;
 }
 
 // Holds the COM runtime for as long as plug-ins may be called.
@@ -62,16 +80,14 @@ int ListPlugins() {
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            std::printf("usage: quillbox [FILE]\n"
-                        "       quillbox --list-plugins\n"
-                        "Opens FILE (UTF-8) in the editor; plug-in modules (*.qbx) appear in the "
-                        "Plugins menu.\n"
-                        "--list-plugins registers and loads the modules and lists them (file, "
-                        "menu name, path), one a line; no display is needed.\n");
-            return 0;
+            std::fputs(kUsage, stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
         }
         if (arg == "--list-plugins") return ListPlugins();
+        // Qt's own options have one dash and are taken by QApplication.
+        if (arg.rfind("--", 0) == 0) return UsageError("unknown option " + arg);
     }
     if (!HasDisplay()) {
         std::fprintf(stderr, "quillbox: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
@@ -81,13 +97,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
     QApplication::setApplicationName(QStringLiteral("Quillbox"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Quillbox"));
 
-    const QStringList args = QApplication::arguments().mid(1);
-    if (args.size() > 1) {
-        std::fprintf(stderr, "quillbox: one file at a time; usage: quillbox [FILE]\n");
-        return 2;
+    QStringList args = QApplication::arguments().mid(1);
+    if (!args.isEmpty() && args.front() == QStringLiteral("--")) {
+        args.removeFirst();
+    } else if (!args.isEmpty() && args.front().startsWith(u'-') && args.front() != QStringLiteral("-")) {
+        return UsageError("unknown option " + args.front().toStdString());
     }
+    if (args.size() > 1) return UsageError("one file at a time");
     const ComRuntime com;
     int status = 0;
     {
@@ -100,5 +117,8 @@ int main(int argc, char** argv) {
         window.show();
         status = QApplication::exec();
     }
+    // The plug-ins are released with the window; their modules go now, while the application
+    // their windows belong to still exists.
+    CoFreeUnusedLibraries();
     return status;
 }

@@ -160,13 +160,11 @@ void MainWindow::setPlugins(PluginSet plugins) {
         LoadedPlugin* p = plugin.get();
         const QString name = MenuText(FromU16(p->menuName()));
         QAction* configure = settings->addAction(name, this, [this, p] {
-            const CallOutcome outcome = p->Configure();
-            if (!outcome.ok) showPluginFailure(*p, outcome);
+            callPlugin(*p, [p] { return p->Configure(); });
         });
         configure->setEnabled(p->hasConfig());
         QAction* info = about->addAction(name, this, [this, p] {
-            const CallOutcome outcome = p->ShowAbout();
-            if (!outcome.ok) showPluginFailure(*p, outcome);
+            callPlugin(*p, [p] { return p->ShowAbout(); });
         });
         info->setEnabled(p->hasAbout());
     }
@@ -177,6 +175,11 @@ void MainWindow::setPlugins(PluginSet plugins) {
     inFile->setObjectName("actionStoreInFile");
     inFile->setCheckable(true);
     inFile->setChecked(StoreSettingsInFile());
+    // Another program (qbxreg, a second Quillbox) may have changed the value meanwhile.
+    connect(pluginsMenu_, &QMenu::aboutToShow, inFile, [inFile] {
+        const QSignalBlocker block(inFile);
+        inFile->setChecked(StoreSettingsInFile());
+    });
     connect(inFile, &QAction::toggled, this, [this, inFile](bool checked) {
         if (SetStoreSettingsInFile(checked)) return;
         const QSignalBlocker block(inFile);
@@ -210,6 +213,7 @@ void MainWindow::runPlugin(std::size_t index) {
     pluginRunning_ = true;
     const PluginRun run = plugin.Run(selected.toStdU16String(), whole.toStdU16String(), handle, handle);
     pluginRunning_ = false;
+    takeBackFocus();
     if (!run.outcome.ok) {
         showPluginFailure(plugin, run.outcome);
         return;
@@ -219,6 +223,21 @@ void MainWindow::runPlugin(std::size_t index) {
     selection.insertText(FromU16(run.text));
     selection.endEditBlock();
     editor_->setTextCursor(selection);
+}
+
+void MainWindow::callPlugin(LoadedPlugin& plugin, const std::function<CallOutcome()>& call) {
+    if (pluginRunning_) return;
+    pluginRunning_ = true;
+    const CallOutcome outcome = call();
+    pluginRunning_ = false;
+    takeBackFocus();
+    if (!outcome.ok) showPluginFailure(plugin, outcome);
+}
+
+void MainWindow::takeBackFocus() {
+    // Without a window manager nobody hands the keyboard back when a plug-in's window closes.
+    activateWindow();
+    editor_->setFocus();
 }
 
 void MainWindow::showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome) {
@@ -309,11 +328,12 @@ bool MainWindow::maybeSave() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    if (maybeSave()) {
-        event->accept();
-    } else {
+    // A plug-in's window runs its own loop inside the call; the window stays until it returns.
+    if (pluginRunning_ || !maybeSave()) {
         event->ignore();
+        return;
     }
+    event->accept();
 }
 
 void MainWindow::rememberRecent(const QString& path) {

@@ -5,6 +5,8 @@
 #include <QMainWindow>
 #include <QStringList>
 
+#include <functional>
+
 #include "host/document_file.h"
 #include "host/plugins.h"
 
@@ -56,6 +58,10 @@ private:
     void updateCursorPosition();
     void showFindBar();
     void find(bool backwards);
+    // Runs `call` (Settings or About) unless a plug-in call is under way; reports its failure.
+    void callPlugin(LoadedPlugin& plugin, const std::function<CallOutcome()>& call);
+    // The keyboard back to the editor once a plug-in's window has closed.
+    void takeBackFocus();
     void showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome);
 
     CodeEditor* editor_ = nullptr;

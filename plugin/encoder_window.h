@@ -28,7 +28,9 @@ protected:
 class ModuleWindows {
 public:
     virtual EncoderWindow& DeCode() = 0;  // created on first use
-    virtual bool Config() = 0;            // the settings entry point, true when shown
+    // The settings entry point: true once the dialog has closed, false when it could not be
+    // shown (the failure was shown to the user in a message box).
+    virtual bool Config() = 0;
     virtual void About() = 0;             // the about box, returning when it closes
 
 protected:

@@ -3,45 +3,14 @@
 
 #include <string>
 
-#include "forms/about_box.h"
-#include "forms/config_dialog.h"
-#include "forms/decode_window.h"
 #include "platform/com/class_factory.h"
 #include "platform/com/registration.h"
 #include "plugin/data.h"
-#include "plugin/encoder_window.h"
-#include "plugin/module_state.h"
+#include "plugin/forms_windows.h"
 
 namespace {
 
 using namespace qbx::plugin;
-
-// The module's windows: the one place that names the window classes.
-class FormsEncoderWindow final : public EncoderWindow {
-public:
-    void Load() override { window_.Load(); }
-    void SetAddressText(std::u16string_view text) override { window_.SetAddressText(text); }
-    void SetLinkText(std::u16string_view text) override { window_.SetLinkText(text); }
-    std::optional<std::u16string> ShowModal() override { return window_.ShowModal(); }
-
-private:
-    qbx::forms::DeCodeWindow window_;
-};
-
-class FormsWindows final : public ModuleWindows {
-public:
-    FormsWindows() { InstallWindows(this); }
-    ~FormsWindows() { InstallWindows(nullptr); }
-    FormsWindows(const FormsWindows&) = delete;
-    FormsWindows& operator=(const FormsWindows&) = delete;
-
-    EncoderWindow& DeCode() override { return deCode_; }
-    bool Config() override { return qbx::forms::RunConfig(VersionText()); }
-    void About() override { qbx::forms::ShowAbout(); }
-
-private:
-    FormsEncoderWindow deCode_;
-};
 
 // Installed while the module is loaded; unloading the module destroys the encoder window, which
 // runs its unload step.

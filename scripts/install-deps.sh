@@ -9,6 +9,8 @@ packages=(
   libsqlite3-dev
   qt6-base-dev libgl-dev
   fonts-dejavu-core
+  # the Debian package (cpack -G DEB reads the libraries' dependencies with dpkg-shlibdeps)
+  dpkg-dev
   # the about box's month and weekday names are tested in Russian and C
   locales
   libgumbo-dev

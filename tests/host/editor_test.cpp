@@ -13,6 +13,8 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolBar>
 
@@ -23,10 +25,12 @@
 #include <iterator>
 #include <ostream>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "host/code_editor.h"
 #include "host/document_file.h"
+#include "host/html_highlighter.h"
 #include "host/main_window.h"
 #include "platform/registry/registry_hive.h"
 
@@ -149,6 +153,24 @@ TEST_F(EditorTest, OpeningAndSavingGivesBackTheFileByteForByte) {
         ASSERT_TRUE(window_->openFile(Q(dir_ / "in.html"), false)) << bytes;
         ASSERT_TRUE(window_->saveTo(Q(dir_ / "out.html"))) << bytes;
         EXPECT_EQ(ReadAll(dir_ / "out.html"), bytes);
+    }
+}
+
+TEST_F(EditorTest, MixedLineEndsAreSavedAsOneKindWithAWarning) {
+    struct Case {
+        std::string read, written;
+    };
+    const Case cases[] = {
+        {"a\r\nb\nc", "a\nb\nc"},
+        {"old\rmac\r", "old\nmac\n"},
+        {"a\r\nb\rc\r\n", "a\nb\nc\n"},
+    };
+    for (const Case& c : cases) {
+        WriteAll(dir_ / "mixed.html", c.read);
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "mixed.html"), false));
+        EXPECT_TRUE(window_->statusBar()->currentMessage().contains(QStringLiteral("mixes line endings")));
+        ASSERT_TRUE(window_->saveTo(Q(dir_ / "out.html")));
+        EXPECT_EQ(ReadAll(dir_ / "out.html"), c.written);
     }
 }
 
@@ -311,7 +333,13 @@ TEST_F(EditorTest, PluginsMenuListsModulesThenSettingsAboutAndTheSwitch) {
 TEST_F(EditorTest, TheSwitchShowsWhatTheRegistryHolds) {
     ASSERT_TRUE(SetStoreSettingsInFile(false));
     LoadModules({"recorder.qbx"});
-    EXPECT_FALSE(window_->findChild<QAction*>("actionStoreInFile")->isChecked());
+    QAction* inFile = window_->findChild<QAction*>("actionStoreInFile");
+    EXPECT_FALSE(inFile->isChecked());
+    // Changed behind the window's back: the menu shows the new value when it opens.
+    ASSERT_TRUE(SetStoreSettingsInFile(true));
+    emit PluginsMenu()->aboutToShow();
+    EXPECT_TRUE(inFile->isChecked());
+    EXPECT_TRUE(StoreSettingsInFile());
 }
 
 TEST_F(EditorTest, StatusBarShowsLineAndColumn) {
@@ -368,6 +396,52 @@ TEST_F(EditorTest, RecentFilesKeepTheLatestFirstWithoutRepeats) {
     }
     EXPECT_EQ(QSettings().value(QStringLiteral("recentFiles")).toStringList(),
               (QStringList{Q(dir_ / "a.html"), Q(dir_ / "b.html")}));
+}
+
+// The colour the highlighter gave the character at `offset` of line `line`, or none.
+std::optional<QColor> ColourAt(const QTextDocument& document, int line, int offset) {
+    const QTextBlock block = document.findBlockByNumber(line);
+    for (const QTextLayout::FormatRange& range : block.layout()->formats()) {
+        if (offset >= range.start && offset < range.start + range.length &&
+            range.format.hasProperty(QTextFormat::ForegroundBrush)) {
+            return range.format.foreground().color();
+        }
+    }
+    return std::nullopt;
+}
+
+TEST_F(EditorTest, HighlighterCarriesCommentsAndTagsAcrossLines) {
+    window_->editor()->setPlainText(QStringLiteral("<!-- a\nb --> text\n<a\nhref=\"x\">y</a> &amp; z"));
+    const QTextDocument& document = *window_->editor()->document();
+    const std::optional<QColor> comment = ColourAt(document, 0, 0);
+    const std::optional<QColor> tag = ColourAt(document, 2, 0);
+    const std::optional<QColor> value = ColourAt(document, 3, 5);
+    const std::optional<QColor> entity = ColourAt(document, 3, 16);
+    ASSERT_TRUE(comment.has_value());
+    ASSERT_TRUE(tag.has_value());
+    ASSERT_TRUE(value.has_value());
+    ASSERT_TRUE(entity.has_value());
+    EXPECT_NE(*comment, *tag);
+    EXPECT_NE(*value, *tag);
+    struct Case {
+        int line, offset;
+        std::optional<QColor> expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 0, comment, "the comment's second line"},
+        {1, 6, std::nullopt, "text after the comment"},
+        {3, 8, tag, "the tag's closing >"},
+        {3, 9, std::nullopt, "the link text"},
+        {3, 21, std::nullopt, "text after the reference"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ColourAt(document, c.line, c.offset), c.expected) << c.what;
+    }
+    // An attribute on the tag's second line has the attribute names' own colour.
+    ASSERT_TRUE(ColourAt(document, 3, 0).has_value());
+    EXPECT_NE(ColourAt(document, 3, 0), tag);
+    EXPECT_NE(ColourAt(document, 3, 0), value);
 }
 
 }  // namespace

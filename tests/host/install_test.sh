@@ -37,6 +37,9 @@ for f in "$p"/bin/* "$p"/lib/quillbox/plugins/glyvel.qbx; do
   esac
 done
 
+# qbxsvr needs no display: it links no Qt (the module it loads brings what it needs).
+if readelf -d "$p/bin/qbxsvr" | grep NEEDED | grep -q Qt; then fail "qbxsvr links Qt"; fi
+
 export QBX_REGISTRY=$work/registry.sqlite HOME=$work/home XDG_DATA_HOME=$work/data
 unset QUILLBOX_PLUGIN_PATH DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM
 out=$("$p/bin/qbxsvr" "$p/lib/quillbox/plugins/glyvel.qbx") || fail "installed qbxsvr failed: $out"
@@ -56,7 +59,7 @@ if "$p/bin/quillbox" 2>"$work/stderr"; then fail "quillbox ran without a display
 [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "quillbox without a display said: $(cat "$work/stderr")"
 
 # The Debian package: the same files under /usr, with the libraries it needs declared.
-if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null; then
+if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
   (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package") \
     >"$work/cpack.log" 2>&1 || fail "cpack: $(tail -n 5 "$work/cpack.log")"
   deb=$(ls "$work"/package/glyphveil_*.deb)

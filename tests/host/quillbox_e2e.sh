@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# quillbox under a virtual X server, driven by real key presses: open a copy of the example page,
-# select all, open the Plugins menu with Alt+P, run the plug-in, save with Ctrl+S; the saved page
-# must hold the new link in place of the old one, byte for byte, and one undo (saved again) must
-# give the page back as it was.
-#   quillbox_e2e.sh BIN_DIR FIXTURE_MODULES EXAMPLE
+# quillbox and the real glyvel.qbx under a virtual X server, driven by real input: open a copy of
+# the example page, select all, open the Plugins menu with Alt+P, pick Glyphveil, click the
+# encoder window's encode and insert buttons, save with Ctrl+S; the saved page must hold the new
+# link in place of the old one, byte for byte, and one undo (saved again) must give the page back
+# as it was.
+#   quillbox_e2e.sh BIN_DIR EXAMPLE
 # Set QBX_E2E_SHOTS=DIR to keep screenshots of the steps.
 set -euo pipefail
-bin=$1 modules=$2 example=$3
+bin=$1 example=$2
 
 if [ -z "${QBX_E2E_INNER:-}" ]; then
   if ! command -v xvfb-run >/dev/null; then
@@ -30,16 +31,44 @@ mkdir -p "$work/plugins"
 cp "$example" "$work/contact.html"
 cp "$example" "$work/original.html"
 
-# The recording fixture answers with the page the encoder makes of the selection.
-cp "$modules/recorder.qbx" "$work/plugins/"
+# A copy of the module, so that its Plugins.ini stays in this folder. The expected page is what
+# the plug-in's own encoder and splice make of the whole page as the selection.
+cp "$bin/glyvel.qbx" "$work/plugins/"
 "$bin/glyphveil" relink "$example" >"$work/expected.html"
-export QBX_FIXTURE_RESULT_FILE=$work/expected.html QBX_FIXTURE_LOG=$work/calls.log
 if cmp -s "$work/expected.html" "$example"; then
   echo "the encoder left the example unchanged"; exit 1
 fi
 
 fail() { echo "FAILED: $*"; exit 1; }
 shot() { if [ -n "${QBX_E2E_SHOTS:-}" ]; then import -window root "$QBX_E2E_SHOTS/$1.png"; fi; }
+# The encoder window's buttons, at their places in the form (twips / 15, from its top left
+# corner; the form has no frame, so the window's place is its client's).
+encode_button=(195 71)
+insert_button=(178 164)
+click_in() { # WINDOW X Y
+  local WINDOW X Y WIDTH HEIGHT SCREEN
+  eval "$(xdotool getwindowgeometry --shell "$1")"
+  xdotool mousemove $((X + $2)) $((Y + $3))
+  xdotool click 1
+}
+# The plug-in's window: a visible top-level window other than the editor's, larger than Qt's
+# helper windows; waits up to 20 s for it.
+plugin_window() {
+  local id WINDOW X Y WIDTH HEIGHT SCREEN
+  for id in $(xdotool search --onlyvisible --class quillbox 2>/dev/null); do
+    [ "$id" = "$win" ] && continue
+    eval "$(xdotool getwindowgeometry --shell "$id")"
+    if [ "$WIDTH" -gt 50 ] && [ "$HEIGHT" -gt 50 ]; then echo "$id"; return 0; fi
+  done
+  return 1
+}
+await_form() {
+  for _ in $(seq 200); do
+    plugin_window && return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Waits (up to 20 s) until the file $1 holds the bytes of $2.
 await_file() {
   for _ in $(seq 200); do
@@ -51,18 +80,32 @@ await_file() {
 
 "$bin/quillbox" "$work/contact.html" 2>"$work/stderr" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'contact.html' | head -n1) ||
+win=$(timeout 20 xdotool search --sync --onlyvisible --name 'contact.html') ||
   fail "no quillbox window appeared: $(cat "$work/stderr")"
+win=${win%%$'\n'*}
 xdotool windowfocus --sync "$win"
+title() { xdotool getwindowname "$win"; }
+[ "$(title)" = "contact.html — Quillbox" ] || fail "the window's title is '$(title)'"
 
 xdotool key ctrl+a
 xdotool key alt+p
 shot menu
 xdotool key Return
+form=$(await_form) || fail "the encoder window did not open: $(cat "$work/stderr")"
+click_in "$form" "${encode_button[@]}"
+shot encoded
+# The insert button is enabled once the link is there; until then a click does nothing.
+for _ in $(seq 100); do
+  click_in "$form" "${insert_button[@]}"
+  plugin_window >/dev/null || break
+  sleep 0.1
+done
+plugin_window >/dev/null && fail "the encoder window did not close on insert"
+for _ in $(seq 100); do [ "$(title)" = "contact.html* — Quillbox" ] && break; sleep 0.1; done
+[ "$(title)" = "contact.html* — Quillbox" ] || fail "the changed page's title is '$(title)'"
 xdotool key ctrl+s
 await_file "$work/contact.html" "$work/expected.html" ||
   fail "the saved page is not the page with the link replaced: $(diff "$work/expected.html" "$work/contact.html" | head -5)"
-grep -q "strSelTXT=" "$work/calls.log" || fail "the plug-in was not called"
 shot saved
 
 xdotool key ctrl+z

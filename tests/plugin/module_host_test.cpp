@@ -19,6 +19,10 @@
 #include "plugin/data_interface.h"
 #include "resources/version_note.h"
 #include "tests/plugin/c_host.h"
+#include "tests/plugin/module_host_fixture.h"
+
+using qbx::testing::kModulePath;
+using qbx::testing::ModuleHost;
 
 namespace {
 
@@ -29,8 +33,6 @@ using qbx::plugin::CLSID_Data;
 using qbx::plugin::IID__Data;
 using qbx::plugin::LIBID_glyvel;
 
-const std::string kModulePath =
-    std::filesystem::canonical(std::string(QBX_BINARY_DIR) + "/bin/glyvel.qbx").string();
 const std::string kClsid = "{9C316441-F280-452B-A6A1-482232C224AD}";
 const std::string kLibid = "{6FB3E20A-C708-4CCC-9744-34B1B0BE171D}";
 const std::string kIid = "{1365E2CB-09C5-4D60-9117-78429175FDB4}";
@@ -48,48 +50,6 @@ std::optional<std::string> ReadDefault(const std::string& path) {
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
     return text;
 }
-
-// One hive file per test, the module loaded by path as a host loads it.
-class ModuleHost : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char dir[] = "/tmp/glyvel_host_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("QBX_REGISTRY", (dir_ + "/registry.sqlite").c_str(), 1);
-        module_ = dlopen(kModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module_, nullptr) << dlerror();
-        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
-    }
-    void TearDown() override {
-        CoUninitialize();
-        if (module_) dlclose(module_);
-        std::filesystem::remove_all(dir_);
-        unsetenv("QBX_REGISTRY");
-    }
-
-    template <class Fn>
-    Fn* Entry(const char* name) {
-        return reinterpret_cast<Fn*>(dlsym(module_, name));
-    }
-    HRESULT Register() { return Entry<HRESULT()>("DllRegisterServer")(); }
-    HRESULT Unregister() { return Entry<HRESULT()>("DllUnregisterServer")(); }
-    HRESULT CanUnloadNow() { return Entry<HRESULT()>("DllCanUnloadNow")(); }
-
-    ComPtr<IDispatch> Create() {
-        CLSID clsid{};
-        EXPECT_EQ(CLSIDFromProgID(u"glyvel.Data", &clsid), S_OK);
-        EXPECT_TRUE(clsid == CLSID_Data);
-        ComPtr<IDispatch> object;
-        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                   object.OutVoid()),
-                  S_OK);
-        return object;
-    }
-
-    std::string dir_;
-    void* module_ = nullptr;
-};
 
 TEST_F(ModuleHost, ExportsExactlyTheFourEntryPoints) {
     for (const char* name :
@@ -241,22 +201,6 @@ TEST_F(ModuleHost, BadCallsAreRefused) {
     EXPECT_EQ(object->Invoke(12345, IID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr,
                              nullptr),
               DISP_E_MEMBERNOTFOUND);
-}
-
-TEST_F(ModuleHost, WithoutItsWindowsPluginReportsNotImplemented) {
-    ASSERT_EQ(Register(), S_OK);
-    ComPtr<IDispatch> object = Create();
-    ASSERT_TRUE(object);
-    LONG doModule = 9, mainHandle = 1, textHandle = 2;
-    Bstr sel(u"<a href=a@b>x</a>");
-    BSTR result = reinterpret_cast<BSTR>(1);
-    EXPECT_EQ(CHostPlugin(object.get(), &doModule, &mainHandle, &textHandle, sel.get(), &result),
-              E_NOTIMPL);
-    EXPECT_EQ(doModule, 9);
-    EXPECT_EQ(result, nullptr);
-    VARIANT_BOOL shown = VARIANT_TRUE;
-    EXPECT_EQ(CHostConfig(object.get(), &shown), E_NOTIMPL);
-    EXPECT_EQ(CHostAbout(object.get()), E_NOTIMPL);
 }
 
 TEST_F(ModuleHost, CanUnloadOnlyWithoutObjectsOrLocks) {

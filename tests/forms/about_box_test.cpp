@@ -1,0 +1,108 @@
+// ShowAbout with a scripted message box and a stand-in xdg-open found through PATH.
+#include "forms/about_box.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "tests/forms/forms_test_support.h"
+
+namespace qbx::forms {
+namespace {
+
+using testing::FormsTest;
+using testing::U8;
+namespace fs = std::filesystem;
+
+class AboutTest : public FormsTest {
+protected:
+    AboutTest() {
+        const char* path = std::getenv("PATH");
+        savedPath_ = path != nullptr ? path : "";
+        fs::create_directories(dir_.path() / "bin");
+        ::setenv("PATH", (dir_.path() / "bin").c_str(), 1);
+    }
+    ~AboutTest() override { ::setenv("PATH", savedPath_.c_str(), 1); }
+
+    // An xdg-open that adds a line with its arguments to `opened` (PATH holds nothing else).
+    void InstallXdgOpen() {
+        const fs::path script = dir_.path() / "bin" / "xdg-open";
+        std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << Opened() << "'\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
+    std::string Opened() const { return dir_.File("opened"); }
+    // Waits for the stand-in to have written its file (it is not waited for by ShowAbout).
+    std::optional<std::string> WaitForOpened() const {
+        for (int i = 0; i < 500; ++i) {
+            if (fs::exists(Opened())) return qbx::testing::ReadFile(Opened());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return std::nullopt;
+    }
+    std::string Module(const std::string& bytes) const {
+        const std::string path = dir_.File("glyvel.qbx");
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+
+    std::string savedPath_;
+};
+
+TEST_F(AboutTest, OkOpensTheHomePage) {
+    InstallXdgOpen();
+    ShowAboutFor(std::string(QBX_BINARY_DIR) + "/bin/glyvel.qbx");
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    const ui::MsgBoxRequest& box = boxes_->shown[0];
+    EXPECT_EQ(box.title, u"Glyphveil");
+    EXPECT_TRUE(box.ok_cancel);
+    EXPECT_EQ(box.default_button, 0);
+    EXPECT_EQ(box.icon, ui::MsgBoxRequest::Icon::Information);
+    EXPECT_NE(box.text.find(u"\r\nДата компиляции: "), std::u16string::npos) << U8(box.text);
+    EXPECT_EQ(WaitForOpened(), "https://kestrane.example/glyphveil\n");
+}
+
+TEST_F(AboutTest, CancelOpensNothing) {
+    InstallXdgOpen();
+    boxes_->answers = {ui::kMsgBoxCancel, ui::kMsgBoxOk};
+    ShowAboutFor(Module("MZ"));
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_NE(boxes_->shown[0].text.find(u"неверный формат файла РЕ"), std::u16string::npos);
+    // Then OK: the page is opened once, by the second box only.
+    ShowAboutFor(Module("MZ"));
+    EXPECT_EQ(WaitForOpened(), "https://kestrane.example/glyphveil\n");
+}
+
+TEST_F(AboutTest, AMissingModuleAndAMissingBrowserEndQuietly) {
+    // No xdg-open on PATH.
+    ShowAboutFor(dir_.File("no-such-module.qbx"));
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_NE(boxes_->shown[0].text.find(u"\r\nневерный DOS заголовок\r\n"), std::u16string::npos);
+}
+
+TEST_F(AboutTest, AnUnreadableModuleHasABadDosHeader) {
+    const std::string path = Module(std::string("MZ") + std::string(200, '\0'));
+    ::chmod(path.c_str(), 0);
+    if (std::ifstream(path).good()) {
+        // Running as root: the file stays readable. A folder cannot be read as a file either.
+        ShowAboutFor(dir_.path().string());
+    } else {
+        ShowAboutFor(path);
+    }
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_NE(boxes_->shown[0].text.find(u"неверный DOS заголовок"), std::u16string::npos);
+}
+
+TEST(AboutModulePath, TheModulesFolderAndBaseNameWithQbx) {
+    // Linked into this test program, the module is the program itself.
+    const std::string path = AboutModulePath();
+    EXPECT_EQ(fs::path(path).filename(), "about_box_test.qbx");
+    EXPECT_EQ(fs::path(path).parent_path(), fs::canonical("/proc/self/exe").parent_path());
+}
+
+}  // namespace
+}  // namespace qbx::forms

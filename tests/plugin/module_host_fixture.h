@@ -1,0 +1,63 @@
+// glyvel.qbx loaded from the build as a host loads it, registered into a private hive.
+#pragma once
+
+#include <dlfcn.h>
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/com/com_ptr.h"
+#include "platform/com/guid.h"
+#include "plugin/data_interface.h"
+
+namespace qbx::testing {
+
+inline const std::string kModulePath =
+    std::filesystem::canonical(std::string(QBX_BINARY_DIR) + "/bin/glyvel.qbx").string();
+
+// One hive file per test, the module loaded by path as a host loads it.
+class ModuleHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char dir[] = "/tmp/glyvel_host_XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        dir_ = dir;
+        setenv("QBX_REGISTRY", (dir_ + "/registry.sqlite").c_str(), 1);
+        module_ = dlopen(kModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(module_, nullptr) << dlerror();
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+    }
+    void TearDown() override {
+        CoUninitialize();
+        if (module_) dlclose(module_);
+        std::filesystem::remove_all(dir_);
+        unsetenv("QBX_REGISTRY");
+    }
+
+    template <class Fn>
+    Fn* Entry(const char* name) {
+        return reinterpret_cast<Fn*>(dlsym(module_, name));
+    }
+    HRESULT Register() { return Entry<HRESULT()>("DllRegisterServer")(); }
+    HRESULT Unregister() { return Entry<HRESULT()>("DllUnregisterServer")(); }
+    HRESULT CanUnloadNow() { return Entry<HRESULT()>("DllCanUnloadNow")(); }
+
+    qbx::ComPtr<IDispatch> Create() {
+        CLSID clsid{};
+        EXPECT_EQ(CLSIDFromProgID(u"glyvel.Data", &clsid), S_OK);
+        EXPECT_TRUE(clsid == qbx::plugin::CLSID_Data);
+        qbx::ComPtr<IDispatch> object;
+        EXPECT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                   object.OutVoid()),
+                  S_OK);
+        return object;
+    }
+
+    std::string dir_;
+    void* module_ = nullptr;
+};
+
+}  // namespace qbx::testing
