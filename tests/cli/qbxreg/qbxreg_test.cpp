@@ -497,6 +497,34 @@ TEST_F(Qbxreg, ExportWritesARegFile) {
     EXPECT_EQ(Lines(bad.err), 1u);
 }
 
+TEST_F(Qbxreg, ExportRefusesNamesThatWouldWriteLinesOfTheirOwn) {
+    const std::string injected = "x\"=\"\"\n\n[HKEY_CURRENT_USER\\Run]\n\"evil\"=\"1";
+    struct Case {
+        const char* what;
+        std::string key, valueName;
+    } cases[] = {
+        {"value name with LF", "HKCU\\E1", injected},
+        {"value name with CR", "HKCU\\E2", "a\rb"},
+        {"key name with LF", "HKCU\\E3\\k]\n[HKEY_CURRENT_USER\\Run", "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RunTool({"add", c.key, "/v", c.valueName, "/d", "1"}).status, 0);
+        const std::string root = c.key.substr(0, c.key.find('\\', 5));
+        const auto file = folder() / "out.reg";
+        const Result r = RunTool({"export", root, file.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find("line break"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    // Quotes and backslashes in names are escaped, not refused.
+    ASSERT_EQ(RunTool({"add", "HKCU\\Q", "/v", "a\"b\\c", "/d", "1"}).status, 0);
+    const auto file = folder() / "q.reg";
+    ASSERT_EQ(RunTool({"export", "HKCU\\Q", file.string()}).status, 0);
+    EXPECT_NE(ReadFile(file).find("\n\"a\\\"b\\\\c\"=\"1\"\n"), std::string::npos);
+}
+
 TEST(QbxregFormat, ShowsWhatOtherProgramsStored) {
     using qbx::qbxreg::ShowData;
     using qbx::qbxreg::TypeName;
