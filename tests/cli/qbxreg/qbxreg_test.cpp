@@ -525,6 +525,39 @@ TEST_F(Qbxreg, ExportRefusesNamesThatWouldWriteLinesOfTheirOwn) {
     EXPECT_NE(ReadFile(file).find("\n\"a\\\"b\\\\c\"=\"1\"\n"), std::string::npos);
 }
 
+TEST_F(Qbxreg, OutputThatCannotBeWrittenIsReported) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", "HKCU\\Full", "/v", "v", "/d", "1", "/f"},
+          {"query", "HKCU\\Full"}, {"--help"}}) {
+        SCOPED_TRACE(args[0]);
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        auto argv = Argv(const_cast<std::vector<std::string>&>(args));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0) _exit(126);
+            dup2(full, 1);
+            dup2(err[1], 2);
+            close(err[0]);
+            close(err[1]);
+            execv(kTool.c_str(), argv.data());
+            _exit(127);
+        }
+        close(err[1]);
+        std::string message;
+        char buffer[512];
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, static_cast<std::size_t>(n));
+        close(err[0]);
+        EXPECT_EQ(ExitStatus(pid), 1);
+        EXPECT_EQ(Lines(message), 1u) << message;
+        EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+    }
+    // The value was stored all the same: only the report was lost.
+    EXPECT_EQ(ReadStored(HKEY_CURRENT_USER, "Full", "v").data, std::string("1\0", 2));
+}
+
 TEST(QbxregFormat, ShowsWhatOtherProgramsStored) {
     using qbx::qbxreg::ShowData;
     using qbx::qbxreg::TypeName;
