@@ -155,6 +155,7 @@ std::optional<std::string> Document::Value(std::string_view section, std::string
 std::vector<std::string> Document::SectionNames() const {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
+    seen.reserve(lines_.size());
     for (const Line& line : lines_) {
         auto name = HeadingName(line.text);
         if (name && seen.insert(Folded(*name)).second) names.emplace_back(*name);
