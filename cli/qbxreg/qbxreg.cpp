@@ -493,17 +493,32 @@ void WriteWhole(const std::filesystem::path& path, const std::string& text) {
     }
 }
 
+// A .reg file has one entry per line and no escape for a line break in a name, so a key or
+// value name that holds one would write lines of its own choosing (a crafted name could add
+// keys for whoever imports the file): such a tree is refused, and nothing is written.
+void RefuseLineBreak(const std::string& utf8, const std::string& what) {
+    if (utf8.find_first_of("\r\n") == std::string::npos) return;
+    std::string shown;
+    for (char c : utf8) shown += c == '\n' ? "\\n" : c == '\r' ? "\\r" : std::string(1, c);
+    throw Failure("The " + what + " \"" + shown +
+                  "\" holds a line break, which a .reg file cannot hold; nothing was exported.");
+}
+
 int Export(const CommandLine& line, const KeyArg& key, Console& console) {
     const std::filesystem::path file = line.operands[1];
     Key open;
     Check(Key::Open(key.root, key.ansi_path, open));
     std::string text = "Windows Registry Editor Version 5.00\n";
     Walk(open.get(), key.Display(), [&](HKEY at, const std::string& display) {
+        RefuseLineBreak(display, "key");
         text += "\n[" + display + "]\n";
         std::vector<registry::Value> values;
         Check(registry::ListValues(at, values));
-        for (const auto& value : values)
-            text += ExportLine(AnsiToUtf8(value.name), value.type, value.data) + "\n";
+        for (const auto& value : values) {
+            const std::string name = AnsiToUtf8(value.name);
+            RefuseLineBreak(name, "value name in " + display + ",");
+            text += ExportLine(name, value.type, value.data) + "\n";
+        }
     });
     text += "\n";
     std::error_code ec;

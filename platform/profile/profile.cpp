@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -63,19 +64,28 @@ std::string FileSystemPath(LPCSTR ansiPath) {
 }
 
 // The whole regular file, or nullopt when it cannot be read or holds more than kMaxFileBytes.
+// Read straight into one buffer of the file's size (and grown should the file grow meanwhile).
 std::optional<std::string> ReadAll(int fd) {
-    std::string bytes;
-    char chunk[8192];
-    off_t offset = 0;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_size < 0 ||
+        static_cast<std::uint64_t>(st.st_size) > kMaxFileBytes)
+        return std::nullopt;
+    std::string bytes(static_cast<std::size_t>(st.st_size) + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        ssize_t n = ::pread(fd, chunk, sizeof chunk, offset);
+        if (used == bytes.size()) {
+            if (bytes.size() > kMaxFileBytes) return std::nullopt;
+            bytes.resize(std::min(bytes.size() * 2, kMaxFileBytes + 1));
+        }
+        ssize_t n = ::pread(fd, bytes.data() + used, bytes.size() - used, static_cast<off_t>(used));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) return std::nullopt;
-        if (n == 0) return bytes;
-        if (bytes.size() + static_cast<std::size_t>(n) > kMaxFileBytes) return std::nullopt;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-        offset += n;
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
     }
+    if (used > kMaxFileBytes) return std::nullopt;
+    bytes.resize(used);
+    return bytes;
 }
 
 // Opens `path` without waiting (a FIFO would block the open, and then every read) and keeps it

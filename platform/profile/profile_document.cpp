@@ -1,5 +1,6 @@
 #include "platform/profile/profile_document.h"
 
+#include <algorithm>
 #include <array>
 #include <unordered_set>
 
@@ -76,6 +77,15 @@ std::string CleanValue(std::string_view raw) {
     return std::string(v);
 }
 
+// Index of the first CR or LF at `from` or after, or npos. (find_first_of would search the
+// two-byte set once for every byte of the file.)
+std::size_t FindLineEnd(std::string_view bytes, std::size_t from) {
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || bytes[i] == '\r') return i;
+    }
+    return npos;
+}
+
 }  // namespace
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -91,9 +101,10 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
 
 Document Document::Parse(std::string_view bytes) {
     Document doc;
+    doc.lines_.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
     std::size_t pos = 0;
     while (pos < bytes.size()) {
-        std::size_t end = bytes.find_first_of("\r\n", pos);
+        std::size_t end = FindLineEnd(bytes, pos);
         if (end == npos) {
             doc.lines_.push_back({std::string(bytes.substr(pos)), {}});
             break;
@@ -144,6 +155,7 @@ std::optional<std::string> Document::Value(std::string_view section, std::string
 std::vector<std::string> Document::SectionNames() const {
     std::vector<std::string> names;
     std::unordered_set<std::string> seen;
+    seen.reserve(lines_.size());
     for (const Line& line : lines_) {
         auto name = HeadingName(line.text);
         if (name && seen.insert(Folded(*name)).second) names.emplace_back(*name);

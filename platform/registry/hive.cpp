@@ -240,6 +240,24 @@ void Prepare(sqlite3* db) {
     if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
 }
 
+// The hive holds what users typed (remembered addresses among it), so what it creates is for
+// the user alone: missing folders 0700, a new file 0600 (SQLite gives its -wal and -shm files
+// the mode of the database). Existing folders and files keep their modes.
+bool MakePrivateFolders(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(folder, ec)) return true;
+    if (folder.has_parent_path() && folder.parent_path() != folder &&
+        !MakePrivateFolders(folder.parent_path()))
+        return false;
+    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+bool MakePrivateFile(const std::filesystem::path& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) return close(fd) == 0;
+    return errno == EEXIST;
+}
+
 }  // namespace
 
 // ---- Name ----
@@ -471,11 +489,9 @@ LONG Hive::Connect() {
         db_ = nullptr;
     }
 
-    if (path_.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(path_.parent_path(), ec);
-        if (ec) return ERROR_CANTOPEN;
-    }
+    if (path_.has_parent_path() && !MakePrivateFolders(path_.parent_path()))
+        return ERROR_CANTOPEN;
+    if (!MakePrivateFile(path_)) return ERROR_CANTOPEN;
     if (const LONG checked = CheckFile(path_); checked != ERROR_SUCCESS) return checked;
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,

@@ -3,7 +3,8 @@
 //
 // Where the hive lives: the file named by QBX_REGISTRY; without it (or when it is empty)
 // $XDG_CONFIG_HOME/quillbox/registry.sqlite when XDG_CONFIG_HOME is an absolute path, else
-// ~/.config/quillbox/registry.sqlite. Missing parent folders are created on first use. The
+// ~/.config/quillbox/registry.sqlite. Missing parent folders are created on first use, for the
+// user alone (0700), and so is a new hive file (0600): it holds what users typed. The
 // environment is read again on every call through a predefined root, so pointing QBX_REGISTRY
 // at another file takes effect at the next call.
 //

@@ -497,6 +497,67 @@ TEST_F(Qbxreg, ExportWritesARegFile) {
     EXPECT_EQ(Lines(bad.err), 1u);
 }
 
+TEST_F(Qbxreg, ExportRefusesNamesThatWouldWriteLinesOfTheirOwn) {
+    const std::string injected = "x\"=\"\"\n\n[HKEY_CURRENT_USER\\Run]\n\"evil\"=\"1";
+    struct Case {
+        const char* what;
+        std::string key, valueName;
+    } cases[] = {
+        {"value name with LF", "HKCU\\E1", injected},
+        {"value name with CR", "HKCU\\E2", "a\rb"},
+        {"key name with LF", "HKCU\\E3\\k]\n[HKEY_CURRENT_USER\\Run", "v"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(RunTool({"add", c.key, "/v", c.valueName, "/d", "1"}).status, 0);
+        const std::string root = c.key.substr(0, c.key.find('\\', 5));
+        const auto file = folder() / "out.reg";
+        const Result r = RunTool({"export", root, file.string()});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(Lines(r.err), 1u) << r.err;
+        EXPECT_NE(r.err.find("line break"), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(file));
+    }
+    // Quotes and backslashes in names are escaped, not refused.
+    ASSERT_EQ(RunTool({"add", "HKCU\\Q", "/v", "a\"b\\c", "/d", "1"}).status, 0);
+    const auto file = folder() / "q.reg";
+    ASSERT_EQ(RunTool({"export", "HKCU\\Q", file.string()}).status, 0);
+    EXPECT_NE(ReadFile(file).find("\n\"a\\\"b\\\\c\"=\"1\"\n"), std::string::npos);
+}
+
+TEST_F(Qbxreg, OutputThatCannotBeWrittenIsReported) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add", "HKCU\\Full", "/v", "v", "/d", "1", "/f"},
+          {"query", "HKCU\\Full"}, {"--help"}}) {
+        SCOPED_TRACE(args[0]);
+        int err[2];
+        ASSERT_EQ(pipe(err), 0);
+        auto argv = Argv(const_cast<std::vector<std::string>&>(args));
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int full = open("/dev/full", O_WRONLY);
+            if (full < 0) _exit(126);
+            dup2(full, 1);
+            dup2(err[1], 2);
+            close(err[0]);
+            close(err[1]);
+            execv(kTool.c_str(), argv.data());
+            _exit(127);
+        }
+        close(err[1]);
+        std::string message;
+        char buffer[512];
+        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
+            message.append(buffer, static_cast<std::size_t>(n));
+        close(err[0]);
+        EXPECT_EQ(ExitStatus(pid), 1);
+        EXPECT_EQ(Lines(message), 1u) << message;
+        EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
+    }
+    // The value was stored all the same: only the report was lost.
+    EXPECT_EQ(ReadStored(HKEY_CURRENT_USER, "Full", "v").data, std::string("1\0", 2));
+}
+
 TEST(QbxregFormat, ShowsWhatOtherProgramsStored) {
     using qbx::qbxreg::ShowData;
     using qbx::qbxreg::TypeName;

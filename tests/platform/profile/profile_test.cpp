@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,11 +41,18 @@ std::string Get(const char* section, const char* key, const char* def, const std
     return buf.substr(0, n);
 }
 
-// Runs `body` in a child process; its exit status, or nullopt when it did not end within
-// `seconds` (it is killed then) or died of a signal.
+// Runs `body` in a child process; its exit status (3 when it threw), or nullopt when it did
+// not end within `seconds` (it is killed then) or died of a signal.
 std::optional<int> ExitStatusWithin(const std::function<int()>& body, int seconds) {
     const pid_t pid = ::fork();
-    if (pid == 0) ::_exit(body());
+    if (pid == 0) {
+        int status = 3;
+        try {
+            status = body();
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
     pollfd ready{pidfd, POLLIN, 0};
     const bool ended = pidfd >= 0 && ::poll(&ready, 1, seconds * 1000) == 1;
@@ -468,6 +477,44 @@ TEST_F(ProfileFile, WideFormsNameTheFileExactly) {
     ASSERT_EQ(WritePrivateProfileStringW(u"Glyphveil", u"Options", nullptr, file.c_str()), TRUE);
     EXPECT_EQ(ReadFile((folder / "Plugins.ini").string()), "[Glyphveil]\r\n");
     EXPECT_EQ(WritePrivateProfileStringW(u"S", u"k", u"line\nbreak", file.c_str()), FALSE);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QBX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QBX_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+TEST_F(ProfileFile, RunningOutOfMemoryIsAFailedCallNotAnAbort) {
+#ifdef QBX_ADDRESS_SANITIZER
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#else
+    // A file the functions accept, which they cannot hold in memory under the limit below.
+    WriteFile(path_, "[S]\nk=" + std::string(12u * 1024 * 1024, 'v') + "\n");
+    const auto status = ExitStatusWithin(
+        [&] {
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            const rlim_t room = static_cast<rlim_t>(pages) * ::sysconf(_SC_PAGESIZE) + (4u << 20);
+            const rlimit limit{room, room};
+            if (::setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+            char buf[16] = {'#'};
+            const DWORD n = GetPrivateProfileStringA("S", "k", "d", buf, sizeof buf, path_.c_str());
+            char16_t wide[16] = {u'#'};
+            const std::u16string widePath(path_.begin(), path_.end());
+            const DWORD w =
+                GetPrivateProfileStringW(u"S", u"k", u"d", wide, 16, widePath.c_str());
+            const BOOL written = WritePrivateProfileStringA("S", "k", "x", path_.c_str());
+            return n == 0 && buf[0] == '\0' && w == 0 && wide[0] == u'\0' && written == FALSE
+                       ? 0
+                       : 1;
+        },
+        20);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(std::filesystem::file_size(path_), 12u * 1024 * 1024 + 7);  // left as it was
+#endif
 }
 
 }  // namespace

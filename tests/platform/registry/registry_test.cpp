@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -589,6 +590,38 @@ TEST_F(Registry, FollowsTheEnvironment) {
     Key bound;
     ASSERT_EQ(Key::Open(HKEY_CURRENT_USER, "Bound", bound), ERROR_SUCCESS);
     EXPECT_EQ(ReadValue(bound.get(), "v").rc, ERROR_SUCCESS);
+}
+
+TEST_F(Registry, ANewHiveAndItsFoldersAreForTheUserAlone) {
+    const mode_t saved = umask(022);
+    const auto hiveFile = folder() / "config" / "quillbox" / "registry.sqlite";
+    ASSERT_EQ(setenv("QBX_REGISTRY", hiveFile.c_str(), 1), 0);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "Options", "+FILL,+ADR=ivan@example.ru"),
+              ERROR_SUCCESS);
+    umask(saved);
+    auto mode = [](const std::filesystem::path& p) {
+        struct stat st {};
+        return stat(p.c_str(), &st) == 0 ? st.st_mode & 0777 : 01000;
+    };
+    EXPECT_EQ(mode(folder() / "config"), 0700u);
+    EXPECT_EQ(mode(folder() / "config" / "quillbox"), 0700u);
+    EXPECT_EQ(mode(hiveFile), 0600u);
+    for (const char* sidecar : {"-wal", "-shm"}) {
+        const std::filesystem::path p = hiveFile.string() + sidecar;
+        if (std::filesystem::exists(p)) {
+            EXPECT_EQ(mode(p), 0600u) << sidecar;
+        }
+    }
+    // An existing folder and file keep the modes they have.
+    const auto shared = folder() / "shared";
+    std::filesystem::create_directory(shared);
+    chmod(shared.c_str(), 0755);
+    TempHive::WriteFile(shared / "hive.sqlite", "");
+    chmod((shared / "hive.sqlite").c_str(), 0640);
+    ASSERT_EQ(setenv("QBX_REGISTRY", (shared / "hive.sqlite").c_str(), 1), 0);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "v", "1"), ERROR_SUCCESS);
+    EXPECT_EQ(mode(shared), 0755u);
+    EXPECT_EQ(mode(shared / "hive.sqlite"), 0640u);
 }
 
 TEST_F(Registry, ARelativePathStaysWithItsFileWhenTheFolderChanges) {
