@@ -274,6 +274,7 @@ public:
     explicit QtFormView(Form& form) : form_(form) {
         EnsureApplication();
         widget_ = new FormWidget(form, WindowFlags());
+        widget_->setObjectName(ToQString(form.Name()));  // names as on the form, for finding them
         widget_->setFixedSize(form.ClientWidthPixels(), form.ClientHeightPixels());
         widget_->setWindowTitle(ToQString(form.Caption()));
         if (form.Icon()->type() != gdi::PictureType::None)
@@ -404,8 +405,13 @@ private:
                 break;
             }
         }
-        const int w = widget_->width();
-        const int h = widget_->height();
+        // The frame is what is centred; a window without a title bar has none, so there the
+        // client area is. move() places the frame's corner.
+        widget_->winId();
+        QMargins margins;
+        if (QWindow* window = widget_->windowHandle()) margins = window->frameMargins();
+        const int w = widget_->width() + margins.left() + margins.right();
+        const int h = widget_->height() + margins.top() + margins.bottom();
         widget_->move(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2);
     }
 
@@ -454,6 +460,7 @@ private:
                                          /*notify_focus=*/false);
                 break;
         }
+        widget->setObjectName(ToQString(control.Name()));
         widget->installEventFilter(this);
         widgets_[&control] = widget;
         controls_[widget] = &control;
