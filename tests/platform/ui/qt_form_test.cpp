@@ -16,12 +16,17 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/picture.h"
 #include "platform/ui/form.h"
+#include "platform/ui/message_pump.h"
+#include "platform/ui/qt/control_host.h"
 #include "platform/ui/services.h"
 #include "platform/ui/window.h"
 
@@ -359,6 +364,78 @@ TEST_F(QtFormTest, ACaptionPressMovesTheWindowWithThePointerWithoutAWindowManage
     move_to(press + QPoint(90, 90));
     EXPECT_EQ(w->pos(), after) << "the move ends with the button's release";
     form.Unload();
+}
+
+TEST_F(QtFormTest, UnloadingFromAControlsOwnHandlerLeavesNoWidgetBehind) {
+    auto form = std::make_unique<Form>(u"frmGone");
+    form->SetClientSize(3000, 1500);
+    auto& box = form->AddControl<CheckBox>(u"chk");
+    box.SetBounds(0, 0, 3000, 300);
+    box.on_click = [&] { form->Unload(); };  // inside the check box's own mouse handling
+    Soon([] { QTest::mouseClick(TopLevel("frmGone")->findChild<QCheckBox*>("chk"), Qt::LeftButton, {}, QPoint(6, 8)); });
+    form->ShowModal();
+    EXPECT_FALSE(form->Loaded());
+    form.reset();  // the model goes before the event loop deletes the widgets
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TopLevel("frmGone"), nullptr);
+}
+
+TEST_F(QtFormTest, ModelChangesReachTheWidgets) {
+    Form form(u"frmChanges");
+    form.SetClientSize(3000, 1500);
+    form.SetCaption(u"first");
+    form.SetIcon(gdi::Picture::FromPixels(1, 1, {gdi::Opaque(RGB(255, 200, 0))}));
+    auto& text = form.AddControl<TextBox>(u"txt");
+    text.SetBounds(0, 0, 1500, 300);
+    form.Show();
+    QWidget* w = TopLevel("frmChanges");
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(w->windowIcon().isNull());
+    auto* edit = w->findChild<QLineEdit*>("txt");
+    text.SetEnabled(false);
+    EXPECT_FALSE(edit->isEnabled());
+    text.SetVisible(false);
+    EXPECT_FALSE(edit->isVisible());
+    text.SetVisible(true);
+    text.SetBounds(150, 150, 750, 300);
+    EXPECT_EQ(edit->geometry(), QRect(10, 10, 50, 20));
+    form.SetCaption(u"second");
+    EXPECT_EQ(w->windowTitle(), "second");
+    form.Unload();
+}
+
+TEST_F(QtFormTest, LabelsShowTheirTooltips) {
+    Form form(u"frmTip");
+    form.SetBorderStyle(BorderStyle::FixedDialog);
+    form.SetClientSize(1500, 750);
+    auto& label = form.Add<Label>(u"L0");
+    label.SetBounds(0, 0, 750, 300);
+    label.SetToolTipText(u"Число в десятичной системе исчесления");
+    form.Show();
+    QWidget* w = TopLevel("frmTip");
+    ASSERT_NE(w, nullptr);
+    QHelpEvent on_label(QEvent::ToolTip, QPoint(5, 5), w->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(w, &on_label);
+    EXPECT_EQ(QToolTip::text(), QString::fromUtf16(u"Число в десятичной системе исчесления"));
+    QHelpEvent off_label(QEvent::ToolTip, QPoint(80, 5), w->mapToGlobal(QPoint(80, 5)));
+    QApplication::sendEvent(w, &off_label);
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 5000));
+    form.Unload();
+}
+
+TEST_F(QtFormTest, TheQtPumpDeliversQueuedCallsWithinABurstOfCalls) {
+    InstallQtMessagePump();
+    ProcessPendingMessages();  // the burst starts
+    bool ran = false;
+    QMetaObject::invokeMethod(qApp, [&] { ran = true; }, Qt::QueuedConnection);
+    int calls = 0;
+    while (!ran && calls < 1000) {
+        ProcessPendingMessages();
+        ++calls;
+    }
+    EXPECT_TRUE(ran);
+    EXPECT_LE(calls, 64);
+    SetMessagePump(nullptr);
 }
 
 // --- The message box, scripted through its real widget -----------------------------------------
