@@ -21,6 +21,7 @@
 
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/text_engine.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/qt/control_host.h"
 
@@ -280,6 +281,7 @@ public:
         if (form.Icon()->type() != gdi::PictureType::None)
             widget_->setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(*form.Icon()))));
         widget_->setFont(ToQFont(DialogFont()));
+        AdoptTextEngine();
         // Parents come before their children in the form's list: a container is added first.
         for (const auto& control : form.Controls()) CreateWidget(*control);
         for (const auto& control : form.Controls()) ApplyAll(*control);
@@ -413,6 +415,20 @@ private:
         const int w = widget_->width() + margins.left() + margins.right();
         const int h = widget_->height() + margins.top() + margins.bottom();
         widget_->move(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2);
+    }
+
+    // User controls made before the application existed draw text with the fixed-cell engine;
+    // now that real fonts can be used, they get the default engine and draw anew. A test that
+    // chose the fixed-cell engine as the default keeps it.
+    void AdoptTextEngine() {
+        std::shared_ptr<gdi::TextEngine> engine = gdi::DefaultTextEngine();
+        if (dynamic_cast<gdi::FixedCellTextEngine*>(engine.get()) != nullptr) return;
+        for (const auto& control : form_.Controls()) {
+            if (control->Kind() != ControlKind::UserControl) continue;
+            UserControl& user = static_cast<UserControlHost&>(*control).control();
+            if (dynamic_cast<gdi::FixedCellTextEngine*>(&user.surface().text_engine()) != nullptr)
+                user.SetTextEngine(engine);
+        }
     }
 
     QWidget* ParentWidget(const Control& control) const {
