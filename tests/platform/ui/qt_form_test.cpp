@@ -380,6 +380,39 @@ TEST_F(QtFormTest, UnloadingFromAControlsOwnHandlerLeavesNoWidgetBehind) {
     EXPECT_EQ(TopLevel("frmGone"), nullptr);
 }
 
+TEST_F(QtFormTest, AWindowClosedWhileItsHandlerPumpsEndsCleanly) {
+    // As when the window manager closes the window during a long encode: the handler goes on
+    // pumping and writing into the unloaded form's boxes.
+    Form form(u"frmBusy");
+    form.SetBorderStyle(BorderStyle::FixedDialog);
+    form.SetClientSize(3000, 1500);
+    auto& go = form.AddControl<CheckBox>(u"go");
+    go.SetBounds(0, 0, 3000, 300);
+    auto& result = form.AddControl<TextBox>(u"txtResult");
+    result.SetBounds(0, 300, 3000, 900);
+    result.SetMultiLine(true, ScrollBars::Vertical);
+    bool closed_inside = false;
+    go.on_click = [&] {
+        result.SetText(u"busy");
+        QWidget* window = TopLevel("frmBusy");
+        QMetaObject::invokeMethod(window, [window] { window->close(); }, Qt::QueuedConnection);
+        for (int i = 0; i < 2000; ++i) {
+            ProcessPendingMessages();
+            result.SetText(std::u16string(static_cast<std::size_t>(i % 7), u'x'));
+        }
+        closed_inside = !form.Loaded();
+        result.SetText(u"<a href=...>");
+    };
+    InstallQtMessagePump();
+    Soon([] { QTest::mouseClick(TopLevel("frmBusy")->findChild<QCheckBox*>("go"), Qt::LeftButton, {}, QPoint(6, 8)); });
+    form.ShowModal();
+    SetMessagePump(nullptr);
+    EXPECT_TRUE(closed_inside);
+    EXPECT_EQ(result.Text(), u"<a href=...>") << "nothing the handler wrote is lost";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(TopLevel("frmBusy"), nullptr);
+}
+
 TEST_F(QtFormTest, ModelChangesReachTheWidgets) {
     Form form(u"frmChanges");
     form.SetClientSize(3000, 1500);
