@@ -60,6 +60,8 @@ public:
     virtual void CaptionChanged() = 0;
     // A system move by the pointer (SendMessageA WM_NCLBUTTONDOWN HTCAPTION).
     virtual void BeginMove() = 0;
+    // The client size changed after the view was made.
+    virtual void ClientSizeChanged() {}
 };
 
 // Makes the views of forms.

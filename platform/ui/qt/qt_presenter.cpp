@@ -109,9 +109,16 @@ public:
         if (container_ != nullptr && b != 0)
             container_->MouseDown(Px(e->position().x()), Px(e->position().y()), b, ShiftOf(e->modifiers()));
     }
-    void Move(QMouseEvent* e) {
-        if (container_ != nullptr)
-            container_->MouseMove(Px(e->position().x()), Px(e->position().y()), ButtonMask(e->buttons()),
+    void Move(QWidget* widget, QMouseEvent* e) {
+        if (container_ == nullptr) return;
+        // The pointer follows the element under it while no button is held.
+        if (e->buttons() == Qt::NoButton) {
+            const BoxElement* over = container_->HitTest(Px(e->position().x()), Px(e->position().y()));
+            const bool hand = over != nullptr && over->Pointer() == MousePointer::Custom;
+            if (hand && widget->cursor().shape() != Qt::PointingHandCursor) widget->setCursor(Qt::PointingHandCursor);
+            if (!hand && widget->testAttribute(Qt::WA_SetCursor)) widget->unsetCursor();
+        }
+        container_->MouseMove(Px(e->position().x()), Px(e->position().y()), ButtonMask(e->buttons()),
                                   ShiftOf(e->modifiers()));
     }
     void Release(QMouseEvent* e) {
@@ -162,7 +169,7 @@ protected:
         QPainter(this).drawImage(0, 0, image_);
     }
     void mousePressEvent(QMouseEvent* e) override { input_.Press(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { input_.Move(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { input_.Move(this, e); }
     void mouseReleaseEvent(QMouseEvent* e) override { input_.Release(e); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { input_.Double(e); }
     bool event(QEvent* e) override {
@@ -238,7 +245,7 @@ protected:
             move(e->globalPosition().toPoint() - follow_offset_);
             return;
         }
-        input_.Move(e);
+        input_.Move(this, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (following_ && e->button() == Qt::LeftButton) StopFollowing();
@@ -348,6 +355,10 @@ public:
     }
 
     void CaptionChanged() override { widget_->setWindowTitle(ToQString(form_.Caption())); }
+
+    void ClientSizeChanged() override {
+        widget_->setFixedSize(form_.ClientWidthPixels(), form_.ClientHeightPixels());
+    }
 
     void BeginMove() override {
         QWindow* window = widget_->windowHandle();

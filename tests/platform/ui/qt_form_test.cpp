@@ -434,6 +434,29 @@ TEST_F(QtFormTest, ModelChangesReachTheWidgets) {
     EXPECT_EQ(edit->geometry(), QRect(10, 10, 50, 20));
     form.SetCaption(u"second");
     EXPECT_EQ(w->windowTitle(), "second");
+    form.SetClientSize(4500, 1500);
+    EXPECT_EQ(w->size(), QSize(300, 100));
+    form.Unload();
+}
+
+TEST_F(QtFormTest, ThePointerIsAHandOverElementsThatAskForIt) {
+    Form form(u"frmHand");
+    form.SetBorderStyle(BorderStyle::FixedDialog);
+    form.SetClientSize(1500, 750);
+    auto& header = form.Add<Label>(u"Header");
+    header.SetBounds(0, 0, 1500, 225);
+    header.SetPointer(MousePointer::Custom);
+    form.Show();
+    QWidget* w = TopLevel("frmHand");
+    ASSERT_NE(w, nullptr);
+    auto hover = [&](QPoint p) {
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(w->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(w, &move);
+        return w->cursor().shape();
+    };
+    EXPECT_EQ(hover(QPoint(20, 5)), Qt::PointingHandCursor);
+    EXPECT_EQ(hover(QPoint(20, 30)), Qt::ArrowCursor);
     form.Unload();
 }
 
