@@ -559,7 +559,9 @@ TEST_F(QtFormTest, CtrlCInAMessageBoxCopiesItsTitleAndText) {
     Soon([] {
         QMessageBox* box = ShownBox();
         ASSERT_NE(box, nullptr);
-        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        // Through the window system, to the button that has the focus, as a user's key goes.
+        ASSERT_NE(box->windowHandle(), nullptr);
+        QTest::keyClick(box->windowHandle(), Qt::Key_C, Qt::ControlModifier);
         EXPECT_TRUE(box->isVisible()) << "copying does not close the box";
         QTest::keyClick(box, Qt::Key_Escape);
     });
