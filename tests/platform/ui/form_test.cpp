@@ -2,7 +2,9 @@
 // and their events, tab order, keys, the system move request.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -261,8 +263,8 @@ TEST_P(CheckBoxPressTest, SpaceAndClicksToggleLikeTheStandardBox) {
     const int expected_clicks = c.after_press != c.start ? 1 : 0;
     EXPECT_EQ(clicks, expected_clicks);
     box.Press();
-    if (c.enabled) EXPECT_EQ(box.Value(), c.after_press == 0 ? 1 : 0);
-    else EXPECT_EQ(box.Value(), c.start);
+    const std::int16_t after_click = c.enabled ? (c.after_press == 0 ? 1 : 0) : c.start;
+    EXPECT_EQ(box.Value(), after_click);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, CheckBoxPressTest,
@@ -397,6 +399,49 @@ TEST_F(FormTest, AUserControlOnAFormHearsItsSizeFocusAndKeysThroughItsHost) {
     EXPECT_FALSE(probe.WindowEnabled());
     EXPECT_EQ(form.FocusNext(), &text) << "a disabled user control is passed over";
     EXPECT_EQ(probe.log, (std::vector<std::string>{"resize 101x19", "enter", "key 13", "exit"}));
+}
+
+// Saves an environment variable and puts it back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value != nullptr) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST(EnsureApplicationTest, NoDisplayIsAnErrorInsteadOfTheEndOfTheProcess) {
+    struct Case {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr},
+        {"xcb", nullptr, ":0-not-used"},
+        {"wayland", ":0", nullptr},
+        {"xcb:nograb", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
+        ScopedEnv display("DISPLAY", c.display);
+        ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+        try {
+            EnsureApplication();
+            ADD_FAILURE() << "no error for " << (c.platform ? c.platform : "(default)");
+        } catch (const RuntimeError& e) {
+            EXPECT_EQ(e.number(), 5);
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/scripted_services.h"
 #include "platform/ui/services.h"
 
 namespace qbx::ui {
@@ -84,6 +85,25 @@ TEST(MsgBoxServiceTest, AScopedServiceGivesThePreviousOneBack) {
     EXPECT_EQ(inner->shown.size(), 1u);
     ASSERT_EQ(outer->shown.size(), 1u);
     EXPECT_EQ(outer->shown[0].text, u"outer");
+}
+
+TEST(ScriptedServicesTest, UnscriptedBoxesAnswerAsEscapeAndAFailingClipboardKeepsItsText) {
+    auto box = std::make_shared<ScriptedMessageBox>();
+    ScopedMessageBoxService scope(box);
+    box->Answer(kMsgBoxOk);
+    EXPECT_EQ(MsgBox(u"a", kMsgBoxOkCancel), kMsgBoxOk);
+    EXPECT_EQ(MsgBox(u"b", kMsgBoxOkCancel), kMsgBoxCancel);
+    EXPECT_EQ(MsgBox(u"c", kMsgBoxOkOnly), kMsgBoxOk);
+    EXPECT_EQ(box->Shown().size(), 3u);
+
+    auto clipboard = std::make_shared<MemoryClipboard>();
+    ScopedClipboardService clip(clipboard);
+    EXPECT_TRUE(Clipboard().SetText(u"kept"));
+    clipboard->failing = true;
+    EXPECT_FALSE(Clipboard().Clear());
+    EXPECT_FALSE(Clipboard().SetText(u"lost"));
+    clipboard->failing = false;
+    EXPECT_EQ(Clipboard().Text(), std::optional<std::u16string>(u"kept"));
 }
 
 TEST(ApplicationTest, TheApplicationIsGlyphveilWithTheProductsVersion) {
