@@ -17,6 +17,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/gdi/text_engine.h"
 #include "platform/ui/property_bag.h"
+#include "platform/ui/user_control.h"
 
 namespace qbx::ui {
 
@@ -84,6 +85,9 @@ public:
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled) { enabled_ = enabled; }
+    // The pointer shown over the element: the arrow, or the hand (MousePointer::Custom).
+    MousePointer Pointer() const { return pointer_; }
+    void SetPointer(MousePointer pointer) { pointer_ = pointer; }
 
     bool TakesMouse() const override { return true; }
     bool Contains(double x, double y) const override;
@@ -105,6 +109,7 @@ private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
     bool enabled_ = true;
+    MousePointer pointer_ = MousePointer::Default;
 };
 
 enum class Alignment { Left = 0, Right = 1, Center = 2 };

@@ -75,6 +75,7 @@ void Form::SetClientSize(std::int32_t width_twips, std::int32_t height_twips) {
     client_width_ = std::max(width_twips, 0);
     client_height_ = std::max(height_twips, 0);
     surface_.Resize(TwipsToPixels(client_width_), TwipsToPixels(client_height_));
+    if (view_) view_->ClientSizeChanged();
     ElementsChanged();
 }
 

@@ -60,6 +60,8 @@ public:
     virtual void CaptionChanged() = 0;
     // A system move by the pointer (SendMessageA WM_NCLBUTTONDOWN HTCAPTION).
     virtual void BeginMove() = 0;
+    // The client size changed after the view was made.
+    virtual void ClientSizeChanged() {}
 };
 
 // Makes the views of forms.
@@ -72,7 +74,9 @@ public:
 // Creates the process's QApplication when none exists (QT_QPA_PLATFORM is honoured), so that a
 // program without Qt can show forms. The Qt presenter and services call it themselves; call it
 // before building a form whose user controls draw text, since a surface made before it exists
-// draws with the fixed-cell text engine.
+// draws with the fixed-cell text engine. Where Qt would find no display (no DISPLAY for xcb, no
+// WAYLAND_DISPLAY for wayland) it throws qbx::RuntimeError 5 instead of letting Qt end the
+// process; so does a process whose Qt application cannot have widgets.
 void EnsureApplication();
 
 // The installed presenter (the Qt one unless replaced); SetPresenter returns the previous one,

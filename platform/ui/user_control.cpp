@@ -57,6 +57,11 @@ void UserControl::ApplySize(std::int32_t width_twips, std::int32_t height_twips)
     OnResize();
 }
 
+void UserControl::SetTextEngine(std::shared_ptr<gdi::TextEngine> engine) {
+    surface_->SetTextEngine(std::move(engine));
+    OnAmbientChanged(u"Font");
+}
+
 void UserControl::SetAmbientBackColor(std::int32_t color) {
     if (ambient_.back_color == color) return;
     ambient_.back_color = color;

@@ -26,6 +26,7 @@
 
 namespace qbx::gdi {
 class Surface;
+class TextEngine;
 }
 
 namespace qbx::ui {
@@ -85,6 +86,11 @@ public:
     void SetAmbientBackColor(std::int32_t color);
     void SetAmbientForeColor(std::int32_t color);
     void SetAmbientDisplayName(std::u16string name);
+
+    // The container's text engine changed (the display came up after the control was made):
+    // the surface takes it and the control hears AmbientChanged("Font"), to measure and draw
+    // its text anew.
+    void SetTextEngine(std::shared_ptr<gdi::TextEngine> engine);
 
     // Container side: the notifications. Coordinates are in the surface's scale.
     void NotifyEnterFocus();

@@ -21,6 +21,7 @@
 
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/text_engine.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/qt/control_host.h"
 
@@ -108,9 +109,16 @@ public:
         if (container_ != nullptr && b != 0)
             container_->MouseDown(Px(e->position().x()), Px(e->position().y()), b, ShiftOf(e->modifiers()));
     }
-    void Move(QMouseEvent* e) {
-        if (container_ != nullptr)
-            container_->MouseMove(Px(e->position().x()), Px(e->position().y()), ButtonMask(e->buttons()),
+    void Move(QWidget* widget, QMouseEvent* e) {
+        if (container_ == nullptr) return;
+        // The pointer follows the element under it while no button is held.
+        if (e->buttons() == Qt::NoButton) {
+            const BoxElement* over = container_->HitTest(Px(e->position().x()), Px(e->position().y()));
+            const bool hand = over != nullptr && over->Pointer() == MousePointer::Custom;
+            if (hand && widget->cursor().shape() != Qt::PointingHandCursor) widget->setCursor(Qt::PointingHandCursor);
+            if (!hand && widget->testAttribute(Qt::WA_SetCursor)) widget->unsetCursor();
+        }
+        container_->MouseMove(Px(e->position().x()), Px(e->position().y()), ButtonMask(e->buttons()),
                                   ShiftOf(e->modifiers()));
     }
     void Release(QMouseEvent* e) {
@@ -161,7 +169,7 @@ protected:
         QPainter(this).drawImage(0, 0, image_);
     }
     void mousePressEvent(QMouseEvent* e) override { input_.Press(e); }
-    void mouseMoveEvent(QMouseEvent* e) override { input_.Move(e); }
+    void mouseMoveEvent(QMouseEvent* e) override { input_.Move(this, e); }
     void mouseReleaseEvent(QMouseEvent* e) override { input_.Release(e); }
     void mouseDoubleClickEvent(QMouseEvent* e) override { input_.Double(e); }
     bool event(QEvent* e) override {
@@ -237,7 +245,7 @@ protected:
             move(e->globalPosition().toPoint() - follow_offset_);
             return;
         }
-        input_.Move(e);
+        input_.Move(this, e);
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (following_ && e->button() == Qt::LeftButton) StopFollowing();
@@ -274,11 +282,13 @@ public:
     explicit QtFormView(Form& form) : form_(form) {
         EnsureApplication();
         widget_ = new FormWidget(form, WindowFlags());
+        widget_->setObjectName(ToQString(form.Name()));  // names as on the form, for finding them
         widget_->setFixedSize(form.ClientWidthPixels(), form.ClientHeightPixels());
         widget_->setWindowTitle(ToQString(form.Caption()));
         if (form.Icon()->type() != gdi::PictureType::None)
             widget_->setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(*form.Icon()))));
         widget_->setFont(ToQFont(DialogFont()));
+        AdoptTextEngine();
         // Parents come before their children in the form's list: a container is added first.
         for (const auto& control : form.Controls()) CreateWidget(*control);
         for (const auto& control : form.Controls()) ApplyAll(*control);
@@ -346,6 +356,10 @@ public:
 
     void CaptionChanged() override { widget_->setWindowTitle(ToQString(form_.Caption())); }
 
+    void ClientSizeChanged() override {
+        widget_->setFixedSize(form_.ClientWidthPixels(), form_.ClientHeightPixels());
+    }
+
     void BeginMove() override {
         QWindow* window = widget_->windowHandle();
         if (window != nullptr && window->startSystemMove()) return;
@@ -404,9 +418,28 @@ private:
                 break;
             }
         }
-        const int w = widget_->width();
-        const int h = widget_->height();
+        // The frame is what is centred; a window without a title bar has none, so there the
+        // client area is. move() places the frame's corner.
+        widget_->winId();
+        QMargins margins;
+        if (QWindow* window = widget_->windowHandle()) margins = window->frameMargins();
+        const int w = widget_->width() + margins.left() + margins.right();
+        const int h = widget_->height() + margins.top() + margins.bottom();
         widget_->move(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2);
+    }
+
+    // User controls made before the application existed draw text with the fixed-cell engine;
+    // now that real fonts can be used, they get the default engine and draw anew. A test that
+    // chose the fixed-cell engine as the default keeps it.
+    void AdoptTextEngine() {
+        std::shared_ptr<gdi::TextEngine> engine = gdi::DefaultTextEngine();
+        if (dynamic_cast<gdi::FixedCellTextEngine*>(engine.get()) != nullptr) return;
+        for (const auto& control : form_.Controls()) {
+            if (control->Kind() != ControlKind::UserControl) continue;
+            UserControl& user = static_cast<UserControlHost&>(*control).control();
+            if (dynamic_cast<gdi::FixedCellTextEngine*>(&user.surface().text_engine()) != nullptr)
+                user.SetTextEngine(engine);
+        }
     }
 
     QWidget* ParentWidget(const Control& control) const {
@@ -454,6 +487,7 @@ private:
                                          /*notify_focus=*/false);
                 break;
         }
+        widget->setObjectName(ToQString(control.Name()));
         widget->installEventFilter(this);
         widgets_[&control] = widget;
         controls_[widget] = &control;

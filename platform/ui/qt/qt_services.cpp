@@ -6,7 +6,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QShortcut>
+#include <QKeyEvent>
 
 #include "platform/ui/form.h"
 
@@ -28,13 +28,34 @@ QMessageBox::Icon IconOf(MsgBoxRequest::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+// Ctrl+C copies the box as plain text (MsgBoxClipboardText), as users of message boxes are used
+// to; Qt's own box does not on this platform.
+class CopyingMessageBox : public QMessageBox {
+public:
+    CopyingMessageBox(std::u16string copy_text, QWidget* parent)
+        : QMessageBox(parent), copy_text_(std::move(copy_text)) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override {
+        if (event->matches(QKeySequence::Copy)) {
+            Clipboard().SetText(copy_text_);
+            event->accept();
+            return;
+        }
+        QMessageBox::keyPressEvent(event);
+    }
+
+private:
+    std::u16string copy_text_;
+};
+
 class QtMessageBox : public MessageBoxService {
 public:
     MsgBoxResult Show(const MsgBoxRequest& request) override {
         EnsureApplication();
         QWidget* parent = QApplication::activeModalWidget();
         if (parent == nullptr) parent = QApplication::activeWindow();
-        QMessageBox box(parent);
+        CopyingMessageBox box(MsgBoxClipboardText(request), parent);
         box.setWindowTitle(ToQString(request.title));
         box.setTextFormat(Qt::PlainText);
         box.setText(ToQString(request.text));
@@ -43,12 +64,6 @@ public:
         QPushButton* cancel = request.ok_cancel ? box.addButton(QMessageBox::Cancel) : nullptr;
         box.setDefaultButton(request.default_button == 1 && cancel != nullptr ? cancel : ok);
         box.setEscapeButton(cancel != nullptr ? cancel : ok);
-        // Ctrl+C copies the box as plain text (MsgBoxClipboardText), as users of message boxes
-        // are used to; the shortcut takes the key before Qt's own handling sees it.
-        const std::u16string copy_text = MsgBoxClipboardText(request);
-        auto* copy = new QShortcut(QKeySequence::Copy, &box);
-        QObject::connect(copy, &QShortcut::activated, &box,
-                         [copy_text] { Clipboard().SetText(copy_text); });
         box.exec();
         return box.clickedButton() == ok ? kMsgBoxOk : kMsgBoxCancel;
     }
