@@ -21,7 +21,7 @@ struct Bounds {
 constexpr std::int32_t kClientWidth = 5370;
 constexpr std::int32_t kClientHeight = 3240;
 
-struct CheckSpec {
+struct CheckRow {
     std::u16string_view name;
     Bounds bounds;  // in Frame1
     std::u16string_view caption;
@@ -29,21 +29,21 @@ struct CheckSpec {
 };
 constexpr Bounds kFrame1{120, 15, 5130, 2415};
 constexpr std::int32_t kFrame1Tab = 4;
-constexpr CheckSpec kChGradFill{u"chGradFill", {375, 300, 4065, 195},
+constexpr CheckRow kChGradFill{u"chGradFill", {375, 300, 4065, 195},
                                 u"Градиентная заливка окна плагина", 0};
-constexpr CheckSpec kChRemLast{u"chRemLast", {375, 630, 4065, 195},
+constexpr CheckRow kChRemLast{u"chRemLast", {375, 630, 4065, 195},
                                u"Запоминать последнее введеное значение", 5};
 
-struct ButtonSpec {
+struct ButtonRow {
     std::u16string_view name;
     Bounds bounds;
     std::u16string_view caption;
     std::int32_t pictureWidth, pictureHeight;
     std::int32_t tab;
 };
-constexpr ButtonSpec kCmdUnload{u"cmdUnload", {375, 2580, 1845, 525}, u"Отмена", 18, 18, 1};
-constexpr ButtonSpec kCmdOK{u"cmdOK", {2400, 2580, 1845, 525}, u"OK", 0, 0, 2};
-constexpr ButtonSpec kCmdAbout{u"cmdAbout", {4425, 2580, 705, 525}, u"", 30, 29, 3};
+constexpr ButtonRow kCmdUnload{u"cmdUnload", {375, 2580, 1845, 525}, u"Отмена", 18, 18, 1};
+constexpr ButtonRow kCmdOK{u"cmdOK", {2400, 2580, 1845, 525}, u"OK", 0, 0, 2};
+constexpr ButtonRow kCmdAbout{u"cmdAbout", {4425, 2580, 705, 525}, u"", 30, 29, 3};
 
 ui::Form& Configure(ui::Form& form) {
     form.SetBorderStyle(ui::BorderStyle::FixedSingle);
@@ -61,26 +61,26 @@ ui::Frame& AddFrame(ui::Form& form) {
     return frame;
 }
 
-ui::CheckBox& AddCheck(ui::Form& form, ui::Frame& frame, const CheckSpec& spec) {
-    auto& check = form.AddControlIn<ui::CheckBox>(frame, std::u16string(spec.name));
-    check.SetBounds(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
-    check.SetCaption(std::u16string(spec.caption));
+ui::CheckBox& AddCheck(ui::Form& form, ui::Frame& frame, const CheckRow& row) {
+    auto& check = form.AddControlIn<ui::CheckBox>(frame, std::u16string(row.name));
+    check.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    check.SetCaption(std::u16string(row.caption));
     check.SetValue(ui::CheckBox::kChecked);  // as designed; loading sets it from the record
-    check.SetTabIndex(spec.tab);
+    check.SetTabIndex(row.tab);
     return check;
 }
 
-controls::XpB& AddButton(ui::Form& form, const ButtonSpec& spec, std::string_view gif = {}) {
-    auto& button = form.AddUserControl<controls::XpB>(std::u16string(spec.name));
+controls::XpB& AddButton(ui::Form& form, const ButtonRow& row, std::string_view gif = {}) {
+    auto& button = form.AddUserControl<controls::XpB>(std::u16string(row.name));
     ui::PropertyBag design;
-    design.Set(u"Caption", std::u16string(spec.caption));
-    design.Set(u"PictureWidth", spec.pictureWidth);
-    design.Set(u"PictureHeight", spec.pictureHeight);
+    design.Set(u"Caption", std::u16string(row.caption));
+    design.Set(u"PictureWidth", row.pictureWidth);
+    design.Set(u"PictureHeight", row.pictureHeight);
     if (!gif.empty()) design.Set(u"Picture", gdi::Picture::LoadFromMemory(gif));
     button.NotifyReadProperties(design);
     ui::UserControlHost& host = form.HostOf(button);
-    host.SetBounds(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
-    host.SetTabIndex(spec.tab);
+    host.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    host.SetTabIndex(row.tab);
     return button;
 }
 

@@ -42,17 +42,17 @@ struct Bounds {
     std::int32_t left, top, width, height;
 };
 
-struct TextBoxSpec {
+struct TextBoxRow {
     std::u16string_view name;
     Bounds bounds;
     bool multiLine;  // several lines with a vertical scroll bar
     std::int32_t tab;
 };
-constexpr TextBoxSpec kTxtText{u"txtText", {660, 615, 3030, 285}, false, 10};
-constexpr TextBoxSpec kTxtAddr{u"txtAddr", {660, 315, 3030, 285}, false, 0};
-constexpr TextBoxSpec kTxtResult{u"txtResult", {660, 1245, 3015, 1035}, true, 1};
+constexpr TextBoxRow kTxtText{u"txtText", {660, 615, 3030, 285}, false, 10};
+constexpr TextBoxRow kTxtAddr{u"txtAddr", {660, 315, 3030, 285}, false, 0};
+constexpr TextBoxRow kTxtResult{u"txtResult", {660, 1245, 3015, 1035}, true, 1};
 
-struct ButtonSpec {
+struct ButtonRow {
     std::u16string_view name;
     Bounds bounds;
     std::u16string_view caption;
@@ -60,13 +60,13 @@ struct ButtonSpec {
     bool enabled;
     std::int32_t tab;
 };
-constexpr ButtonSpec kCmdClose{u"cmdClose", {675, 2325, 945, 285}, u"Закрыть", 0, true, 4};
-constexpr ButtonSpec kCmdPast{u"cmdPast", {1680, 2325, 1995, 285}, u"Вставить в Quillbox", 0, false, 3};
-constexpr ButtonSpec kCmdCrypt{u"cmdCrypt", {2175, 930, 1515, 285}, u"Зашифровать", 0, true, 5};
-constexpr ButtonSpec kCmdCopy{u"cmdCopy", {90, 1770, 525, 495}, u"", 16, false, 6};
-constexpr ButtonSpec kCmdHelp{u"cmdHelp", {90, 2325, 525, 285}, u"?", 0, true, 9};
+constexpr ButtonRow kCmdClose{u"cmdClose", {675, 2325, 945, 285}, u"Закрыть", 0, true, 4};
+constexpr ButtonRow kCmdPast{u"cmdPast", {1680, 2325, 1995, 285}, u"Вставить в Quillbox", 0, false, 3};
+constexpr ButtonRow kCmdCrypt{u"cmdCrypt", {2175, 930, 1515, 285}, u"Зашифровать", 0, true, 5};
+constexpr ButtonRow kCmdCopy{u"cmdCopy", {90, 1770, 525, 495}, u"", 16, false, 6};
+constexpr ButtonRow kCmdHelp{u"cmdHelp", {90, 2325, 525, 285}, u"?", 0, true, 9};
 
-struct LabelSpec {
+struct LabelRow {
     std::u16string_view name;
     Bounds bounds;
     std::u16string_view caption;
@@ -76,22 +76,22 @@ struct LabelSpec {
     std::int32_t foreColor;
     std::u16string_view toolTip;
 };
-constexpr LabelSpec kLabel1{u"Label1", {660, 930, 1455, 285}, u"", ui::Alignment::Left,
+constexpr LabelRow kLabel1{u"Label1", {660, 930, 1455, 285}, u"", ui::Alignment::Left,
                             ui::BackStyle::Opaque, kBoxGrey, kWindowText, u""};
-constexpr LabelSpec kL1{u"L(1)", {30, 660, 585, 195}, u"Текст", ui::Alignment::Right,
+constexpr LabelRow kL1{u"L(1)", {30, 660, 585, 195}, u"Текст", ui::Alignment::Right,
                         ui::BackStyle::Transparent, kButtonFace, kWindowText, kDecimalToolTip};
-constexpr LabelSpec kL0{u"L(0)", {45, 375, 555, 195}, u"E-mail", ui::Alignment::Right,
+constexpr LabelRow kL0{u"L(0)", {45, 375, 555, 195}, u"E-mail", ui::Alignment::Right,
                         ui::BackStyle::Transparent, kButtonFace, kWindowText, kDecimalToolTip};
-constexpr LabelSpec kHeader{u"Header", {0, 15, 5205, 225}, u" Glyphveil", ui::Alignment::Left,
+constexpr LabelRow kHeader{u"Header", {0, 15, 5205, 225}, u" Glyphveil", ui::Alignment::Left,
                             ui::BackStyle::Opaque, RGB(212, 212, 212), RGB(0, 0, 192), u""};
 
-struct LineSpec {
+struct LineRow {
     std::u16string_view name;
     double x1, y1, x2, y2;
     std::int32_t color;
 };
 // In z-order over the labels: the lines of the header lie above it.
-constexpr LineSpec kLines[] = {
+constexpr LineRow kLines[] = {
     {u"Line1", 3675, 1260, 3675, 2280, kWindowText},
     {u"Line(4)", 3735, 230, 3735, 0, RGB(0, 0, 128)},
     {u"Line(2)", -540, 240, 8453, 240, RGB(0, 0, 64)},
@@ -108,42 +108,42 @@ constexpr std::int32_t kChJavaTab = 12;
 
 // ---- building -------------------------------------------------------------------------------
 
-ui::TextBox& AddTextBox(ui::Form& form, const TextBoxSpec& spec) {
-    auto& box = form.AddControl<ui::TextBox>(std::u16string(spec.name));
-    box.SetBounds(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
-    if (spec.multiLine) box.SetMultiLine(true, ui::ScrollBars::Vertical);
+ui::TextBox& AddTextBox(ui::Form& form, const TextBoxRow& row) {
+    auto& box = form.AddControl<ui::TextBox>(std::u16string(row.name));
+    box.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    if (row.multiLine) box.SetMultiLine(true, ui::ScrollBars::Vertical);
     box.SetBackColor(kBoxGrey);
-    box.SetTabIndex(spec.tab);
+    box.SetTabIndex(row.tab);
     return box;
 }
 
-controls::XpB& AddButton(ui::Form& form, const ButtonSpec& spec, ui::PicturePtr picture = {}) {
-    auto& button = form.AddUserControl<controls::XpB>(std::u16string(spec.name));
+controls::XpB& AddButton(ui::Form& form, const ButtonRow& row, ui::PicturePtr picture = {}) {
+    auto& button = form.AddUserControl<controls::XpB>(std::u16string(row.name));
     ui::PropertyBag design;
-    design.Set(u"Caption", std::u16string(spec.caption));
-    design.Set(u"PictureWidth", spec.pictureSize);
-    design.Set(u"PictureHeight", spec.pictureSize);
+    design.Set(u"Caption", std::u16string(row.caption));
+    design.Set(u"PictureWidth", row.pictureSize);
+    design.Set(u"PictureHeight", row.pictureSize);
     if (picture) design.Set(u"Picture", std::move(picture));
     button.NotifyReadProperties(design);
     ui::UserControlHost& host = form.HostOf(button);
-    host.SetBounds(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
-    host.SetTabIndex(spec.tab);
-    if (!spec.enabled) {
+    host.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    host.SetTabIndex(row.tab);
+    if (!row.enabled) {
         host.SetEnabled(false);
         button.SetEnabled(false);
     }
     return button;
 }
 
-ui::Label& AddLabel(ui::Form& form, const LabelSpec& spec) {
-    auto& label = form.Add<ui::Label>(std::u16string(spec.name));
-    label.SetBounds(spec.bounds.left, spec.bounds.top, spec.bounds.width, spec.bounds.height);
-    label.SetCaption(std::u16string(spec.caption));
-    label.SetAlignment(spec.alignment);
-    label.SetBackStyle(spec.backStyle);
-    label.SetBackColor(spec.backColor);
-    label.SetForeColor(spec.foreColor);
-    label.SetToolTipText(std::u16string(spec.toolTip));
+ui::Label& AddLabel(ui::Form& form, const LabelRow& row) {
+    auto& label = form.Add<ui::Label>(std::u16string(row.name));
+    label.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    label.SetCaption(std::u16string(row.caption));
+    label.SetAlignment(row.alignment);
+    label.SetBackStyle(row.backStyle);
+    label.SetBackColor(row.backColor);
+    label.SetForeColor(row.foreColor);
+    label.SetToolTipText(std::u16string(row.toolTip));
     return label;
 }
 
@@ -226,10 +226,10 @@ FrmDeCode::FrmDeCode()
       chJava(AddHiddenCheckBox(form_)) {
     Shape1.SetBounds(kShape1.left, kShape1.top, kShape1.width, kShape1.height);
     Shape1.SetBorderColor(kWindowText);
-    for (const LineSpec& spec : kLines) {
-        auto& line = form_.Add<ui::Line>(std::u16string(spec.name));
-        line.SetPoints(spec.x1, spec.y1, spec.x2, spec.y2);
-        line.SetBorderColor(spec.color);
+    for (const LineRow& row : kLines) {
+        auto& line = form_.Add<ui::Line>(std::u16string(row.name));
+        line.SetPoints(row.x1, row.y1, row.x2, row.y2);
+        line.SetBorderColor(row.color);
     }
 
     form_.on_load = [this] { StartUp(); };

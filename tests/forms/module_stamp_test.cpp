@@ -17,20 +17,28 @@
 namespace qbx::forms {
 namespace {
 
-void PutLittleEndian(std::string& file, std::size_t at, std::uint32_t value, int width) {
-    if (file.size() < at + width) file.resize(at + width, '\0');
-    for (int i = 0; i < width; ++i) file[at + i] = static_cast<char>(value >> (8 * i) & 0xFF);
+// Writes the value's bytes that fall below `limit` (the file grows to hold them).
+void PutLittleEndian(std::string& file, std::size_t at, std::uint32_t value, int width,
+                     std::size_t limit) {
+    for (int i = 0; i < width; ++i) {
+        const std::size_t where = at + static_cast<std::size_t>(i);
+        if (where >= limit) return;
+        if (file.size() <= where) file.resize(where + 1, '\0');
+        file[where] = static_cast<char>(value >> (8 * i) & 0xFF);
+    }
 }
 
 // A DOS/PE image reduced to what the reader looks at: "MZ", the PE header's offset at 60, the
-// signature there and the time stamp 8 bytes behind it. `size` cuts or pads the file.
+// signature there and the time stamp 8 bytes behind it. A `size` cuts or pads the file; what
+// lies beyond it is never written (an offset far outside makes no huge file).
 std::string PeImage(std::int32_t peOffset, std::uint32_t signature, std::uint32_t stamp,
                     std::size_t size = 0) {
+    const std::size_t limit = size != 0 ? size : SIZE_MAX;
     std::string file = "MZ";
-    PutLittleEndian(file, 60, static_cast<std::uint32_t>(peOffset), 4);
+    PutLittleEndian(file, 60, static_cast<std::uint32_t>(peOffset), 4, limit);
     if (peOffset >= 0) {
-        PutLittleEndian(file, static_cast<std::size_t>(peOffset), signature, 4);
-        PutLittleEndian(file, static_cast<std::size_t>(peOffset) + 8, stamp, 4);
+        PutLittleEndian(file, static_cast<std::size_t>(peOffset), signature, 4, limit);
+        PutLittleEndian(file, static_cast<std::size_t>(peOffset) + 8, stamp, 4, limit);
     }
     if (size != 0) file.resize(size, '\0');
     return file;
