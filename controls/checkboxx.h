@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gdi/syscolor.h"
 #include "platform/ui/user_control.h"
 
 namespace qbx::controls {
@@ -13,7 +14,7 @@ namespace qbx::controls {
 class CheckBoxx : public ui::UserControl {
 public:
     static constexpr char16_t kProgId[] = u"glyvel.CheckBoxx";
-    static constexpr std::int32_t kDesignedBackColor = static_cast<std::int32_t>(0x8000000Fu);
+    static constexpr std::int32_t kDesignedBackColor = gdi::kSysButtonFace;
     static constexpr std::int32_t kCaptionX = 14;  // pixels
 
     CheckBoxx();

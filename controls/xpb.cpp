@@ -27,8 +27,8 @@ std::int32_t RoundToInt(double value) {
 
 XpB::XpB(std::int32_t width_px, std::int32_t height_px) : UserControl(width_px, height_px) {
     // The surface as designed: window-colour background, 3D dark-shadow fore colour, pixels.
-    surface().SetBackColor(static_cast<std::int32_t>(0x80000005u));
-    surface().SetForeColor(static_cast<std::int32_t>(0x80000015u));
+    surface().SetBackColor(gdi::kSysWindow);
+    surface().SetForeColor(gdi::kSysDarkShadow);
     surface().SetScaleMode(gdi::ScaleMode::Pixels);
     // Designed with its own pointer: the pointing hand.
     SetPointer(ui::MousePointer::Custom);

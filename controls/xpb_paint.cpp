@@ -12,11 +12,11 @@
 namespace qbx::controls {
 namespace {
 
-constexpr std::int32_t kButtonFace = static_cast<std::int32_t>(0x8000000Fu);
-constexpr std::int32_t kDarkShadow = static_cast<std::int32_t>(0x80000015u);
-constexpr std::int32_t kButtonText = static_cast<std::int32_t>(0x80000012u);
-constexpr std::int32_t kButtonHighlight = static_cast<std::int32_t>(0x80000014u);
-constexpr std::int32_t kButtonShadow = static_cast<std::int32_t>(0x80000010u);
+using gdi::kSysButtonFace;
+using gdi::kSysButtonHighlight;
+using gdi::kSysButtonShadow;
+using gdi::kSysButtonText;
+using gdi::kSysDarkShadow;
 constexpr std::int32_t kWhite = 0xFFFFFF;
 
 constexpr UINT kMeasureFormat = DT_CALCRECT | DT_WORDBREAK | DT_VCENTER | DT_CENTER;  // 0x415
@@ -76,7 +76,7 @@ void XpB::DrawFace(BYTE pressed, BYTE hot) {
     const HDC hdc = s.hdc();
     const std::int32_t W = SurfaceWidth_;
     const std::int32_t H = SurfaceHeight_;
-    const std::int32_t face_base = ShiftColor(TranslateColor(kButtonFace), 48);
+    const std::int32_t face_base = ShiftColor(TranslateColor(kSysButtonFace), 48);
     std::int32_t corner_color;
 
     if (!Enabled()) {
@@ -93,13 +93,13 @@ void XpB::DrawFace(BYTE pressed, BYTE hot) {
             for (std::int32_t i = 1; i <= H; ++i) {
                 s.Line(0, H - i, W, H - i, ShiftColor(pressed_base, GradientAmount(step, i)));
             }
-            FillOrFrameRect(hdc, 0, 0, W, H, kDarkShadow, 0);
+            FillOrFrameRect(hdc, 0, 0, W, H, kSysDarkShadow, 0);
         } else {
             const float step = 50.0f / static_cast<float>(H);
             for (std::int32_t i = 1; i <= H; ++i) {
                 s.Line(0, i, W, i, ShiftColor(kWhite, GradientAmount(step, i)));
             }
-            FillOrFrameRect(hdc, 0, 0, W, H, kDarkShadow, 0);
+            FillOrFrameRect(hdc, 0, 0, W, H, kSysDarkShadow, 0);
             if (hot == 1 || HasFocus_ == 1) {
                 const std::int32_t c = TranslateColor(
                     static_cast<std::int32_t>(hot != 0 ? HoverFrameColor_ : FocusFrameColor_));
@@ -115,7 +115,7 @@ void XpB::DrawFace(BYTE pressed, BYTE hot) {
                 SetPixelV(hdc, 3, 3, static_cast<COLORREF>(ShiftColor(c, 35)));
             }
         }
-        corner_color = TranslateColor(kDarkShadow);
+        corner_color = TranslateColor(kSysDarkShadow);
     }
 
     // Rounded corners: three pixels of each 2 x 2 block in the container's colour, the inner
@@ -178,19 +178,19 @@ void XpB::DrawCaption() {
     std::string ansi = text::ToAnsi(Caption_);
     const int length = static_cast<int>(ansi.size());
     if (Enabled()) {
-        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kButtonText)));
+        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kSysButtonText)));
         SavedRect_ = CaptionRect_;
         if (IsPressed_ == 1) Offset(CaptionRect_, 1);
         DrawTextExA(hdc, ansi.data(), length, &CaptionRect_, kDrawFormat, &TextParams_);
         CaptionRect_ = SavedRect_;
     } else {
         const std::int32_t fore = surface().fore_color();
-        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kButtonHighlight)));
+        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kSysButtonHighlight)));
         // One pixel right and down, but the bottom edge stays: the copy is clipped a row shorter.
         RECT highlight{CaptionRect_.left + 1, CaptionRect_.top + 1, CaptionRect_.right + 1,
                        CaptionRect_.bottom};
         DrawTextExA(hdc, ansi.data(), length, &highlight, kDrawFormat, &TextParams_);
-        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kButtonShadow)));
+        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kSysButtonShadow)));
         DrawTextExA(hdc, ansi.data(), length, &CaptionRect_, kDrawFormat, &TextParams_);
         ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(fore)));
     }

@@ -13,9 +13,6 @@
 namespace qbx::gdi {
 namespace {
 
-constexpr std::int32_t kButtonFaceReference = static_cast<std::int32_t>(0x8000000Fu);
-constexpr std::int32_t kWindowTextReference = static_cast<std::int32_t>(0x80000008u);
-
 // Coordinates far outside any surface are pinned so that integer arithmetic stays in range.
 constexpr double kCoordinateLimit = 1 << 28;
 
@@ -29,16 +26,10 @@ int Channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF
 
 }  // namespace
 
-COLORREF ResolveColor(std::int32_t color) {
-    auto bits = static_cast<std::uint32_t>(color);
-    if (bits & 0x80000000u) return GetSysColor(static_cast<int>(bits & 0x7FFFFFFFu));
-    return bits & 0xFFFFFFu;
-}
-
 Surface::Surface(int width, int height)
-    : back_color_(kButtonFaceReference),
-      fore_color_(kWindowTextReference),
-      text_color_(ResolveColor(kWindowTextReference)),
+    : back_color_(kSysButtonFace),
+      fore_color_(kSysWindowText),
+      text_color_(ResolveColor(kSysWindowText)),
       bk_color_(RGB(255, 255, 255)),
       bk_mode_(TRANSPARENT),
       engine_(DefaultTextEngine()) {
