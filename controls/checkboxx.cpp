@@ -5,6 +5,7 @@
 
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/units.h"
 #include "platform/text/rounding.h"
 
 namespace qbx::controls {
@@ -100,7 +101,7 @@ bool CheckBoxx::FocusUnderline() const { return surface().font().underline; }
 
 // The container cannot size the control: any size it sets is replaced at once.
 void CheckBoxx::SizeToCaption() {
-    const double text_twips = surface().TextWidth(caption_) * ui::kTwipsPerPixel;
+    const double text_twips = gdi::PixelsToTwips(surface().TextWidth(caption_));
     const auto width =
         static_cast<std::int32_t>(text::RoundHalfEven(text_twips)) + kExtraWidthTwips;
     SetWidth(width);

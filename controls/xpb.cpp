@@ -2,6 +2,7 @@
 
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/units.h"
 #include "platform/text/rounding.h"
 #include "platform/ui/access_key.h"
 #include "platform/ui/window.h"
@@ -10,14 +11,7 @@ namespace qbx::controls {
 namespace {
 
 constexpr std::int32_t kMinimumPixels = 10;
-constexpr std::int32_t kMinimumTwips = kMinimumPixels * ui::kTwipsPerPixel;
-constexpr double kHimetricPerInch = 2540.0;
-constexpr double kScreenDpi = 96.0;
-
-std::int32_t HimetricToPixels(std::int32_t himetric) {
-    return static_cast<std::int32_t>(
-        text::RoundHalfEven(static_cast<double>(himetric) * kScreenDpi / kHimetricPerInch));
-}
+constexpr std::int32_t kMinimumTwips = kMinimumPixels * gdi::kTwipsPerPixel;
 
 std::int32_t RoundToInt(double value) {
     return static_cast<std::int32_t>(text::RoundHalfEven(value));
@@ -56,8 +50,8 @@ ui::PicturePtr XpB::Picture() const { return Picture1_.Picture(); }
 void XpB::SetPicture(ui::PicturePtr New_Picture) {
     Picture1_.SetPicture(std::move(New_Picture));
     const ui::PicturePtr& held = Picture1_.Picture();
-    PictureWidth_ = HimetricToPixels(held->Width());
-    PictureHeight_ = HimetricToPixels(held->Height());
+    PictureWidth_ = gdi::HimetricToPixels(held->Width());
+    PictureHeight_ = gdi::HimetricToPixels(held->Height());
     Refresh();
 }
 

@@ -90,14 +90,13 @@ int Surface::SetBkMode(int mode) {
 COLORREF Surface::SetBkColor(COLORREF color) { return std::exchange(bk_color_, color & 0xFFFFFFu); }
 
 int Surface::ToPixelsX(double value) const {
-    return ToPixel(scale_mode_ == ScaleMode::Twips ? value / kTwipsPerPixel : value);
+    return ToPixel(scale_mode_ == ScaleMode::Twips ? TwipsToPixelsExact(value) : value);
 }
 
 int Surface::ToPixelsY(double value) const { return ToPixelsX(value); }
 
 double Surface::FromPixels(int pixels) const {
-    return scale_mode_ == ScaleMode::Twips ? static_cast<double>(pixels) * kTwipsPerPixel
-                                           : static_cast<double>(pixels);
+    return scale_mode_ == ScaleMode::Twips ? PixelsToTwips(pixels) : static_cast<double>(pixels);
 }
 
 void Surface::SetTextEngine(std::shared_ptr<TextEngine> engine) {

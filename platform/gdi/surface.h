@@ -18,12 +18,11 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolor.h"
 #include "platform/gdi/text_engine.h"
+#include "platform/gdi/units.h"
 
 namespace qbx::gdi {
 
 class Picture;
-
-inline constexpr int kTwipsPerPixel = 15;
 
 // The forms toolkit's scale modes (its own numbering): coordinates of Line, PSet, CurrentX and
 // CurrentY, TextWidth and TextHeight are in this unit. The GDI calls always work in pixels.

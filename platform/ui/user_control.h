@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gdi/units.h"
 #include "platform/ui/property_bag.h"
 #include "platform/ui/window_object.h"
 
@@ -30,7 +31,7 @@ class Surface;
 
 namespace qbx::ui {
 
-inline constexpr std::int32_t kTwipsPerPixel = 15;
+using gdi::kTwipsPerPixel;
 
 // Button codes of MouseDown and MouseUp; MouseMove receives the mask of the held buttons.
 enum MouseButton : std::int16_t { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
@@ -111,7 +112,6 @@ public:
 
     // Whether the control told its container that a stored value changed (PropertyChanged).
     bool StoredValuesChanged() const { return stored_values_changed_; }
-    void ClearStoredValuesChanged() { stored_values_changed_ = false; }
 
 protected:
     virtual void OnResize() {}
@@ -150,6 +150,6 @@ private:
 };
 
 // Pixels of a length in twips: rounded, a half to the even neighbour.
-std::int32_t TwipsToPixels(std::int32_t twips);
+using gdi::TwipsToPixels;
 
 }  // namespace qbx::ui

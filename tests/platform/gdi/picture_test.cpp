@@ -38,6 +38,30 @@ TEST(Himetric, PixelsTimes2540Over96RoundedHalfToEven) {
     EXPECT_EQ(PixelsToHimetric(108), 2858);  // 2857.5 → 2858
 }
 
+// The way back, twips to pixels and font points to pixels: each rounded, a half to even.
+TEST(Units, WholePixelsRoundHalfToEven) {
+    using qbx::gdi::HimetricToPixels;
+    using qbx::gdi::PointsToPixels;
+    using qbx::gdi::TwipsToPixels;
+    struct Case {
+        std::int32_t from;
+        std::int32_t pixels;
+    };
+    // 847 x 96 / 2540 = 32.01; 2196 → 82.99; 1455 → 54.99; 3810 → 144 exactly.
+    for (const Case& c : {Case{0, 0}, Case{26, 1}, Case{847, 32}, Case{2196, 83}, Case{1455, 55},
+                          Case{3810, 144}, Case{-847, -32}})
+        EXPECT_EQ(HimetricToPixels(c.from), c.pixels) << c.from << " himetric";
+    // 22 / 15 = 1.47, 23 / 15 = 1.53, 112 / 15 = 7.47, 113 / 15 = 7.53, 337 / 15 = 22.47.
+    for (const Case& c : {Case{0, 0}, Case{22, 1}, Case{23, 2}, Case{112, 7}, Case{113, 8},
+                          Case{180, 12}, Case{337, 22}, Case{-23, -2}})
+        EXPECT_EQ(TwipsToPixels(c.from), c.pixels) << c.from << " twips";
+    // 8 pt → 10.67 → 11 px; 9 pt → 12; 1.5 pt → 2 exactly; 4.875 pt → 6.5 → 6.
+    EXPECT_EQ(PointsToPixels(8), 11);
+    EXPECT_EQ(PointsToPixels(9), 12);
+    EXPECT_EQ(PointsToPixels(1.5), 2);
+    EXPECT_EQ(PointsToPixels(4.875), 6);
+}
+
 TEST(Picture, EmptyPicture) {
     auto p = Picture::Empty();
     EXPECT_EQ(p->type(), PictureType::None);
