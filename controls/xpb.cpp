@@ -5,6 +5,7 @@
 #include "platform/gdi/units.h"
 #include "platform/text/rounding.h"
 #include "platform/ui/access_key.h"
+#include "platform/ui/message_pump.h"
 #include "platform/ui/window.h"
 
 namespace qbx::controls {
@@ -136,6 +137,60 @@ void XpB::OnMouseUp(std::int16_t button, std::int16_t /*shift*/, float x, float 
 
 void XpB::OnAccessKeyPress(std::int16_t /*key_ascii*/) {
     if (Enabled()) RaiseEvent(kClickEvent);
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+XpBLook XpB::Look() const {
+    XpBLook look;
+    look.width = SurfaceWidth_;
+    look.height = SurfaceHeight_;
+    look.enabled = Enabled();
+    look.pressed = IsPressed_ != 0;
+    look.hot = IsHot_ != 0;
+    look.focused = HasFocus_ != 0;
+    look.caption = Caption_;
+    look.picture_width = PictureWidth_;
+    look.picture_height = PictureHeight_;
+    look.container_back_color = Ambient().back_color;
+    look.fore_color = surface().fore_color();
+    return look;
+}
+
+void XpB::Refresh() {
+    ++repaint_generation_;
+    const XpBLook look = Look();
+    gdi::Surface& s = surface();
+    s.SetAutoRedraw(true);
+    s.Clear();
+    PaintXpBFace(s, look);
+    layout_ = LayOutXpB(s.hdc(), look);
+    PaintXpBCaption(s.hdc(), look, layout_);
+    PaintPicture(look);
+    // Turning the retained image off shows what was just drawn.
+    s.SetAutoRedraw(false);
+}
+
+void XpB::PaintPicture(const XpBLook& look) {
+    const ui::PicturePtr& picture = Picture1_.Picture();
+    if (!look.enabled) {
+        PaintXpBDisabledPicture(surface().hdc(), look, layout_, picture->Handle(),
+                                picture->type() == gdi::PictureType::Bitmap);
+        return;
+    }
+    // The holder's image is copied; pending messages run first, so a handler may repaint the
+    // control from newer state in between.
+    Picture1_.SetAutoRedraw(true);
+    const std::uint64_t generation = repaint_generation_;
+    const XpBLayout layout = layout_;
+    ui::ProcessPendingMessages();
+    if (generation == repaint_generation_) {
+        PaintXpBPicture(surface().hdc(), look, layout, Picture1_.hdc());
+        surface().Refresh();
+    }
+    // Otherwise the nested repaint drew the newer face; a copy now would put a stale picture
+    // over it.
+    Picture1_.SetAutoRedraw(false);
 }
 
 // ---- persisted values -----------------------------------------------------------------------
