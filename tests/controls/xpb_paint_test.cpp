@@ -237,6 +237,15 @@ TEST(XpBZeroHeightTest, AnEnabledFaceDrawsNothingADisabledOneItsCorners) {
 
 // ---- layout -----------------------------------------------------------------------------------
 
+// Stored values of a button with a caption and no picture area.
+ui::PropertyBag TextOnly(std::u16string caption) {
+    ui::PropertyBag bag;
+    bag.Set(u"Caption", std::move(caption));
+    bag.Set(u"PictureWidth", 0);
+    bag.Set(u"PictureHeight", 0);
+    return bag;
+}
+
 // A test text engine whose cells are 17 x 10: a two-letter caption measures 34 + 1 + 5 = 40.
 std::shared_ptr<gdi::TextEngine> WideCells() {
     return std::make_shared<gdi::FixedCellTextEngine>(17, 10);
@@ -245,11 +254,7 @@ std::shared_ptr<gdi::TextEngine> WideCells() {
 TEST(XpBLayoutTest, CaptionAndZeroPictureCentreTogetherWithHalfToEven) {
     XpB button(63, 24);
     button.surface().SetTextEngine(WideCells());
-    ui::PropertyBag bag;
-    bag.Set(u"Caption", std::u16string(u"AB"));
-    bag.Set(u"PictureWidth", 0);
-    bag.Set(u"PictureHeight", 0);
-    button.NotifyReadProperties(bag);
+    button.NotifyReadProperties(TextOnly(u"AB"));
     EXPECT_EQ(button.ContentBox().left, 4);
     EXPECT_EQ(button.ContentBox().right, 59);  // 55 wide
     EXPECT_EQ(button.ContentBox().bottom, 20);
@@ -266,11 +271,7 @@ TEST(XpBLayoutTest, CaptionAndZeroPictureCentreTogetherWithHalfToEven) {
 TEST(XpBLayoutTest, AOneLineCaptionLandsWithinAPixelOfTheCentre) {
     for (int width : {40, 41, 60, 75, 90}) {
         XpB button(width, 23);
-        ui::PropertyBag bag;
-        bag.Set(u"Caption", std::u16string(u"OK go"));
-        bag.Set(u"PictureWidth", 0);
-        bag.Set(u"PictureHeight", 0);
-        button.NotifyReadProperties(bag);
+        button.NotifyReadProperties(TextOnly(u"OK go"));
         // Text pixels are the glyph boxes in button-text black.
         int first = -1, last = -1;
         for (int x = 0; x < width; ++x) {
@@ -345,14 +346,6 @@ TEST(XpBLayoutTest, PictureGapAndCaptionFormOneRow) {
 }
 
 // ---- caption and picture drawing ----------------------------------------------------------------
-
-ui::PropertyBag TextOnly(std::u16string caption) {
-    ui::PropertyBag bag;
-    bag.Set(u"Caption", std::move(caption));
-    bag.Set(u"PictureWidth", 0);
-    bag.Set(u"PictureHeight", 0);
-    return bag;
-}
 
 TEST(XpBCaptionTest, PressedCaptionMovesOneRightAndDownLayoutUnchanged) {
     XpB button(60, 24);
