@@ -10,6 +10,7 @@
 
 #include "platform/com/runtime_error.h"
 #include "platform/gdi/png_dump.h"
+#include "platform/gdi/qt/surface_image.h"
 #include "platform/gdi/qt_text_engine.h"
 #include "platform/gdi/surface.h"
 
@@ -221,6 +222,20 @@ TEST(PngDump, WritesTheSurfacePixelForPixel) {
     qbx::gdi::Surface empty(0, 4);
     EXPECT_FALSE(qbx::gdi::SavePng(empty, path));
     EXPECT_FALSE(qbx::gdi::SavePng(s, "/nonexistent-dir/x.png"));
+}
+
+TEST(QtImages, PicturesKeepTheirColoursAndOpacity) {
+    auto picture = Picture::FromPixels(
+        2, 1, {Opaque(RGB(200, 100, 50)), (RGB(10, 20, 30) & 0xFFFFFFu) | 0x80000000u});
+    const QImage image = qbx::gdi::PictureImage(*picture);
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixel(0, 0), qRgba(200, 100, 50, 255));
+    EXPECT_EQ(image.pixel(1, 0), qRgba(10, 20, 30, 128));
+    qbx::gdi::Surface s(1, 2);
+    s.SetPixel(0, 1, RGB(1, 2, 3));
+    const QImage shown = qbx::gdi::SurfaceImage(s);
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(240, 240, 240));  // cleared to the button face
+    EXPECT_EQ(shown.pixel(0, 1), qRgb(1, 2, 3));
 }
 
 TEST(TextEngine, WithoutAnApplicationTheDefaultIsTheFixedCellEngine) {
