@@ -8,19 +8,9 @@
 #include "platform/gdi/handles.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/text_draw.h"
-#include "platform/text/rounding.h"
 
 namespace qbx::gdi {
 namespace {
-
-// Coordinates far outside any surface are pinned so that integer arithmetic stays in range.
-constexpr double kCoordinateLimit = 1 << 28;
-
-int ToPixel(double value) {
-    if (std::isnan(value)) return 0;
-    value = std::clamp(value, -kCoordinateLimit, kCoordinateLimit);
-    return static_cast<int>(text::RoundHalfEven(value));
-}
 
 int Channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFFu); }
 
@@ -90,13 +80,13 @@ int Surface::SetBkMode(int mode) {
 COLORREF Surface::SetBkColor(COLORREF color) { return std::exchange(bk_color_, color & 0xFFFFFFu); }
 
 int Surface::ToPixelsX(double value) const {
-    return ToPixel(scale_mode_ == ScaleMode::Twips ? TwipsToPixelsExact(value) : value);
+    return ScaleUnitsToPixels(value, scale_mode_);
 }
 
 int Surface::ToPixelsY(double value) const { return ToPixelsX(value); }
 
 double Surface::FromPixels(int pixels) const {
-    return scale_mode_ == ScaleMode::Twips ? PixelsToTwips(pixels) : static_cast<double>(pixels);
+    return PixelsToScaleUnits(pixels, scale_mode_);
 }
 
 void Surface::SetTextEngine(std::shared_ptr<TextEngine> engine) {

@@ -24,10 +24,6 @@ namespace qbx::gdi {
 
 class Picture;
 
-// The forms toolkit's scale modes (its own numbering): coordinates of Line, PSet, CurrentX and
-// CurrentY, TextWidth and TextHeight are in this unit. The GDI calls always work in pixels.
-enum class ScaleMode { Twips = 1, Pixels = 3 };
-
 // The Line method's three forms: a plain line, the outline of a box, a filled box.
 enum class LineForm { Plain, Box, FilledBox };
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,27 @@ TEST(Units, WholePixelsRoundHalfToEven) {
     EXPECT_EQ(PointsToPixels(9), 12);
     EXPECT_EQ(PointsToPixels(1.5), 2);
     EXPECT_EQ(PointsToPixels(4.875), 6);
+}
+
+TEST(Units, ScaleUnitsBecomeWholePixelsWithinRange) {
+    using qbx::gdi::PixelsToScaleUnits;
+    using qbx::gdi::ScaleMode;
+    using qbx::gdi::ScaleUnitsToPixels;
+    struct Case {
+        double value;
+        ScaleMode scale;
+        int pixels;
+    };
+    const double nan = std::nan("");
+    for (const Case& c : {Case{22.5, ScaleMode::Twips, 2}, Case{37.5, ScaleMode::Twips, 2},
+                          Case{-22.5, ScaleMode::Twips, -2}, Case{300, ScaleMode::Twips, 20},
+                          Case{2.5, ScaleMode::Pixels, 2}, Case{3.5, ScaleMode::Pixels, 4},
+                          Case{nan, ScaleMode::Pixels, 0}, Case{nan, ScaleMode::Twips, 0},
+                          Case{1e300, ScaleMode::Pixels, 1 << 28},
+                          Case{-1e300, ScaleMode::Twips, -(1 << 28)}})
+        EXPECT_EQ(ScaleUnitsToPixels(c.value, c.scale), c.pixels) << c.value;
+    EXPECT_EQ(PixelsToScaleUnits(3, ScaleMode::Twips), 45.0);
+    EXPECT_EQ(PixelsToScaleUnits(3, ScaleMode::Pixels), 3.0);
 }
 
 TEST(Picture, EmptyPicture) {
