@@ -5,6 +5,7 @@
 
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/units.h"
 #include "platform/text/rounding.h"
 
 namespace qbx::controls {
@@ -100,26 +101,32 @@ bool CheckBoxx::FocusUnderline() const { return surface().font().underline; }
 
 // The container cannot size the control: any size it sets is replaced at once.
 void CheckBoxx::SizeToCaption() {
-    const double text_twips = surface().TextWidth(caption_) * ui::kTwipsPerPixel;
+    const double text_twips = gdi::PixelsToTwips(surface().TextWidth(caption_));
     const auto width =
         static_cast<std::int32_t>(text::RoundHalfEven(text_twips)) + kExtraWidthTwips;
     SetWidth(width);
     SetHeight(kHeightTwips);
 }
 
-// The caption is renewed in full on every redraw: the area right of the box is cleared to the
+// The caption is renewed in full on every repaint: the area right of the box is cleared to the
 // background and the text position reset to (14, 0) before printing, so the caption shows
 // underlined exactly while focused and stays on the box's line however often it is drawn.
-void CheckBoxx::Redraw() {
-    gdi::Surface& s = surface();
+void PaintCheckBoxx(gdi::Surface& s, const gdi::Picture& sprite, const CheckBoxxLook& look) {
     s.SetAutoRedraw(true);
-    s.PaintPicture(*sprite_, 0, 0, value_ ? kCell : 0, 0, kCell, kCell);
-    s.FillPixels(kCell, 0, s.width(), s.height(), gdi::ResolveColor(s.back_color()));
-    s.SetCurrentX(kCaptionX);
+    s.PaintPicture(sprite, 0, 0, look.checked ? kCell : 0, 0, kCell, kCell);
+    s.FillPixels(kCell, 0, s.width(), s.height(), gdi::ResolveColor(look.back_color));
+    s.SetFontUnderline(look.underline);
+    s.SetCurrentX(CheckBoxx::kCaptionX);
     s.SetCurrentY(0);
-    s.Print(caption_, false);
+    s.Print(look.caption, false);
     s.SetAutoRedraw(false);
 }
+
+CheckBoxxLook CheckBoxx::Look() const {
+    return CheckBoxxLook{value_, underline_, caption_, surface().back_color()};
+}
+
+void CheckBoxx::Redraw() { PaintCheckBoxx(surface(), *sprite_, Look()); }
 
 void CheckBoxx::Toggle() {
     value_ = !value_;
@@ -134,12 +141,12 @@ void CheckBoxx::OnKeyUp(std::int16_t key_code, std::int16_t /*shift*/) {
 }
 
 void CheckBoxx::OnEnterFocus() {
-    if (WindowEnabled()) surface().SetFontUnderline(true);
+    if (WindowEnabled()) underline_ = true;
     Redraw();
 }
 
 void CheckBoxx::OnExitFocus() {
-    surface().SetFontUnderline(false);
+    underline_ = false;
     Redraw();
 }
 

@@ -6,14 +6,27 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/gdi/syscolor.h"
 #include "platform/ui/user_control.h"
 
 namespace qbx::controls {
 
+// Everything one repaint of the check box depends on.
+struct CheckBoxxLook {
+    bool checked = false;
+    bool underline = false;  // the caption while focused
+    std::u16string caption;
+    std::int32_t back_color = 0;
+};
+
+// The box cell from the sprite (empty or ticked), the area right of it cleared to the back
+// colour and the caption printed at (kCaptionX, 0) in the surface's font.
+void PaintCheckBoxx(gdi::Surface& surface, const gdi::Picture& sprite, const CheckBoxxLook& look);
+
 class CheckBoxx : public ui::UserControl {
 public:
     static constexpr char16_t kProgId[] = u"glyvel.CheckBoxx";
-    static constexpr std::int32_t kDesignedBackColor = static_cast<std::int32_t>(0x8000000Fu);
+    static constexpr std::int32_t kDesignedBackColor = gdi::kSysButtonFace;
     static constexpr std::int32_t kCaptionX = 14;  // pixels
 
     CheckBoxx();
@@ -27,6 +40,7 @@ public:
     void SetBckColor(std::int32_t color);
 
     bool FocusUnderline() const;
+    CheckBoxxLook Look() const;
     // The 24 x 12 sprite: x 0..11 the empty sunken box, x 12..23 the box with its tick.
     const ui::PicturePtr& Sprite() const { return sprite_; }
 
@@ -46,6 +60,7 @@ private:
 
     std::u16string caption_;
     bool value_ = false;
+    bool underline_ = false;
     ui::PicturePtr sprite_;
 };
 

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include "platform/com/runtime_error.h"
-#include "platform/gdi/syscolor.h"
 
 namespace qbx::controls {
 namespace {
@@ -33,13 +32,6 @@ std::int32_t ShiftColor(std::int32_t color, std::int32_t amount) {
     const std::int32_t new_blue = Checked(std::int64_t{blue} + product / 192);
 
     return Clamp(new_red) + Clamp(new_green) * 256 + Clamp(new_blue) * 65536;
-}
-
-std::int32_t TranslateColor(std::int32_t color) {
-    const auto bits = static_cast<std::uint32_t>(color);
-    if (bits & 0x80000000u)
-        return static_cast<std::int32_t>(GetSysColor(static_cast<int>(bits & 0x7FFFFFFFu)));
-    return color;
 }
 
 }  // namespace qbx::controls

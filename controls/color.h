@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/gdi/syscolor.h"
+
 namespace qbx::controls {
 
 // Makes an RGB colour lighter (amount > 0) or darker (amount < 0). Red and green move by the
@@ -13,7 +15,7 @@ namespace qbx::controls {
 std::int32_t ShiftColor(std::int32_t color, std::int32_t amount);
 
 // A system colour reference (bit 31 set) becomes GetSysColor of its low 31 bits; any other
-// value comes back unchanged.
-std::int32_t TranslateColor(std::int32_t color);
+// value comes back unchanged. The drawing layer's resolver, under the controls' name.
+using gdi::TranslateColor;
 
 }  // namespace qbx::controls

@@ -7,9 +7,8 @@
 namespace qbx::controls {
 
 std::unique_ptr<ui::UserControl> CreateUserControl(std::u16string_view prog_id) {
-    const std::u16string name = text::ToLower(prog_id);
-    if (name == text::ToLower(XpB::kProgId)) return std::make_unique<XpB>();
-    if (name == text::ToLower(CheckBoxx::kProgId)) return std::make_unique<CheckBoxx>();
+    if (text::EqualsIgnoreCase(prog_id, XpB::kProgId)) return std::make_unique<XpB>();
+    if (text::EqualsIgnoreCase(prog_id, CheckBoxx::kProgId)) return std::make_unique<CheckBoxx>();
     return nullptr;
 }
 

@@ -2,22 +2,17 @@
 
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/units.h"
 #include "platform/text/rounding.h"
 #include "platform/ui/access_key.h"
+#include "platform/ui/message_pump.h"
 #include "platform/ui/window.h"
 
 namespace qbx::controls {
 namespace {
 
 constexpr std::int32_t kMinimumPixels = 10;
-constexpr std::int32_t kMinimumTwips = kMinimumPixels * ui::kTwipsPerPixel;
-constexpr double kHimetricPerInch = 2540.0;
-constexpr double kScreenDpi = 96.0;
-
-std::int32_t HimetricToPixels(std::int32_t himetric) {
-    return static_cast<std::int32_t>(
-        text::RoundHalfEven(static_cast<double>(himetric) * kScreenDpi / kHimetricPerInch));
-}
+constexpr std::int32_t kMinimumTwips = kMinimumPixels * gdi::kTwipsPerPixel;
 
 std::int32_t RoundToInt(double value) {
     return static_cast<std::int32_t>(text::RoundHalfEven(value));
@@ -27,8 +22,8 @@ std::int32_t RoundToInt(double value) {
 
 XpB::XpB(std::int32_t width_px, std::int32_t height_px) : UserControl(width_px, height_px) {
     // The surface as designed: window-colour background, 3D dark-shadow fore colour, pixels.
-    surface().SetBackColor(static_cast<std::int32_t>(0x80000005u));
-    surface().SetForeColor(static_cast<std::int32_t>(0x80000015u));
+    surface().SetBackColor(gdi::kSysWindow);
+    surface().SetForeColor(gdi::kSysDarkShadow);
     surface().SetScaleMode(gdi::ScaleMode::Pixels);
     // Designed with its own pointer: the pointing hand.
     SetPointer(ui::MousePointer::Custom);
@@ -56,8 +51,8 @@ ui::PicturePtr XpB::Picture() const { return Picture1_.Picture(); }
 void XpB::SetPicture(ui::PicturePtr New_Picture) {
     Picture1_.SetPicture(std::move(New_Picture));
     const ui::PicturePtr& held = Picture1_.Picture();
-    PictureWidth_ = HimetricToPixels(held->Width());
-    PictureHeight_ = HimetricToPixels(held->Height());
+    PictureWidth_ = gdi::HimetricToPixels(held->Width());
+    PictureHeight_ = gdi::HimetricToPixels(held->Height());
     Refresh();
 }
 
@@ -142,6 +137,60 @@ void XpB::OnMouseUp(std::int16_t button, std::int16_t /*shift*/, float x, float 
 
 void XpB::OnAccessKeyPress(std::int16_t /*key_ascii*/) {
     if (Enabled()) RaiseEvent(kClickEvent);
+}
+
+// ---- painting ------------------------------------------------------------------------------
+
+XpBLook XpB::Look() const {
+    XpBLook look;
+    look.width = SurfaceWidth_;
+    look.height = SurfaceHeight_;
+    look.enabled = Enabled();
+    look.pressed = IsPressed_ != 0;
+    look.hot = IsHot_ != 0;
+    look.focused = HasFocus_ != 0;
+    look.caption = Caption_;
+    look.picture_width = PictureWidth_;
+    look.picture_height = PictureHeight_;
+    look.container_back_color = Ambient().back_color;
+    look.fore_color = surface().fore_color();
+    return look;
+}
+
+void XpB::Refresh() {
+    ++repaint_generation_;
+    const XpBLook look = Look();
+    gdi::Surface& s = surface();
+    s.SetAutoRedraw(true);
+    s.Clear();
+    PaintXpBFace(s, look);
+    layout_ = LayOutXpB(s.hdc(), look);
+    PaintXpBCaption(s.hdc(), look, layout_);
+    PaintPicture(look);
+    // Turning the retained image off shows what was just drawn.
+    s.SetAutoRedraw(false);
+}
+
+void XpB::PaintPicture(const XpBLook& look) {
+    const ui::PicturePtr& picture = Picture1_.Picture();
+    if (!look.enabled) {
+        PaintXpBDisabledPicture(surface().hdc(), look, layout_, picture->Handle(),
+                                picture->type() == gdi::PictureType::Bitmap);
+        return;
+    }
+    // The holder's image is copied; pending messages run first, so a handler may repaint the
+    // control from newer state in between.
+    Picture1_.SetAutoRedraw(true);
+    const std::uint64_t generation = repaint_generation_;
+    const XpBLayout layout = layout_;
+    ui::ProcessPendingMessages();
+    if (generation == repaint_generation_) {
+        PaintXpBPicture(surface().hdc(), look, layout, Picture1_.hdc());
+        surface().Refresh();
+    }
+    // Otherwise the nested repaint drew the newer face; a copy now would put a stale picture
+    // over it.
+    Picture1_.SetAutoRedraw(false);
 }
 
 // ---- persisted values -----------------------------------------------------------------------

@@ -3,12 +3,14 @@
 // caption and a picture) and raises "Click".
 //
 // State: the fields below. Input: the notification handlers move the three flags and ask for a
-// repaint (xpb.cpp). Painting: Refresh draws every pixel from the state (xpb_paint.cpp).
+// repaint (xpb.cpp). Painting: Refresh takes a snapshot of the state (XpBLook) and hands it to
+// the painting functions of xpb_paint.h, which draw every pixel from it.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "controls/xpb_paint.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/picture.h"
 #include "platform/ui/picture_box.h"
@@ -20,8 +22,8 @@ class XpB : public ui::UserControl {
 public:
     static constexpr char16_t kProgId[] = u"glyvel.XpB";
     static constexpr std::u16string_view kClickEvent = u"Click";
-    static constexpr COLORREF kFocusFrameColor = RGB(140, 170, 230);
-    static constexpr COLORREF kHoverFrameColor = RGB(225, 153, 71);
+    static constexpr COLORREF kFocusFrameColor = kXpBFocusBandColor;
+    static constexpr COLORREF kHoverFrameColor = kXpBHoverBandColor;
 
     // A button whose surface starts at the given size; its metrics follow at the first Resize.
     explicit XpB(std::int32_t width_px = 0, std::int32_t height_px = 0);
@@ -46,10 +48,13 @@ public:
     bool IsHot() const { return IsHot_ != 0; }
     std::int32_t SurfaceWidth() const { return SurfaceWidth_; }
     std::int32_t SurfaceHeight() const { return SurfaceHeight_; }
-    const RECT& OuterBox() const { return OuterBox_; }
-    const RECT& ContentBox() const { return ContentBox_; }
-    const RECT& PictureRect() const { return PictureRect_; }
-    const RECT& CaptionRect() const { return CaptionRect_; }
+    // The state as the painting sees it.
+    XpBLook Look() const;
+    // The layout of the last repaint.
+    const RECT& OuterBox() const { return layout_.outer; }
+    const RECT& ContentBox() const { return layout_.content; }
+    const RECT& PictureRect() const { return layout_.picture; }
+    const RECT& CaptionRect() const { return layout_.caption; }
     // The hidden picture holder (83 x 55 pixels) whose image the enabled picture step copies.
     const ui::PictureBox& PictureHolder() const { return Picture1_; }
 
@@ -69,14 +74,7 @@ private:
     void UpdateMetrics();
     bool PointerInside(float x, float y) const;
 
-    // Painting (xpb_paint.cpp).
-    void DrawFace(BYTE pressed, BYTE hot);
-    void LayoutContent();
-    void MeasureCaption();
-    void DrawCaption();
-    void DrawPicture();
-    void FillOrFrameRect(HDC hdc, std::int32_t left, std::int32_t top, std::int32_t right,
-                         std::int32_t bottom, std::int32_t color, BYTE fill);
+    void PaintPicture(const XpBLook& look);
 
     std::u16string Caption_;
     std::int32_t PictureWidth_ = 32;
@@ -86,14 +84,7 @@ private:
     BYTE IsHot_ = 0;
     std::int32_t SurfaceWidth_ = 0;
     std::int32_t SurfaceHeight_ = 0;
-    RECT OuterBox_{};
-    RECT ContentBox_{};
-    RECT PictureRect_{};
-    RECT CaptionRect_{};
-    RECT SavedRect_{};
-    DRAWTEXTPARAMS TextParams_{};
-    COLORREF FocusFrameColor_ = kFocusFrameColor;
-    COLORREF HoverFrameColor_ = kHoverFrameColor;
+    XpBLayout layout_;
     ui::PictureBox Picture1_{83, 55};
     // Counts repaints, so that a repaint can tell whether one ran nested inside its own.
     std::uint64_t repaint_generation_ = 0;

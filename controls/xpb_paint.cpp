@@ -1,22 +1,23 @@
-// XpB's painting: every repaint draws the whole surface from the control's state.
+// XpB's painting: every repaint draws the whole surface from one XpBLook.
+#include "controls/xpb_paint.h"
+
 #include <string>
 
 #include "controls/color.h"
-#include "controls/xpb.h"
-#include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/syscolor.h"
 #include "platform/text/codepage.h"
 #include "platform/text/rounding.h"
-#include "platform/ui/message_pump.h"
 
 namespace qbx::controls {
 namespace {
 
-constexpr std::int32_t kButtonFace = static_cast<std::int32_t>(0x8000000Fu);
-constexpr std::int32_t kDarkShadow = static_cast<std::int32_t>(0x80000015u);
-constexpr std::int32_t kButtonText = static_cast<std::int32_t>(0x80000012u);
-constexpr std::int32_t kButtonHighlight = static_cast<std::int32_t>(0x80000014u);
-constexpr std::int32_t kButtonShadow = static_cast<std::int32_t>(0x80000010u);
+using gdi::kSysButtonFace;
+using gdi::kSysButtonHighlight;
+using gdi::kSysButtonShadow;
+using gdi::kSysButtonText;
+using gdi::kSysDarkShadow;
+
 constexpr std::int32_t kWhite = 0xFFFFFF;
 
 constexpr UINT kMeasureFormat = DT_CALCRECT | DT_WORDBREAK | DT_VCENTER | DT_CENTER;  // 0x415
@@ -38,91 +39,44 @@ std::int32_t Centre(std::int32_t extent, std::int64_t inner, std::int32_t origin
         (static_cast<double>(extent) - static_cast<double>(inner)) * 0.5 + origin));
 }
 
-void Offset(RECT& r, LONG by) {
-    r.left += by;
-    r.top += by;
-    r.right += by;
-    r.bottom += by;
-}
+RECT Offset(RECT r, LONG by) { return RECT{r.left + by, r.top + by, r.right + by, r.bottom + by}; }
 
-}  // namespace
+enum class RectForm { Fill, Frame };
 
-void XpB::Refresh() {
-    ++repaint_generation_;
-    gdi::Surface& s = surface();
-    s.SetAutoRedraw(true);
-    s.Clear();
-    DrawFace(IsPressed_, IsHot_);
-    LayoutContent();
-    if (!Caption_.empty()) DrawCaption();
-    DrawPicture();
-    // Turning the retained image off shows what was just drawn.
-    s.SetAutoRedraw(false);
-}
-
-void XpB::FillOrFrameRect(HDC hdc, std::int32_t left, std::int32_t top, std::int32_t right,
-                          std::int32_t bottom, std::int32_t color, BYTE fill) {
+void FillOrFrameRect(HDC hdc, std::int32_t left, std::int32_t top, std::int32_t right,
+                     std::int32_t bottom, std::int32_t color, RectForm form) {
     gdi::Brush brush(static_cast<COLORREF>(TranslateColor(color)));
     const RECT rect{left, top, right, bottom};
-    if (fill == 1) {
+    if (form == RectForm::Fill) {
         FillRect(hdc, &rect, brush.get());
     } else {
         FrameRect(hdc, &rect, brush.get());
     }
 }
 
-void XpB::DrawFace(BYTE pressed, BYTE hot) {
-    gdi::Surface& s = surface();
+// The three-pixel band inside the frame, in colour `c`, with its lighter top and darker bottom.
+void PaintBand(gdi::Surface& s, std::int32_t W, std::int32_t H, std::int32_t c) {
     const HDC hdc = s.hdc();
-    const std::int32_t W = SurfaceWidth_;
-    const std::int32_t H = SurfaceHeight_;
-    const std::int32_t face_base = ShiftColor(TranslateColor(kButtonFace), 48);
-    std::int32_t corner_color;
+    FillOrFrameRect(hdc, 1, 2, W - 1, H - 2, c, RectForm::Frame);
+    s.Line(2, H - 2, W - 2, H - 2, ShiftColor(c, -40));
+    s.Line(2, 1, W - 2, 1, ShiftColor(c, 90));
+    s.Line(1, 2, W - 1, 2, ShiftColor(c, 35));
+    s.Line(2, 3, 2, H - 3, ShiftColor(c, 20));
+    s.Line(W - 3, 3, W - 3, H - 3, ShiftColor(c, 20));
+    SetPixelV(hdc, 3, H - 4, static_cast<COLORREF>(c));
+    SetPixelV(hdc, W - 4, H - 4, static_cast<COLORREF>(c));
+    SetPixelV(hdc, W - 4, 3, static_cast<COLORREF>(ShiftColor(c, 35)));
+    SetPixelV(hdc, 3, 3, static_cast<COLORREF>(ShiftColor(c, 35)));
+}
 
-    if (!Enabled()) {
-        FillOrFrameRect(hdc, 0, 0, W, H, ShiftColor(face_base, -24), 1);
-        FillOrFrameRect(hdc, 0, 0, W, H, ShiftColor(face_base, -84), 0);
-        corner_color = ShiftColor(face_base, -72);
-    } else {
-        FocusFrameColor_ = kFocusFrameColor;
-        HoverFrameColor_ = kHoverFrameColor;
-        if (H == 0) return;
-        if (pressed != 0) {
-            const float step = 25.0f / static_cast<float>(H);
-            const std::int32_t pressed_base = ShiftColor(face_base, -32);
-            for (std::int32_t i = 1; i <= H; ++i) {
-                s.Line(0, H - i, W, H - i, ShiftColor(pressed_base, GradientAmount(step, i)));
-            }
-            FillOrFrameRect(hdc, 0, 0, W, H, kDarkShadow, 0);
-        } else {
-            const float step = 50.0f / static_cast<float>(H);
-            for (std::int32_t i = 1; i <= H; ++i) {
-                s.Line(0, i, W, i, ShiftColor(kWhite, GradientAmount(step, i)));
-            }
-            FillOrFrameRect(hdc, 0, 0, W, H, kDarkShadow, 0);
-            if (hot == 1 || HasFocus_ == 1) {
-                const std::int32_t c = TranslateColor(
-                    static_cast<std::int32_t>(hot != 0 ? HoverFrameColor_ : FocusFrameColor_));
-                FillOrFrameRect(hdc, 1, 2, W - 1, H - 2, c, 0);
-                s.Line(2, H - 2, W - 2, H - 2, ShiftColor(c, -40));
-                s.Line(2, 1, W - 2, 1, ShiftColor(c, 90));
-                s.Line(1, 2, W - 1, 2, ShiftColor(c, 35));
-                s.Line(2, 3, 2, H - 3, ShiftColor(c, 20));
-                s.Line(W - 3, 3, W - 3, H - 3, ShiftColor(c, 20));
-                SetPixelV(hdc, 3, H - 4, static_cast<COLORREF>(c));
-                SetPixelV(hdc, W - 4, H - 4, static_cast<COLORREF>(c));
-                SetPixelV(hdc, W - 4, 3, static_cast<COLORREF>(ShiftColor(c, 35)));
-                SetPixelV(hdc, 3, 3, static_cast<COLORREF>(ShiftColor(c, 35)));
-            }
-        }
-        corner_color = TranslateColor(kDarkShadow);
-    }
-
-    // Rounded corners: three pixels of each 2 x 2 block in the container's colour, the inner
-    // one in the corner colour. The blocks are filled rather than outlined: the bottom-right
-    // box spans three pixels each way (its far edges lie outside the surface), and its outline
-    // alone would leave the corner pixel (W - 1, H - 1) in the frame colour.
-    const std::int32_t bg = TranslateColor(Ambient().back_color);
+// Rounded corners: three pixels of each 2 x 2 block in the container's colour, the inner one in
+// the corner colour. The blocks are filled rather than outlined: the bottom-right box spans
+// three pixels each way (its far edges lie outside the surface), and its outline alone would
+// leave the corner pixel (W - 1, H - 1) in the frame colour.
+void PaintCorners(gdi::Surface& s, std::int32_t W, std::int32_t H, std::int32_t back_color,
+                  std::int32_t corner_color) {
+    const HDC hdc = s.hdc();
+    const std::int32_t bg = TranslateColor(back_color);
     const auto corner = static_cast<COLORREF>(corner_color);
     s.Line(0, 0, 1, 1, bg, gdi::LineForm::FilledBox);
     SetPixelV(hdc, 1, 1, corner);
@@ -134,97 +88,115 @@ void XpB::DrawFace(BYTE pressed, BYTE hot) {
     SetPixelV(hdc, W - 2, H - 2, corner);
 }
 
-// Picture, a 4-pixel gap and the caption are centred together as one row; each is centred on
-// its own vertically.
-void XpB::LayoutContent() {
-    OuterBox_ = RECT{0, 0, SurfaceWidth_ - 1, SurfaceHeight_ - 1};
-    ContentBox_ = RECT{OuterBox_.left + kContentInset, OuterBox_.top + kContentInset,
-                       OuterBox_.right - kContentInset + 1, OuterBox_.bottom - kContentInset + 1};
-    const std::int32_t content_width = ContentBox_.right - ContentBox_.left;
-    const std::int32_t content_height = ContentBox_.bottom - ContentBox_.top;
+}  // namespace
 
-    if (Caption_.empty()) {
-        PictureRect_.left = Centre(content_width, PictureWidth_, ContentBox_.left);
-        PictureRect_.top = Centre(content_height, PictureHeight_, ContentBox_.top);
-        PictureRect_.right = PictureRect_.left + PictureWidth_;
-        PictureRect_.bottom = PictureRect_.top + PictureHeight_;
+void PaintXpBFace(gdi::Surface& s, const XpBLook& look) {
+    const HDC hdc = s.hdc();
+    const std::int32_t W = look.width;
+    const std::int32_t H = look.height;
+    const std::int32_t face_base = ShiftColor(TranslateColor(kSysButtonFace), 48);
+
+    if (!look.enabled) {
+        FillOrFrameRect(hdc, 0, 0, W, H, ShiftColor(face_base, -24), RectForm::Fill);
+        FillOrFrameRect(hdc, 0, 0, W, H, ShiftColor(face_base, -84), RectForm::Frame);
+        PaintCorners(s, W, H, look.container_back_color, ShiftColor(face_base, -72));
         return;
     }
-
-    CaptionRect_ = ContentBox_;
-    MeasureCaption();
-    const std::int32_t cw = CaptionRect_.right - CaptionRect_.left;
-    const std::int32_t ch = CaptionRect_.bottom - CaptionRect_.top;
-    PictureRect_.top = Centre(content_height, PictureHeight_, ContentBox_.top);
-    PictureRect_.left =
-        Centre(content_width, std::int64_t{PictureWidth_} + kPictureGap + cw, ContentBox_.left);
-    PictureRect_.bottom = PictureRect_.top + PictureHeight_;
-    PictureRect_.right = PictureRect_.left + PictureWidth_;
-    CaptionRect_.top = Centre(content_height, ch, ContentBox_.top);
-    CaptionRect_.left = PictureRect_.right + kPictureGap;
-    CaptionRect_.bottom = CaptionRect_.top + ch;
-    CaptionRect_.right = CaptionRect_.left + cw;
-}
-
-void XpB::MeasureCaption() {
-    TextParams_ = DRAWTEXTPARAMS{20, 1, 1, 5, 0};
-    std::string ansi = text::ToAnsi(Caption_);
-    DrawTextExA(surface().hdc(), ansi.data(), static_cast<int>(ansi.size()), &CaptionRect_,
-                kMeasureFormat, &TextParams_);
-}
-
-void XpB::DrawCaption() {
-    const HDC hdc = surface().hdc();
-    std::string ansi = text::ToAnsi(Caption_);
-    const int length = static_cast<int>(ansi.size());
-    if (Enabled()) {
-        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kButtonText)));
-        SavedRect_ = CaptionRect_;
-        if (IsPressed_ == 1) Offset(CaptionRect_, 1);
-        DrawTextExA(hdc, ansi.data(), length, &CaptionRect_, kDrawFormat, &TextParams_);
-        CaptionRect_ = SavedRect_;
-    } else {
-        const std::int32_t fore = surface().fore_color();
-        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kButtonHighlight)));
-        // One pixel right and down, but the bottom edge stays: the copy is clipped a row shorter.
-        RECT highlight{CaptionRect_.left + 1, CaptionRect_.top + 1, CaptionRect_.right + 1,
-                       CaptionRect_.bottom};
-        DrawTextExA(hdc, ansi.data(), length, &highlight, kDrawFormat, &TextParams_);
-        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kButtonShadow)));
-        DrawTextExA(hdc, ansi.data(), length, &CaptionRect_, kDrawFormat, &TextParams_);
-        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(fore)));
-    }
-}
-
-void XpB::DrawPicture() {
-    const HDC hdc = surface().hdc();
-    const ui::PicturePtr& picture = Picture1_.Picture();
-    SavedRect_ = PictureRect_;
-    Offset(PictureRect_, IsPressed_);
-    if (!Enabled()) {
-        const UINT flags = picture->type() == gdi::PictureType::Bitmap
-                               ? (DSS_DISABLED | DST_BITMAP)   // 0x24
-                               : (DSS_DISABLED | DST_ICON);    // 0x23
-        DrawStateA(hdc, nullptr, nullptr, static_cast<LPARAM>(picture->Handle()), 0,
-                   PictureRect_.left, PictureRect_.top, 0, 0, flags);
-    } else {
-        Picture1_.SetAutoRedraw(true);
-        const std::uint64_t generation = repaint_generation_;
-        ui::ProcessPendingMessages();
-        if (generation != repaint_generation_) {
-            // A handler run by the pump repainted the control from newer state and restored the
-            // layout; copying here would put a stale picture over that face.
-            Picture1_.SetAutoRedraw(false);
-            return;
+    if (H == 0) return;
+    if (look.pressed) {
+        const float step = 25.0f / static_cast<float>(H);
+        const std::int32_t pressed_base = ShiftColor(face_base, -32);
+        for (std::int32_t i = 1; i <= H; ++i) {
+            s.Line(0, H - i, W, H - i, ShiftColor(pressed_base, GradientAmount(step, i)));
         }
-        const int w = PictureRect_.right - PictureRect_.left;
-        const int h = PictureRect_.bottom - PictureRect_.top;
-        TransparentBlt(hdc, PictureRect_.left, PictureRect_.top, w, h, Picture1_.hdc(), 0, 0, w,
-                       h, 0xFFFFFF);
-        surface().Refresh();
-        Picture1_.SetAutoRedraw(false);
+        FillOrFrameRect(hdc, 0, 0, W, H, kSysDarkShadow, RectForm::Frame);
+    } else {
+        const float step = 50.0f / static_cast<float>(H);
+        for (std::int32_t i = 1; i <= H; ++i) {
+            s.Line(0, i, W, i, ShiftColor(kWhite, GradientAmount(step, i)));
+        }
+        FillOrFrameRect(hdc, 0, 0, W, H, kSysDarkShadow, RectForm::Frame);
+        if (look.hot || look.focused) {
+            const COLORREF band = look.hot ? kXpBHoverBandColor : kXpBFocusBandColor;
+            PaintBand(s, W, H, TranslateColor(static_cast<std::int32_t>(band)));
+        }
     }
-    PictureRect_ = SavedRect_;
+    PaintCorners(s, W, H, look.container_back_color, TranslateColor(kSysDarkShadow));
+}
+
+XpBLayout LayOutXpB(HDC hdc, const XpBLook& look) {
+    XpBLayout l;
+    l.outer = RECT{0, 0, look.width - 1, look.height - 1};
+    l.content = RECT{l.outer.left + kContentInset, l.outer.top + kContentInset,
+                     l.outer.right - kContentInset + 1, l.outer.bottom - kContentInset + 1};
+    const std::int32_t content_width = l.content.right - l.content.left;
+    const std::int32_t content_height = l.content.bottom - l.content.top;
+
+    l.picture.top = Centre(content_height, look.picture_height, l.content.top);
+    l.picture.bottom = l.picture.top + look.picture_height;
+    if (look.caption.empty()) {
+        l.picture.left = Centre(content_width, look.picture_width, l.content.left);
+        l.picture.right = l.picture.left + look.picture_width;
+        return l;
+    }
+
+    RECT measured = l.content;
+    l.text_params = DRAWTEXTPARAMS{20, 1, 1, 5, 0};
+    std::string ansi = text::ToAnsi(look.caption);
+    DrawTextExA(hdc, ansi.data(), static_cast<int>(ansi.size()), &measured, kMeasureFormat,
+                &l.text_params);
+    const std::int32_t cw = measured.right - measured.left;
+    const std::int32_t ch = measured.bottom - measured.top;
+    l.picture.left = Centre(content_width,
+                            std::int64_t{look.picture_width} + kPictureGap + cw, l.content.left);
+    l.picture.right = l.picture.left + look.picture_width;
+    l.caption.top = Centre(content_height, ch, l.content.top);
+    l.caption.left = l.picture.right + kPictureGap;
+    l.caption.bottom = l.caption.top + ch;
+    l.caption.right = l.caption.left + cw;
+    return l;
+}
+
+void PaintXpBCaption(HDC hdc, const XpBLook& look, const XpBLayout& layout) {
+    if (look.caption.empty()) return;
+    std::string ansi = text::ToAnsi(look.caption);
+    const int length = static_cast<int>(ansi.size());
+    DRAWTEXTPARAMS params = layout.text_params;
+    if (look.enabled) {
+        ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kSysButtonText)));
+        RECT place = Offset(layout.caption, look.pressed ? 1 : 0);
+        DrawTextExA(hdc, ansi.data(), length, &place, kDrawFormat, &params);
+        return;
+    }
+    ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kSysButtonHighlight)));
+    // One pixel right and down, but the bottom edge stays: the copy is clipped a row shorter.
+    const RECT& c = layout.caption;
+    RECT highlight{c.left + 1, c.top + 1, c.right + 1, c.bottom};
+    DrawTextExA(hdc, ansi.data(), length, &highlight, kDrawFormat, &params);
+    ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(kSysButtonShadow)));
+    RECT shadow = c;
+    DrawTextExA(hdc, ansi.data(), length, &shadow, kDrawFormat, &params);
+    ::SetTextColor(hdc, static_cast<COLORREF>(TranslateColor(look.fore_color)));
+}
+
+RECT XpBPictureDrawRect(const XpBLook& look, const XpBLayout& layout) {
+    return Offset(layout.picture, look.pressed ? 1 : 0);
+}
+
+void PaintXpBDisabledPicture(HDC hdc, const XpBLook& look, const XpBLayout& layout,
+                             std::uint32_t picture_handle, bool is_bitmap) {
+    const RECT at = XpBPictureDrawRect(look, layout);
+    const UINT flags = is_bitmap ? (DSS_DISABLED | DST_BITMAP)  // 0x24
+                                 : (DSS_DISABLED | DST_ICON);   // 0x23
+    DrawStateA(hdc, nullptr, nullptr, static_cast<LPARAM>(picture_handle), 0, at.left, at.top, 0,
+               0, flags);
+}
+
+void PaintXpBPicture(HDC hdc, const XpBLook& look, const XpBLayout& layout, HDC picture_dc) {
+    const RECT at = XpBPictureDrawRect(look, layout);
+    const int w = at.right - at.left;
+    const int h = at.bottom - at.top;
+    TransparentBlt(hdc, at.left, at.top, w, h, picture_dc, 0, 0, w, h, 0xFFFFFF);
 }
 
 }  // namespace qbx::controls

@@ -10,14 +10,6 @@
 namespace qbx::com {
 namespace {
 
-bool SameNameIgnoringCase(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (text::ToLower(a[i]) != text::ToLower(b[i])) return false;
-    }
-    return true;
-}
-
 // Name of parameter `position` from the space-separated list, or empty.
 std::u16string_view ParamNameAt(const DispatchMember& member, std::size_t position) {
     if (position >= member.paramCount || member.paramNames == nullptr) return {};
@@ -37,7 +29,7 @@ std::u16string_view ParamNameAt(const DispatchMember& member, std::size_t positi
 DISPID ParamPosition(const DispatchMember& member, std::u16string_view name) {
     for (std::size_t i = 0; i < member.paramCount; ++i) {
         const std::u16string_view word = ParamNameAt(member, i);
-        if (!word.empty() && SameNameIgnoringCase(word, name)) return static_cast<DISPID>(i);
+        if (!word.empty() && text::EqualsIgnoreCase(word, name)) return static_cast<DISPID>(i);
     }
     return DISPID_UNKNOWN;
 }
@@ -169,7 +161,7 @@ HRESULT DispatchGetIDsOfNames(const DispatchTable& table, REFIID riid, LPOLESTR*
     const DispatchMember* member = nullptr;
     if (rgszNames[0] != nullptr) {
         for (std::size_t i = 0; i < table.count && member == nullptr; ++i) {
-            if (SameNameIgnoringCase(table.members[i].name, rgszNames[0])) {
+            if (text::EqualsIgnoreCase(table.members[i].name, rgszNames[0])) {
                 member = &table.members[i];
             }
         }

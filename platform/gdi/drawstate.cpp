@@ -81,12 +81,6 @@ Image FromScratch(const Surface& dst, int x, int y, int cx, int cy, bool copy_gr
     return image;
 }
 
-std::optional<COLORREF> BrushColor(HBRUSH brush) {
-    std::uint32_t id = handles::ToId(brush);
-    if (id >= 1 && id <= 31) return GetSysColor(static_cast<int>(id - 1));
-    return handles::FindBrush(id);
-}
-
 }  // namespace
 }  // namespace qbx::gdi
 
@@ -100,7 +94,7 @@ BOOL DrawStateA(HDC hdc, HBRUSH brush, DRAWSTATEPROC callback, LPARAM lData, WPA
     const bool mono = (flags & DSS_MONO) != 0;
     std::optional<COLORREF> mono_color;
     if (mono) {
-        mono_color = BrushColor(brush);
+        mono_color = handles::BrushColor(brush);
         if (!mono_color) mono_color = surface->text_color();
     }
     // Drawn as it is only when neither disabled nor mono; otherwise only its shape counts.

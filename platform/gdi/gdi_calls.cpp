@@ -14,13 +14,6 @@ namespace {
 
 Surface* SurfaceOf(HDC hdc) { return Surface::FromHdc(hdc); }
 
-// A brush handle, or one of the system colour brushes, (HBRUSH)(index + 1).
-std::optional<COLORREF> BrushColor(HBRUSH brush) {
-    std::uint32_t id = handles::ToId(brush);
-    if (id >= 1 && id <= 31) return GetSysColor(static_cast<int>(id - 1));
-    return handles::FindBrush(id);
-}
-
 // Reads source pixels for a copy. When source and destination are one surface, the copy reads
 // from a snapshot taken before anything is written.
 class SourceReader {
@@ -94,7 +87,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
 
 int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     Surface* s = SurfaceOf(hdc);
-    std::optional<COLORREF> color = BrushColor(brush);
+    std::optional<COLORREF> color = handles::BrushColor(brush);
     if (!s || !rect || !color) return 0;
     s->FillPixels(rect->left, rect->top, rect->right, rect->bottom, *color);
     return 1;
@@ -102,7 +95,7 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
 
 int FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
     Surface* s = SurfaceOf(hdc);
-    std::optional<COLORREF> color = BrushColor(brush);
+    std::optional<COLORREF> color = handles::BrushColor(brush);
     if (!s || !rect || !color) return 0;
     const int l = rect->left, t = rect->top, r = rect->right, b = rect->bottom;
     if (l >= r || t >= b) return 1;

@@ -4,6 +4,8 @@
 #include <unordered_map>
 #include <variant>
 
+#include "platform/gdi/syscolor.h"
+
 namespace qbx::gdi::handles {
 namespace {
 
@@ -80,6 +82,12 @@ std::optional<COLORREF> FindBrush(std::uint32_t handle) {
     auto* c = Lookup<COLORREF>(handle, t.entries);
     if (!c) return std::nullopt;
     return *c;
+}
+
+std::optional<COLORREF> BrushColor(HBRUSH brush) {
+    const std::uint32_t id = ToId(brush);
+    if (id >= 1 && id <= COLOR_MENUBAR + 1) return GetSysColor(static_cast<int>(id - 1));
+    return FindBrush(id);
 }
 
 std::shared_ptr<const Picture> FindBitmap(std::uint32_t handle) {

@@ -27,6 +27,9 @@ bool RemoveBrush(std::uint32_t handle);
 
 Surface* FindDeviceContext(std::uint32_t handle);
 std::optional<COLORREF> FindBrush(std::uint32_t handle);
+// The colour a brush paints with: a brush handle, or one of the system colour brushes,
+// (HBRUSH)(COLOR_ index + 1); nullopt for anything else.
+std::optional<COLORREF> BrushColor(HBRUSH brush);
 std::shared_ptr<const Picture> FindBitmap(std::uint32_t handle);
 std::shared_ptr<const Picture> FindIcon(std::uint32_t handle);
 

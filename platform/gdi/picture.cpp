@@ -59,11 +59,6 @@ std::shared_ptr<const Picture> Read(QIODevice* device) {
 
 }  // namespace
 
-std::int32_t PixelsToHimetric(int pixels) {
-    return static_cast<std::int32_t>(
-        text::RoundHalfEven(static_cast<double>(pixels) * 2540.0 / 96.0));
-}
-
 Picture::Picture(int width, int height, std::vector<PixelA> pixels, PictureType type)
     : type_(type), width_(width), height_(height), pixels_(std::move(pixels)) {}
 

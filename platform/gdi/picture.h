@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/units.h"
 
 namespace qbx::gdi {
 
@@ -23,9 +24,6 @@ using PixelA = std::uint32_t;
 inline constexpr PixelA Opaque(COLORREF color) { return (color & 0xFFFFFFu) | 0xFF000000u; }
 inline constexpr COLORREF ColorOf(PixelA pixel) { return pixel & 0xFFFFFFu; }
 inline constexpr int AlphaOf(PixelA pixel) { return static_cast<int>(pixel >> 24); }
-
-// pixels x 2540 / 96, rounded to the nearest integer, a half to even.
-std::int32_t PixelsToHimetric(int pixels);
 
 class Picture {
 public:

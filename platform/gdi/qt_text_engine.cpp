@@ -13,7 +13,7 @@
 #include <map>
 #include <tuple>
 
-#include "platform/text/rounding.h"
+#include "platform/gdi/units.h"
 
 namespace qbx::gdi {
 namespace {
@@ -26,8 +26,7 @@ QString ToQString(std::u16string_view s) {
 }
 
 int PixelSize(double points) {
-    double pixels = text::RoundHalfEven(points * 96.0 / 72.0);
-    return static_cast<int>(std::clamp(pixels, 1.0, 1000.0));
+    return static_cast<int>(std::clamp(PointsToPixels(points), 1.0, 1000.0));
 }
 
 class QtTextEngine final : public TextEngine {

@@ -8,37 +8,18 @@
 #include "platform/gdi/handles.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/text_draw.h"
-#include "platform/text/rounding.h"
 
 namespace qbx::gdi {
 namespace {
-
-constexpr std::int32_t kButtonFaceReference = static_cast<std::int32_t>(0x8000000Fu);
-constexpr std::int32_t kWindowTextReference = static_cast<std::int32_t>(0x80000008u);
-
-// Coordinates far outside any surface are pinned so that integer arithmetic stays in range.
-constexpr double kCoordinateLimit = 1 << 28;
-
-int ToPixel(double value) {
-    if (std::isnan(value)) return 0;
-    value = std::clamp(value, -kCoordinateLimit, kCoordinateLimit);
-    return static_cast<int>(text::RoundHalfEven(value));
-}
 
 int Channel(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFFu); }
 
 }  // namespace
 
-COLORREF ResolveColor(std::int32_t color) {
-    auto bits = static_cast<std::uint32_t>(color);
-    if (bits & 0x80000000u) return GetSysColor(static_cast<int>(bits & 0x7FFFFFFFu));
-    return bits & 0xFFFFFFu;
-}
-
 Surface::Surface(int width, int height)
-    : back_color_(kButtonFaceReference),
-      fore_color_(kWindowTextReference),
-      text_color_(ResolveColor(kWindowTextReference)),
+    : back_color_(kSysButtonFace),
+      fore_color_(kSysWindowText),
+      text_color_(ResolveColor(kSysWindowText)),
       bk_color_(RGB(255, 255, 255)),
       bk_mode_(TRANSPARENT),
       engine_(DefaultTextEngine()) {
@@ -99,14 +80,13 @@ int Surface::SetBkMode(int mode) {
 COLORREF Surface::SetBkColor(COLORREF color) { return std::exchange(bk_color_, color & 0xFFFFFFu); }
 
 int Surface::ToPixelsX(double value) const {
-    return ToPixel(scale_mode_ == ScaleMode::Twips ? value / kTwipsPerPixel : value);
+    return ScaleUnitsToPixels(value, scale_mode_);
 }
 
 int Surface::ToPixelsY(double value) const { return ToPixelsX(value); }
 
 double Surface::FromPixels(int pixels) const {
-    return scale_mode_ == ScaleMode::Twips ? static_cast<double>(pixels) * kTwipsPerPixel
-                                           : static_cast<double>(pixels);
+    return PixelsToScaleUnits(pixels, scale_mode_);
 }
 
 void Surface::SetTextEngine(std::shared_ptr<TextEngine> engine) {

@@ -16,20 +16,13 @@
 #include <vector>
 
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/syscolor.h"
 #include "platform/gdi/text_engine.h"
+#include "platform/gdi/units.h"
 
 namespace qbx::gdi {
 
 class Picture;
-
-inline constexpr int kTwipsPerPixel = 15;
-
-// Resolves a colour that may be a system colour reference (bit 31 set, low bits the index).
-COLORREF ResolveColor(std::int32_t color);
-
-// The forms toolkit's scale modes (its own numbering): coordinates of Line, PSet, CurrentX and
-// CurrentY, TextWidth and TextHeight are in this unit. The GDI calls always work in pixels.
-enum class ScaleMode { Twips = 1, Pixels = 3 };
 
 // The Line method's three forms: a plain line, the outline of a box, a filled box.
 enum class LineForm { Plain, Box, FilledBox };
@@ -37,8 +30,8 @@ enum class LineForm { Plain, Box, FilledBox };
 class Surface {
 public:
     // A surface of width x height pixels (negative sizes count as 0), cleared to its background:
-    // the system button-face colour (reference 0x8000000F), fore colour the window-text colour
-    // (0x80000008), scale pixels, the default Font, transparent text background.
+    // the system button-face colour (kSysButtonFace), fore colour the window-text colour
+    // (kSysWindowText), scale pixels, the default Font, transparent text background.
     Surface(int width, int height);
     ~Surface();
     Surface(const Surface&) = delete;
@@ -156,12 +149,6 @@ class Brush {
 public:
     Brush() = default;
     explicit Brush(COLORREF color) : handle_(CreateSolidBrush(color)) {}
-    // Takes over a brush made by CreateSolidBrush.
-    static Brush Adopt(HBRUSH handle) {
-        Brush b;
-        b.handle_ = handle;
-        return b;
-    }
     ~Brush() { Reset(); }
     Brush(Brush&& other) noexcept : handle_(other.handle_) { other.handle_ = nullptr; }
     Brush& operator=(Brush&& other) noexcept {

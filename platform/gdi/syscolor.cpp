@@ -43,6 +43,16 @@ constexpr std::array<COLORREF, 31> kScheme = {
 
 }  // namespace
 
+namespace qbx::gdi {
+
+std::int32_t TranslateColor(std::int32_t color) {
+    if (!IsSysColorRef(color)) return color;
+    const auto index = static_cast<int>(static_cast<std::uint32_t>(color) & 0x7FFFFFFFu);
+    return static_cast<std::int32_t>(GetSysColor(index));
+}
+
+}  // namespace qbx::gdi
+
 DWORD GetSysColor(int nIndex) {
     if (nIndex < 0 || static_cast<std::size_t>(nIndex) >= kScheme.size()) return 0;
     return kScheme[static_cast<std::size_t>(nIndex)];

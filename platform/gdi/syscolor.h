@@ -51,4 +51,36 @@ QBX_BEGIN_C
 QBX_API DWORD GetSysColor(int nIndex);
 QBX_END_C
 
+#ifdef __cplusplus
+#include <cstdint>
+
+namespace qbx::gdi {
+
+// A system colour reference: bit 31 set, the low bits a COLOR_ index.
+inline constexpr std::int32_t SysColorRef(int index) {
+    return static_cast<std::int32_t>(0x80000000u | static_cast<std::uint32_t>(index));
+}
+inline constexpr bool IsSysColorRef(std::int32_t color) {
+    return (static_cast<std::uint32_t>(color) & 0x80000000u) != 0;
+}
+
+inline constexpr std::int32_t kSysWindow = SysColorRef(COLOR_WINDOW);                 // 0x80000005
+inline constexpr std::int32_t kSysWindowText = SysColorRef(COLOR_WINDOWTEXT);         // 0x80000008
+inline constexpr std::int32_t kSysButtonFace = SysColorRef(COLOR_BTNFACE);            // 0x8000000F
+inline constexpr std::int32_t kSysButtonShadow = SysColorRef(COLOR_BTNSHADOW);        // 0x80000010
+inline constexpr std::int32_t kSysButtonText = SysColorRef(COLOR_BTNTEXT);            // 0x80000012
+inline constexpr std::int32_t kSysButtonHighlight = SysColorRef(COLOR_BTNHIGHLIGHT);  // 0x80000014
+inline constexpr std::int32_t kSysDarkShadow = SysColorRef(COLOR_3DDKSHADOW);         // 0x80000015
+
+// The one resolver of colour values: a system colour reference becomes GetSysColor of its low
+// 31 bits; any other value comes back unchanged.
+std::int32_t TranslateColor(std::int32_t color);
+// TranslateColor cut to the 24 bits a COLORREF holds, for the drawing calls.
+inline COLORREF ResolveColor(std::int32_t color) {
+    return static_cast<COLORREF>(TranslateColor(color)) & 0xFFFFFFu;
+}
+
+}  // namespace qbx::gdi
+#endif
+
 #endif

@@ -12,6 +12,16 @@ char16_t ToLower(char16_t c) {
     return c;
 }
 
+char16_t ToUpper(char16_t c) {
+    if (c >= u'a' && c <= u'z') return static_cast<char16_t>(c - 0x20);
+    if (c < 0xE0) return c;
+    if (c <= 0xFE && c != 0xF7) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x0430 && c <= 0x044F) return static_cast<char16_t>(c - 0x20);
+    if (c >= 0x0450 && c <= 0x045F) return static_cast<char16_t>(c - 0x50);
+    if (c == 0x0491) return 0x0490;
+    return c;
+}
+
 std::u16string ToLower(std::u16string_view text) {
     std::u16string out(text);
     for (char16_t& c : out) c = ToLower(c);
@@ -34,6 +44,19 @@ std::size_t Find(std::u16string_view haystack, std::u16string_view needle, std::
         if (k == needle.size()) return i + 1;
     }
     return 0;
+}
+
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (ToLower(a[i]) != ToLower(b[i])) return false;
+    }
+    return true;
+}
+
+std::size_t FindIgnoreCase(std::u16string_view haystack, std::u16string_view needle,
+                           std::size_t start) {
+    return Find(haystack, needle, start, Compare::IgnoreCase);
 }
 
 std::u16string_view Mid(std::u16string_view text, std::size_t start, std::size_t count) {

@@ -17,6 +17,15 @@ std::size_t Find(std::u16string_view haystack, std::u16string_view needle, std::
 // Lower-case form of one character: ASCII, Latin-1 and Cyrillic letters; others unchanged.
 char16_t ToLower(char16_t c);
 std::u16string ToLower(std::u16string_view text);
+// Upper-case form of one character, the inverse of ToLower over the same letters.
+char16_t ToUpper(char16_t c);
+
+// The comparison and search that every case-blind name match uses: equal, or found, once both
+// sides are folded by ToLower.
+bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
+// Find with Compare::IgnoreCase.
+std::size_t FindIgnoreCase(std::u16string_view haystack, std::u16string_view needle,
+                           std::size_t start = 1);
 
 // The `count` characters that begin at 1-based `start`, cut to what the text holds.
 std::u16string_view Mid(std::u16string_view text, std::size_t start, std::size_t count);

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/com/com.h"
+#include "platform/text/search.h"
 
 namespace {
 
@@ -20,16 +21,6 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 bool IsOctalDigit(char16_t c) { return c >= u'0' && c <= u'7'; }
 bool IsHexDigit(char16_t c) {
     return IsDigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-bool EqualsAsciiIgnoringCase(std::u16string_view text, std::u16string_view word) {
-    if (text.size() != word.size()) return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char16_t c = text[i];
-        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
-        if (c != word[i]) return false;
-    }
-    return true;
 }
 
 // A cursor over the text with the few steps the number grammar needs.
@@ -157,9 +148,9 @@ QBX_API HRESULT VarBoolFromStr(LPCOLESTR strIn, LCID /*lcid*/, ULONG /*dwFlags*/
     if (pboolOut == nullptr) return E_POINTER;
     std::u16string_view text = ViewOf(strIn);
     bool value = false;
-    if (text == u"#TRUE#" || EqualsAsciiIgnoringCase(text, u"true")) {
+    if (text == u"#TRUE#" || qbx::text::EqualsIgnoreCase(text, u"true")) {
         value = true;
-    } else if (text == u"#FALSE#" || EqualsAsciiIgnoringCase(text, u"false")) {
+    } else if (text == u"#FALSE#" || qbx::text::EqualsIgnoreCase(text, u"false")) {
         value = false;
     } else if (!ReadNumber(text, &value)) {
         return DISP_E_TYPEMISMATCH;

@@ -15,11 +15,6 @@ bool SameName(std::u16string_view a, std::u16string_view b) {
 
 }  // namespace
 
-std::int32_t TwipsToPixels(std::int32_t twips) {
-    return static_cast<std::int32_t>(
-        text::RoundHalfEven(static_cast<double>(twips) / kTwipsPerPixel));
-}
-
 UserControl::UserControl(std::int32_t width_px, std::int32_t height_px)
     : surface_(std::make_unique<gdi::Surface>(std::max(width_px, 0), std::max(height_px, 0))),
       width_twips_(std::max(width_px, 0) * kTwipsPerPixel),

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gdi/units.h"
 #include "platform/ui/property_bag.h"
 #include "platform/ui/window_object.h"
 
@@ -31,7 +32,7 @@ class TextEngine;
 
 namespace qbx::ui {
 
-inline constexpr std::int32_t kTwipsPerPixel = 15;
+using gdi::kTwipsPerPixel;
 
 // Button codes of MouseDown and MouseUp; MouseMove receives the mask of the held buttons.
 enum MouseButton : std::int16_t { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
@@ -117,7 +118,6 @@ public:
 
     // Whether the control told its container that a stored value changed (PropertyChanged).
     bool StoredValuesChanged() const { return stored_values_changed_; }
-    void ClearStoredValuesChanged() { stored_values_changed_ = false; }
 
 protected:
     virtual void OnResize() {}
@@ -156,6 +156,6 @@ private:
 };
 
 // Pixels of a length in twips: rounded, a half to the even neighbour.
-std::int32_t TwipsToPixels(std::int32_t twips);
+using gdi::TwipsToPixels;
 
 }  // namespace qbx::ui

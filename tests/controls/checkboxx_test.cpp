@@ -6,6 +6,7 @@
 #include "controls/checkboxx.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "tests/support/surface_art.h"
 
 namespace qbx::controls {
 namespace {
@@ -28,11 +29,9 @@ int LowestTextRow(const CheckBoxx& box) {
         if (TextPixelsInRow(box, y) > 0) lowest = y;
     return lowest;
 }
+// The first column of caption pixels, right of the box cell.
 int FirstTextColumn(const CheckBoxx& box) {
-    for (int x = 12; x < box.surface().width(); ++x)
-        for (int y = 0; y < box.surface().height(); ++y)
-            if (box.surface().Pixel(x, y) == kBlack) return x;
-    return -1;
+    return gdi::testing::FirstColumnOf(box.surface(), kBlack, 12);
 }
 
 TEST(CheckBoxxTest, ClicksToggleTheValueAndTheCell) {

@@ -7,24 +7,28 @@
 #include <string>
 #include <vector>
 
-#include "controls/color.h"
 #include "controls/xpb.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/text_engine.h"
 #include "platform/ui/window.h"
+#include "tests/support/surface_art.h"
 
 namespace qbx::controls {
 namespace {
+
+using gdi::testing::FirstColumnOf;
+using gdi::testing::FirstRowOf;
+using gdi::testing::LastRowOf;
 
 constexpr COLORREF kDarkShadow = RGB(105, 105, 105);
 constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kHover = RGB(225, 153, 71);
 constexpr COLORREF kFocus = RGB(140, 170, 230);
+constexpr COLORREF kHover90 = RGB(255, 243, 104), kHover35 = RGB(255, 188, 83),
+                   kHover20 = RGB(245, 173, 78), kHoverMinus40 = RGB(185, 113, 57);
+constexpr COLORREF kFocus90 = RGB(230, 255, 255), kFocus35 = RGB(175, 205, 255),
+                   kFocus20 = RGB(160, 190, 253), kFocusMinus40 = RGB(100, 130, 183);
 constexpr std::int32_t kContainer = RGB(10, 120, 30);
-
-COLORREF Shift(COLORREF c, int amount) {
-    return static_cast<COLORREF>(ShiftColor(static_cast<std::int32_t>(c), amount));
-}
 
 // A button of W x H pixels on a container of a distinctive colour, without picture area.
 class XpBPaintTest : public ::testing::Test {
@@ -122,10 +126,9 @@ TEST_F(XpBPaintTest, PressedFaceIsDarkAtTheTopWithoutBandEvenWhenHot) {
     button_->NotifyMouseDown(ui::kLeftButton, 0, 5, 5);
     ASSERT_TRUE(button_->IsPressed());
     // Pressed base: white darkened by 32 = (223, 223, 213); row H - i by rounded(-25 / H x i).
-    EXPECT_EQ(At(20, 18), Shift(RGB(223, 223, 213), -2));   // i = 2: -2.5 to -2
-    EXPECT_EQ(At(20, 18), RGB(221, 221, 211));
-    EXPECT_EQ(At(20, 1), RGB(199, 199, 187));               // i = 19: -23.75 to -24
-    EXPECT_EQ(At(20, 10), Shift(RGB(223, 223, 213), -12));  // i = 10: -12.5 to -12
+    EXPECT_EQ(At(20, 18), RGB(221, 221, 211));  // i = 2: -2.5 to -2
+    EXPECT_EQ(At(20, 1), RGB(199, 199, 187));   // i = 19: -23.75 to -24
+    EXPECT_EQ(At(20, 10), RGB(211, 211, 200));  // i = 10: -12.5 to -12
     ExpectFrame(kDarkShadow);
     ExpectCorners(kDarkShadow);
     ExpectNoBand();
@@ -137,10 +140,10 @@ TEST_F(XpBPaintTest, PressedStepIsHeldInSinglePrecision) {
     Make(40, 30);
     button_->NotifyMouseDown(ui::kLeftButton, 0, 5, 5);
     ASSERT_TRUE(button_->IsPressed());
-    const COLORREF pressed_base = RGB(223, 223, 213);
+    // The pressed base (223, 223, 213) darkened by 7 and by 17.
     for (int x = 2; x < 38; ++x) {
-        EXPECT_EQ(At(x, 21), Shift(pressed_base, -7)) << x;
-        EXPECT_EQ(At(x, 9), Shift(pressed_base, -17)) << x;  // i = 21: -17.4999997 to -17
+        EXPECT_EQ(At(x, 21), RGB(216, 216, 206)) << x;
+        EXPECT_EQ(At(x, 9), RGB(206, 206, 195)) << x;  // i = 21: -17.4999997 to -17
     }
 }
 
@@ -156,11 +159,12 @@ TEST_F(XpBPaintTest, DisabledFaceIsFlatWithItsOwnFrameAndCorners) {
     ExpectCorners(corner);
 }
 
+// The band's colour c and its shades: lightened by 90, 35 and 20, darkened by 40.
 struct BandCase {
     const char* name;
     bool hot;
     bool focused;
-    COLORREF c;
+    COLORREF c, plus90, plus35, plus20, minus40;
 };
 
 class XpBBandTest : public XpBPaintTest, public ::testing::WithParamInterface<BandCase> {};
@@ -171,15 +175,16 @@ TEST_P(XpBBandTest, TheBandHasEveryPixelOfItsTable) {
     if (GetParam().focused) button_->NotifyEnterFocus();
     if (GetParam().hot) Hover();
     const int W = 40, H = 20;
-    const COLORREF c = GetParam().c;
+    const BandCase& b = GetParam();
+    const COLORREF c = b.c;
     auto expect = [&](int x, int y, COLORREF color) {
         EXPECT_EQ(At(x, y), color) << GetParam().name << " at " << x << "," << y;
     };
-    for (int x = 2; x <= W - 3; ++x) expect(x, 1, Shift(c, 90));
-    for (int x = 2; x <= W - 3; ++x) expect(x, H - 2, Shift(c, -40));
+    for (int x = 2; x <= W - 3; ++x) expect(x, 1, b.plus90);
+    for (int x = 2; x <= W - 3; ++x) expect(x, H - 2, b.minus40);
     for (int x = 1; x <= W - 2; ++x) {
         if (x == 3 || x == W - 4) continue;
-        expect(x, 2, Shift(c, 35));
+        expect(x, 2, b.plus35);
     }
     for (int x = 1; x <= W - 2; ++x) expect(x, H - 3, c);
     for (int y = 3; y <= H - 3; ++y) {
@@ -187,23 +192,27 @@ TEST_P(XpBBandTest, TheBandHasEveryPixelOfItsTable) {
         expect(W - 2, y, c);
     }
     for (int y = 3; y <= H - 4; ++y) {
-        expect(2, y, Shift(c, 20));
-        expect(W - 3, y, Shift(c, 20));
+        expect(2, y, b.plus20);
+        expect(W - 3, y, b.plus20);
     }
-    expect(3, 3, Shift(c, 35));
-    expect(W - 4, 3, Shift(c, 35));
+    expect(3, 3, b.plus35);
+    expect(W - 4, 3, b.plus35);
     expect(3, H - 4, c);
     expect(W - 4, H - 4, c);
-    // Inside the band the gradient goes on.
-    expect(20, 10, Shift(kWhite, -25));
+    // Inside the band the gradient goes on: row 10 is white darkened by 25.
+    expect(20, 10, RGB(230, 230, 222));
     ExpectFrame(kDarkShadow);
     ExpectCorners(kDarkShadow);
 }
 
 INSTANTIATE_TEST_SUITE_P(States, XpBBandTest,
-                         ::testing::Values(BandCase{"hot", true, false, kHover},
-                                           BandCase{"focused", false, true, kFocus},
-                                           BandCase{"hot and focused", true, true, kHover}),
+                         ::testing::Values(BandCase{"hot", true, false, kHover, kHover90,
+                                                    kHover35, kHover20, kHoverMinus40},
+                                           BandCase{"focused", false, true, kFocus, kFocus90,
+                                                    kFocus35, kFocus20, kFocusMinus40},
+                                           BandCase{"hot and focused", true, true, kHover,
+                                                    kHover90, kHover35, kHover20,
+                                                    kHoverMinus40}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              for (char& ch : n) ch = ch == ' ' ? '_' : ch;
@@ -228,6 +237,15 @@ TEST(XpBZeroHeightTest, AnEnabledFaceDrawsNothingADisabledOneItsCorners) {
 
 // ---- layout -----------------------------------------------------------------------------------
 
+// Stored values of a button with a caption and no picture area.
+ui::PropertyBag TextOnly(std::u16string caption) {
+    ui::PropertyBag bag;
+    bag.Set(u"Caption", std::move(caption));
+    bag.Set(u"PictureWidth", 0);
+    bag.Set(u"PictureHeight", 0);
+    return bag;
+}
+
 // A test text engine whose cells are 17 x 10: a two-letter caption measures 34 + 1 + 5 = 40.
 std::shared_ptr<gdi::TextEngine> WideCells() {
     return std::make_shared<gdi::FixedCellTextEngine>(17, 10);
@@ -236,11 +254,7 @@ std::shared_ptr<gdi::TextEngine> WideCells() {
 TEST(XpBLayoutTest, CaptionAndZeroPictureCentreTogetherWithHalfToEven) {
     XpB button(63, 24);
     button.surface().SetTextEngine(WideCells());
-    ui::PropertyBag bag;
-    bag.Set(u"Caption", std::u16string(u"AB"));
-    bag.Set(u"PictureWidth", 0);
-    bag.Set(u"PictureHeight", 0);
-    button.NotifyReadProperties(bag);
+    button.NotifyReadProperties(TextOnly(u"AB"));
     EXPECT_EQ(button.ContentBox().left, 4);
     EXPECT_EQ(button.ContentBox().right, 59);  // 55 wide
     EXPECT_EQ(button.ContentBox().bottom, 20);
@@ -257,11 +271,7 @@ TEST(XpBLayoutTest, CaptionAndZeroPictureCentreTogetherWithHalfToEven) {
 TEST(XpBLayoutTest, AOneLineCaptionLandsWithinAPixelOfTheCentre) {
     for (int width : {40, 41, 60, 75, 90}) {
         XpB button(width, 23);
-        ui::PropertyBag bag;
-        bag.Set(u"Caption", std::u16string(u"OK go"));
-        bag.Set(u"PictureWidth", 0);
-        bag.Set(u"PictureHeight", 0);
-        button.NotifyReadProperties(bag);
+        button.NotifyReadProperties(TextOnly(u"OK go"));
         // Text pixels are the glyph boxes in button-text black.
         int first = -1, last = -1;
         for (int x = 0; x < width; ++x) {
@@ -337,45 +347,16 @@ TEST(XpBLayoutTest, PictureGapAndCaptionFormOneRow) {
 
 // ---- caption and picture drawing ----------------------------------------------------------------
 
-// The glyph box of "A" (cell 6 x 10: columns 0..4, rows 0..7) with one text margin of 1.
-int FirstTextColumn(const gdi::Surface& s, COLORREF color) {
-    for (int x = 0; x < s.width(); ++x)
-        for (int y = 0; y < s.height(); ++y)
-            if (s.Pixel(x, y) == color) return x;
-    return -1;
-}
-int FirstTextRow(const gdi::Surface& s, COLORREF color) {
-    for (int y = 0; y < s.height(); ++y)
-        for (int x = 0; x < s.width(); ++x)
-            if (s.Pixel(x, y) == color) return y;
-    return -1;
-}
-int LastTextRow(const gdi::Surface& s, COLORREF color) {
-    int last = -1;
-    for (int y = 0; y < s.height(); ++y)
-        for (int x = 0; x < s.width(); ++x)
-            if (s.Pixel(x, y) == color) last = y;
-    return last;
-}
-
-ui::PropertyBag TextOnly(std::u16string caption) {
-    ui::PropertyBag bag;
-    bag.Set(u"Caption", std::move(caption));
-    bag.Set(u"PictureWidth", 0);
-    bag.Set(u"PictureHeight", 0);
-    return bag;
-}
-
 TEST(XpBCaptionTest, PressedCaptionMovesOneRightAndDownLayoutUnchanged) {
     XpB button(60, 24);
     button.NotifyReadProperties(TextOnly(u"AB"));
     const RECT before = button.CaptionRect();
-    const int x0 = FirstTextColumn(button.surface(), RGB(0, 0, 0));
-    const int y0 = FirstTextRow(button.surface(), RGB(0, 0, 0));
+    const int x0 = FirstColumnOf(button.surface(), RGB(0, 0, 0));
+    const int y0 = FirstRowOf(button.surface(), RGB(0, 0, 0));
     ASSERT_GE(x0, 0);
     button.NotifyMouseDown(ui::kLeftButton, 0, 5, 5);
-    EXPECT_EQ(FirstTextColumn(button.surface(), RGB(0, 0, 0)), x0 + 1);
-    EXPECT_EQ(FirstTextRow(button.surface(), RGB(0, 0, 0)), y0 + 1);
+    EXPECT_EQ(FirstColumnOf(button.surface(), RGB(0, 0, 0)), x0 + 1);
+    EXPECT_EQ(FirstRowOf(button.surface(), RGB(0, 0, 0)), y0 + 1);
     EXPECT_EQ(button.CaptionRect().left, before.left);
     EXPECT_EQ(button.CaptionRect().top, before.top);
     EXPECT_EQ(button.CaptionRect().right, before.right);
@@ -388,23 +369,23 @@ TEST(XpBCaptionTest, DisabledCaptionIsEmbossedWithAClippedHighlight) {
     XpB button(60, 24);
     button.NotifyReadProperties(TextOnly(u"&AB"));
     const RECT r = button.CaptionRect();
-    const int x0 = FirstTextColumn(button.surface(), RGB(0, 0, 0));
-    const int y0 = FirstTextRow(button.surface(), RGB(0, 0, 0));
-    ASSERT_EQ(LastTextRow(button.surface(), RGB(0, 0, 0)), r.bottom - 1);
+    const int x0 = FirstColumnOf(button.surface(), RGB(0, 0, 0));
+    const int y0 = FirstRowOf(button.surface(), RGB(0, 0, 0));
+    ASSERT_EQ(LastRowOf(button.surface(), RGB(0, 0, 0)), r.bottom - 1);
     button.SetEnabled(false);
     const gdi::Surface& s = button.surface();
     const COLORREF shadow = RGB(160, 160, 160), highlight = kWhite;
     const COLORREF face = RGB(231, 231, 224);
-    EXPECT_EQ(FirstTextColumn(s, RGB(0, 0, 0)), -1);
+    EXPECT_EQ(FirstColumnOf(s, RGB(0, 0, 0)), -1);
     // The shadow copy sits where the enabled caption was.
-    EXPECT_EQ(FirstTextColumn(s, shadow), x0);
-    EXPECT_EQ(FirstTextRow(s, shadow), y0);
-    EXPECT_EQ(LastTextRow(s, shadow), r.bottom - 1);
+    EXPECT_EQ(FirstColumnOf(s, shadow), x0);
+    EXPECT_EQ(FirstRowOf(s, shadow), y0);
+    EXPECT_EQ(LastRowOf(s, shadow), r.bottom - 1);
     // The highlight copy shows one pixel right of and below the shadow copy...
-    EXPECT_EQ(FirstTextRow(s, highlight), y0 + 1);
+    EXPECT_EQ(FirstRowOf(s, highlight), y0 + 1);
     EXPECT_EQ(s.Pixel(x0 + 5, y0 + 1), highlight);  // column 5 of a cell is the glyphs' gap
     // ...but the rectangle's bottom is kept, so its underline one row lower is clipped away.
-    EXPECT_EQ(LastTextRow(s, highlight), r.bottom - 2);
+    EXPECT_EQ(LastRowOf(s, highlight), r.bottom - 2);
     for (int x = x0; x < x0 + 6; ++x) EXPECT_EQ(s.Pixel(x, r.bottom), face) << x;
     // The fore colour is put back after the emboss.
     EXPECT_EQ(s.text_color(), kDarkShadow);
@@ -439,9 +420,11 @@ TEST(XpBPictureDrawTest, WhiteAndTransparentPixelsShowTheFace) {
     button.SetSize(600, 360);
     button.SetPicture(PatternPicture());
     const RECT r = button.PictureRect();
+    ASSERT_EQ(r.top, 10);
     const gdi::Surface& s = button.surface();
     EXPECT_EQ(s.Pixel(r.left, r.top), RGB(200, 0, 0));
-    const COLORREF face_row = Shift(kWhite, static_cast<int>(std::nearbyint(-50.0f / 24 * r.top)));
+    // Row 10 of a face 24 high: white darkened by rounded(50 / 24 x 10) = 21.
+    const COLORREF face_row = RGB(234, 234, 228);
     EXPECT_EQ(s.Pixel(r.left + 1, r.top), face_row);
     EXPECT_EQ(s.Pixel(r.left + 2, r.top), face_row);
     EXPECT_EQ(s.Pixel(r.left + 3, r.top + 3), RGB(200, 0, 0));
@@ -471,8 +454,9 @@ TEST(XpBPictureDrawTest, AnAreaBeyondTheHolderCopiesNothingFromOutsideIt) {
     EXPECT_EQ(button.PictureHolder().surface().height(), 55);
     const RECT r = button.PictureRect();
     EXPECT_EQ(button.surface().Pixel(r.left, r.top), RGB(200, 0, 0));
-    const COLORREF face_row =
-        Shift(kWhite, static_cast<int>(std::nearbyint(-50.0f / 80 * (r.top + 60))));
+    ASSERT_EQ(r.top, 5);
+    // Row 65 of a face 80 high: white darkened by rounded(50 / 80 x 65) = 41.
+    const COLORREF face_row = RGB(214, 214, 201);
     EXPECT_EQ(button.surface().Pixel(r.left + 90, r.top + 60), face_row);
 }
 

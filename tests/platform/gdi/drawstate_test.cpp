@@ -8,7 +8,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
-#include "tests/platform/gdi/surface_art.h"
+#include "tests/support/surface_art.h"
 
 namespace {
 
@@ -44,42 +44,39 @@ std::shared_ptr<const Picture> Sample(PictureType type) {
 
 LPARAM HandleOf(const Picture& p) { return static_cast<LPARAM>(p.Handle()); }
 
-TEST(DrawState, DisabledBitmapIsEmbossedAtItsOwnSize) {
-    Canvas c;
-    auto p = Sample(PictureType::Bitmap);
-    EXPECT_EQ(DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*p), 0, 1, 1, 0, 0,
-                         DSS_DISABLED | DST_BITMAP),
-              TRUE);
-    // The shape (opaque, not white) in the highlight colour one pixel right and down, then in
-    // the shadow colour in place.
-    EXPECT_EQ(Art(c.surface, kLegend), (Rows{"......", ".s.s..", "..ssh.", "...hh.", "......"}));
-}
+// Each case draws the 3 x 2 sample at (x, y) on a 6 x 5 face, cut to cx x cy unless 0 x 0.
+struct DrawStateCase {
+    const char* name;
+    PictureType type;
+    int x, y, cx, cy;
+    UINT flags;
+    bool normal_colours;  // read with the sample's own colours rather than the emboss legend
+    Rows art;
+};
 
-TEST(DrawState, DisabledIconLeavesOutTransparentPixels) {
-    Canvas c;
-    auto p = Sample(PictureType::Icon);
-    EXPECT_EQ(DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*p), 0, 0, 0, 0, 0,
-                         DSS_DISABLED | DST_ICON),
-              TRUE);
-    EXPECT_EQ(Art(c.surface, kLegend), (Rows{"s.s...", ".ssh..", "..hh..", "......", "......"}));
-}
-
-TEST(DrawState, NormalImagesAreCopied) {
-    Canvas c;
-    auto p = Sample(PictureType::Icon);
-    DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*p), 0, 2, 2, 0, 0,
-               DSS_NORMAL | DST_ICON);
-    const std::map<COLORREF, char> legend = {
-        {kFace, '.'}, {kRed, 'r'}, {kGreen, 'g'}, {kWhite, 'w'}};
-    EXPECT_EQ(Art(c.surface, legend), (Rows{"......", "......", "..rwg.", "...gr.", "......"}));
-}
-
-TEST(DrawState, GivenSizeCutsTheImage) {
-    Canvas c;
-    auto p = Sample(PictureType::Bitmap);
-    DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*p), 0, 0, 0, 1, 2,
-               DSS_DISABLED | DST_BITMAP);
-    EXPECT_EQ(Art(c.surface, kLegend), (Rows{"s.....", ".h....", "......", "......", "......"}));
+TEST(DrawState, ImagesAtTheirOwnSize) {
+    const std::map<COLORREF, char> own = {{kFace, '.'}, {kRed, 'r'}, {kGreen, 'g'}, {kWhite, 'w'}};
+    // Disabled: the shape (opaque, not white) in the highlight colour one pixel right and down,
+    // then in the shadow colour in place; an icon's transparent pixels are no part of it.
+    const DrawStateCase cases[] = {
+        {"disabled bitmap", PictureType::Bitmap, 1, 1, 0, 0, DSS_DISABLED | DST_BITMAP, false,
+         {"......", ".s.s..", "..ssh.", "...hh.", "......"}},
+        {"disabled icon", PictureType::Icon, 0, 0, 0, 0, DSS_DISABLED | DST_ICON, false,
+         {"s.s...", ".ssh..", "..hh..", "......", "......"}},
+        {"normal icon", PictureType::Icon, 2, 2, 0, 0, DSS_NORMAL | DST_ICON, true,
+         {"......", "......", "..rwg.", "...gr.", "......"}},
+        {"given size cuts the image", PictureType::Bitmap, 0, 0, 1, 2,
+         DSS_DISABLED | DST_BITMAP, false, {"s.....", ".h....", "......", "......", "......"}},
+    };
+    for (const DrawStateCase& k : cases) {
+        Canvas c;
+        auto p = Sample(k.type);
+        EXPECT_EQ(DrawStateA(c.surface.hdc(), nullptr, nullptr, HandleOf(*p), 0, k.x, k.y, k.cx,
+                             k.cy, k.flags),
+                  TRUE)
+            << k.name;
+        EXPECT_EQ(Art(c.surface, k.normal_colours ? own : kLegend), k.art) << k.name;
+    }
 }
 
 TEST(DrawState, WrongOrStaleHandlesDrawNothing) {

@@ -10,7 +10,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/text_engine.h"
-#include "tests/platform/gdi/surface_art.h"
+#include "tests/support/surface_art.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 
 #include "platform/com/runtime_error.h"
 #include "platform/gdi/png_dump.h"
+#include "platform/gdi/qt/surface_image.h"
 #include "platform/gdi/qt_text_engine.h"
 #include "platform/gdi/surface.h"
 
@@ -36,6 +38,51 @@ TEST(Himetric, PixelsTimes2540Over96RoundedHalfToEven) {
                           Case{36, 952}, Case{-12, -318}})
         EXPECT_EQ(PixelsToHimetric(c.pixels), c.himetric) << c.pixels;
     EXPECT_EQ(PixelsToHimetric(108), 2858);  // 2857.5 → 2858
+}
+
+// The way back, twips to pixels and font points to pixels: each rounded, a half to even.
+TEST(Units, WholePixelsRoundHalfToEven) {
+    using qbx::gdi::HimetricToPixels;
+    using qbx::gdi::PointsToPixels;
+    using qbx::gdi::TwipsToPixels;
+    struct Case {
+        std::int32_t from;
+        std::int32_t pixels;
+    };
+    // 847 x 96 / 2540 = 32.01; 2196 → 82.99; 1455 → 54.99; 3810 → 144 exactly.
+    for (const Case& c : {Case{0, 0}, Case{26, 1}, Case{847, 32}, Case{2196, 83}, Case{1455, 55},
+                          Case{3810, 144}, Case{-847, -32}})
+        EXPECT_EQ(HimetricToPixels(c.from), c.pixels) << c.from << " himetric";
+    // 22 / 15 = 1.47, 23 / 15 = 1.53, 112 / 15 = 7.47, 113 / 15 = 7.53, 337 / 15 = 22.47.
+    for (const Case& c : {Case{0, 0}, Case{22, 1}, Case{23, 2}, Case{112, 7}, Case{113, 8},
+                          Case{180, 12}, Case{337, 22}, Case{-23, -2}})
+        EXPECT_EQ(TwipsToPixels(c.from), c.pixels) << c.from << " twips";
+    // 8 pt → 10.67 → 11 px; 9 pt → 12; 1.5 pt → 2 exactly; 4.875 pt → 6.5 → 6.
+    EXPECT_EQ(PointsToPixels(8), 11);
+    EXPECT_EQ(PointsToPixels(9), 12);
+    EXPECT_EQ(PointsToPixels(1.5), 2);
+    EXPECT_EQ(PointsToPixels(4.875), 6);
+}
+
+TEST(Units, ScaleUnitsBecomeWholePixelsWithinRange) {
+    using qbx::gdi::PixelsToScaleUnits;
+    using qbx::gdi::ScaleMode;
+    using qbx::gdi::ScaleUnitsToPixels;
+    struct Case {
+        double value;
+        ScaleMode scale;
+        int pixels;
+    };
+    const double nan = std::nan("");
+    for (const Case& c : {Case{22.5, ScaleMode::Twips, 2}, Case{37.5, ScaleMode::Twips, 2},
+                          Case{-22.5, ScaleMode::Twips, -2}, Case{300, ScaleMode::Twips, 20},
+                          Case{2.5, ScaleMode::Pixels, 2}, Case{3.5, ScaleMode::Pixels, 4},
+                          Case{nan, ScaleMode::Pixels, 0}, Case{nan, ScaleMode::Twips, 0},
+                          Case{1e300, ScaleMode::Pixels, 1 << 28},
+                          Case{-1e300, ScaleMode::Twips, -(1 << 28)}})
+        EXPECT_EQ(ScaleUnitsToPixels(c.value, c.scale), c.pixels) << c.value;
+    EXPECT_EQ(PixelsToScaleUnits(3, ScaleMode::Twips), 45.0);
+    EXPECT_EQ(PixelsToScaleUnits(3, ScaleMode::Pixels), 3.0);
 }
 
 TEST(Picture, EmptyPicture) {
@@ -197,6 +244,20 @@ TEST(PngDump, WritesTheSurfacePixelForPixel) {
     qbx::gdi::Surface empty(0, 4);
     EXPECT_FALSE(qbx::gdi::SavePng(empty, path));
     EXPECT_FALSE(qbx::gdi::SavePng(s, "/nonexistent-dir/x.png"));
+}
+
+TEST(QtImages, PicturesKeepTheirColoursAndOpacity) {
+    auto picture = Picture::FromPixels(
+        2, 1, {Opaque(RGB(200, 100, 50)), (RGB(10, 20, 30) & 0xFFFFFFu) | 0x80000000u});
+    const QImage image = qbx::gdi::PictureImage(*picture);
+    ASSERT_EQ(image.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixel(0, 0), qRgba(200, 100, 50, 255));
+    EXPECT_EQ(image.pixel(1, 0), qRgba(10, 20, 30, 128));
+    qbx::gdi::Surface s(1, 2);
+    s.SetPixel(0, 1, RGB(1, 2, 3));
+    const QImage shown = qbx::gdi::SurfaceImage(s);
+    EXPECT_EQ(shown.pixel(0, 0), qRgb(240, 240, 240));  // cleared to the button face
+    EXPECT_EQ(shown.pixel(0, 1), qRgb(1, 2, 3));
 }
 
 TEST(TextEngine, WithoutAnApplicationTheDefaultIsTheFixedCellEngine) {

@@ -7,7 +7,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
-#include "tests/platform/gdi/surface_art.h"
+#include "tests/support/surface_art.h"
 
 namespace {
 
@@ -43,6 +43,29 @@ TEST(SysColor, StandardSchemeAndOutsideTheTable) {
           Case{COLOR_3DLIGHT, RGB(227, 227, 227)}, Case{COLOR_MENUBAR, RGB(240, 240, 240)},
           Case{25, 0}, Case{31, 0}, Case{-1, 0}, Case{1000, 0}})
         EXPECT_EQ(GetSysColor(c.index), c.color) << "index " << c.index;
+}
+
+// The named references are the scheme's indices with bit 31 set; the drawing calls get the
+// referenced colour, and a plain colour loses only the bits above its 24.
+TEST(SysColor, ReferencesResolveForDrawing) {
+    using namespace qbx::gdi;
+    struct Case {
+        std::int32_t value;
+        std::uint32_t bits;
+        COLORREF drawn;
+    };
+    for (const Case& c : {Case{kSysWindow, 0x80000005u, RGB(255, 255, 255)},
+                          Case{kSysWindowText, 0x80000008u, RGB(0, 0, 0)},
+                          Case{kSysButtonFace, 0x8000000Fu, RGB(240, 240, 240)},
+                          Case{kSysButtonShadow, 0x80000010u, RGB(160, 160, 160)},
+                          Case{kSysButtonText, 0x80000012u, RGB(0, 0, 0)},
+                          Case{kSysButtonHighlight, 0x80000014u, RGB(255, 255, 255)},
+                          Case{kSysDarkShadow, 0x80000015u, RGB(105, 105, 105)},
+                          Case{0x12345678, 0x12345678u, 0x345678u}}) {
+        EXPECT_EQ(static_cast<std::uint32_t>(c.value), c.bits) << std::hex << c.bits;
+        EXPECT_EQ(ResolveColor(c.value), c.drawn) << std::hex << c.bits;
+    }
+    EXPECT_EQ(TranslateColor(0x12345678), 0x12345678);
 }
 
 struct RectCase {

@@ -135,6 +135,38 @@ TEST(Search, FirstOccurrenceAtOrAfterStart) {
     }
 }
 
+// Each row is one character's upper and lower form; a non-letter stands in both columns.
+TEST(LetterCase, UpperAndLowerFormsAgree) {
+    struct Case {
+        char16_t upper, lower;
+    } cases[] = {
+        {u'A', u'a'}, {u'Z', u'z'}, {u'É', u'é'}, {u'Ä', u'ä'}, {u'Þ', u'þ'},
+        {u'Ґ', u'ґ'}, {u'Ё', u'ё'}, {u'Я', u'я'}, {u'А', u'а'}, {u'Ђ', u'ђ'},
+        {u'Џ', u'џ'}, {u'7', u'7'}, {u'&', u'&'}, {u'×', u'×'}, {u'÷', u'÷'},
+        {u'ß', u'ß'}, {u'@', u'@'}, {u'[', u'['}, {u'`', u'`'}, {u'№', u'№'},
+        {u'€', u'€'}, {u'中', u'中'},
+    };
+    for (const auto& c : cases) {
+        const std::u16string upper(1, c.upper), lower(1, c.lower);
+        EXPECT_EQ(ToLower(c.upper), c.lower) << Utf16ToUtf8(upper);
+        EXPECT_EQ(ToLower(c.lower), c.lower) << Utf16ToUtf8(lower);
+        EXPECT_EQ(ToUpper(c.lower), c.upper) << Utf16ToUtf8(lower);
+        EXPECT_EQ(ToUpper(c.upper), c.upper) << Utf16ToUtf8(upper);
+        EXPECT_TRUE(EqualsIgnoreCase(upper, lower)) << Utf16ToUtf8(upper);
+        EXPECT_EQ(FindIgnoreCase(u"x" + lower, upper), 2u) << Utf16ToUtf8(upper);
+        EXPECT_EQ(FindIgnoreCase(u"x" + upper, lower), 2u) << Utf16ToUtf8(lower);
+    }
+}
+
+TEST(LetterCase, EqualsIgnoreCaseNeedsTheSameLetters) {
+    EXPECT_TRUE(EqualsIgnoreCase(u"InitPlugin", u"INITPLUGIN"));
+    EXPECT_TRUE(EqualsIgnoreCase(u"Ґанок", u"ҐАНОК"));
+    EXPECT_TRUE(EqualsIgnoreCase(u"", u""));
+    EXPECT_FALSE(EqualsIgnoreCase(u"Plugin", u"Plugins"));
+    EXPECT_FALSE(EqualsIgnoreCase(u"Е", u"Ё"));
+    EXPECT_FALSE(EqualsIgnoreCase(u"[", u"{"));  // 0x5B and 0x7B differ by the case bit only
+}
+
 TEST(Search, MidNeverReadsOutside) {
     EXPECT_EQ(Mid(u"hello", 2, 3), u"ell");
     EXPECT_EQ(Mid(u"hello", 4, 10), u"lo");
