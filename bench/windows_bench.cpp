@@ -63,8 +63,10 @@ void BM_EncodeInTheShownWindow(benchmark::State& state) {
     qbx::forms::FrmDeCode& w = *window.window();
     w.txtAddr.SetText(u"a@b");
     w.txtText.SetText(kText);
-    // The iterations run inside the modal showing, where the Qt pump is installed.
+    // The iterations run inside the modal showing, where the Qt pump is installed, once the
+    // window has been painted as the user sees it before pressing the button.
     EndWhenShown([&] {
+        QCoreApplication::processEvents();
         for (auto _ : state) {
             w.cmdCrypt.NotifyAccessKeyPress(0);  // the button's Click
             benchmark::DoNotOptimize(w.txtResult.Text().size());
