@@ -23,8 +23,6 @@ const std::u16string_view kDeCodeHelpText =
     u"эскейп-последовательности: специальные сочетания символов понятные всем\r\n"
     u"програмам отображающим HTML код.\r\n\r\n";
 
-const std::u16string_view kDecimalToolTip = u"Число в десятичной системе исчесления";
-
 namespace {
 
 constexpr std::int32_t kButtonFace = static_cast<std::int32_t>(0x8000000Fu);

@@ -389,7 +389,7 @@ TEST_F(DeCodeTest, AFailedStartUpLeavesNothingLoadedAndTheNextLoadStartsAgain) {
 
 TEST_F(DeCodeTest, UnloadingWithAFailingStoreClosesAndWritesNothing) {
     StoreOptions(u"+FILL,+ADR=old@x");
-    Show([this](FrmDeCode& w) {
+    Show([](FrmDeCode& w) {
         w.txtAddr.SetText(u"new@x");
         SetSwitch(u"");  // unreadable now
         w.form().MouseDown(100, 8, ui::kRightButton);
