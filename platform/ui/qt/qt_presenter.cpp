@@ -379,6 +379,9 @@ public:
     }
 
     ~QtFormView() override {
+        // A form unloaded at process exit, after the application went (a module whose host did
+        // not unload it first): its widgets went with the application or cannot be touched.
+        if (widget_.isNull() || QCoreApplication::instance() == nullptr) return;
         // The widgets may be inside one of their own event handlers now (an Unload from a
         // click): they are let go of the model at once and deleted by the event loop.
         for (auto& [control, widget] : widgets_) Detach(*control, widget);
@@ -662,7 +665,7 @@ private:
     }
 
     Form& form_;
-    FormWidget* widget_ = nullptr;
+    QPointer<FormWidget> widget_;
     std::unordered_map<Control*, QWidget*> widgets_;
     std::unordered_map<QObject*, Control*> controls_;
     QEventLoop* loop_ = nullptr;
