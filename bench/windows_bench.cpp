@@ -44,6 +44,19 @@ void BM_PluginToWindowShown(benchmark::State& state) {
 }
 BENCHMARK(BM_PluginToWindowShown)->Unit(benchmark::kMillisecond);
 
+// A later Plugin call: the window stayed loaded while hidden, so it is only shown again.
+void BM_PluginShowsTheKeptWindowAgain(benchmark::State& state) {
+    DeCodeWindow window;
+    window.Load();
+    for (auto _ : state) {
+        window.SetAddressText(u"a@b");
+        window.SetLinkText(u"text");
+        EndWhenShown([&] { window.window()->form().Hide(); });
+        benchmark::DoNotOptimize(window.ShowModal());
+    }
+}
+BENCHMARK(BM_PluginShowsTheKeptWindowAgain)->Unit(benchmark::kMillisecond);
+
 void BM_BareQtDialogShown(benchmark::State& state) {
     for (auto _ : state) {
         QDialog dialog(nullptr, Qt::FramelessWindowHint);
