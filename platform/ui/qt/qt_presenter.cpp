@@ -619,7 +619,11 @@ private:
                     palette.setColor(QPalette::Base, ToQColor(box.BackColor()));
                     palette.setColor(QPalette::Text, ToQColor(box.ForeColor()));
                     widget->setPalette(palette);
-                    widget->setFont(ToQFont(box.Font()));
+                    QFont font = ToQFont(box.Font());
+                    // A several-line box may hold a long link: text without complex scripts is
+                    // laid out without shaping, which is most of the layout's time.
+                    if (box.MultiLine()) font.setStyleStrategy(QFont::PreferNoShaping);
+                    widget->setFont(font);
                 }
                 break;
             case ControlChange::Text:

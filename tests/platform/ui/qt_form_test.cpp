@@ -533,6 +533,23 @@ QMessageBox* ShownBox() {
     return nullptr;
 }
 
+TEST_F(QtFormTest, MessageBoxesKeepALongLineWhole) {
+    const QString first = QString::fromUtf16(u"Плагин для Quillbox - Glyphveil версия 1.0 сборка 32, и ещё немного текста");
+    int label_width = 0;
+    int line_width = 0;
+    Soon([&] {
+        QMessageBox* box = ShownBox();
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        label_width = label->width();
+        line_width = label->fontMetrics().horizontalAdvance(first);
+        box->reject();
+    });
+    MsgBox(first.toStdU16String() + u"\r\nshort\r\n\r\nprompt", kMsgBoxOkCancel, u"Glyphveil");
+    EXPECT_GE(label_width, line_width);
+}
+
 struct KeyCase {
     const char* name;
     std::int32_t style;
