@@ -44,6 +44,19 @@ void BM_PluginToWindowShown(benchmark::State& state) {
 }
 BENCHMARK(BM_PluginToWindowShown)->Unit(benchmark::kMillisecond);
 
+// A later Plugin call: the window stayed loaded while hidden, so it is only shown again.
+void BM_PluginShowsTheKeptWindowAgain(benchmark::State& state) {
+    DeCodeWindow window;
+    window.Load();
+    for (auto _ : state) {
+        window.SetAddressText(u"a@b");
+        window.SetLinkText(u"text");
+        EndWhenShown([&] { window.window()->form().Hide(); });
+        benchmark::DoNotOptimize(window.ShowModal());
+    }
+}
+BENCHMARK(BM_PluginShowsTheKeptWindowAgain)->Unit(benchmark::kMillisecond);
+
 void BM_BareQtDialogShown(benchmark::State& state) {
     for (auto _ : state) {
         QDialog dialog(nullptr, Qt::FramelessWindowHint);
@@ -63,8 +76,10 @@ void BM_EncodeInTheShownWindow(benchmark::State& state) {
     qbx::forms::FrmDeCode& w = *window.window();
     w.txtAddr.SetText(u"a@b");
     w.txtText.SetText(kText);
-    // The iterations run inside the modal showing, where the Qt pump is installed.
+    // The iterations run inside the modal showing, where the Qt pump is installed, once the
+    // window has been painted as the user sees it before pressing the button.
     EndWhenShown([&] {
+        QCoreApplication::processEvents();
         for (auto _ : state) {
             w.cmdCrypt.NotifyAccessKeyPress(0);  // the button's Click
             benchmark::DoNotOptimize(w.txtResult.Text().size());

@@ -23,8 +23,6 @@ const std::u16string_view kDeCodeHelpText =
     u"эскейп-последовательности: специальные сочетания символов понятные всем\r\n"
     u"програмам отображающим HTML код.\r\n\r\n";
 
-const std::u16string_view kDecimalToolTip = u"Число в десятичной системе исчесления";
-
 namespace {
 
 constexpr std::int32_t kButtonFace = static_cast<std::int32_t>(0x8000000Fu);
@@ -199,6 +197,9 @@ std::int32_t GradientAmount(std::int32_t y, float height) {
 void PaintGradient(gdi::Surface& background, float width, float height) {
     const auto last = static_cast<std::int32_t>(text::RoundHalfEven(height));
     for (std::int32_t y = kGradientTop; y <= last; ++y) {
+        // About 15 twip lines fall on one pixel row and the last one drawn is what it shows: the
+        // others are left out.
+        if (y < last && background.ToPixelsY(y) == background.ToPixelsY(y + 1)) continue;
         const std::int32_t color = controls::ShiftColor(kWhite, GradientAmount(y, height));
         background.Line(0, y, width, y, color);
     }

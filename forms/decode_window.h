@@ -24,7 +24,7 @@ namespace qbx::forms {
 // The help message of cmdHelp.
 extern const std::u16string_view kDeCodeHelpText;
 // The tooltip of the labels L(0) and L(1).
-extern const std::u16string_view kDecimalToolTip;
+inline constexpr std::u16string_view kDecimalToolTip = u"Число в десятичной системе исчесления";
 
 // The gradient's shift of white for the line `y` twips from the top of a client area `height`
 // twips high: -(50 / height, rounded to single precision) x y, rounded half to even.

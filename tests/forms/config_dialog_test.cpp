@@ -180,7 +180,7 @@ TEST_F(ConfigTest, AnUnreadableSwitchIsReportedAndTheNextCallWorks) {
 
 TEST_F(ConfigTest, OkWithASwitchTurnedUnreadableWritesNothingAndSaysSo) {
     StoreOptions(u"+FILL");
-    EXPECT_TRUE(RunWith([this](Dialog& d) {
+    EXPECT_TRUE(RunWith([](Dialog& d) {
         SetSwitch(u"");
         Press(d.cmdOK);
         EXPECT_FALSE(d.form.Loaded());

@@ -10,6 +10,7 @@
 #include "controls/color.h"
 #include "platform/com/runtime_error.h"
 #include "platform/gdi/surface.h"
+#include "platform/text/rounding.h"
 #include "platform/ui/message_pump.h"
 #include "resources/pictures.h"
 #include "tests/forms/forms_test_support.h"
@@ -170,6 +171,19 @@ TEST_F(DeCodeTest, GradientRowsAtTwoPixels) {
         const COLORREF expected =
             static_cast<COLORREF>(controls::ShiftColor(0xFFFFFF, GradientAmount(row * 15 + 7, 2640)));
         ASSERT_EQ(background.Pixel(2, row), expected) << row;
+    }
+}
+
+TEST(PaintGradient, ShowsWhatALineForEveryTwipShows) {
+    for (const float height : {2640.0f, 2647.0f, 3000.5f}) {
+        const int rows = static_cast<int>(height / 15) + 2;
+        gdi::Surface painted(250, rows), every_twip(250, rows);
+        painted.SetScaleMode(gdi::ScaleMode::Twips);
+        every_twip.SetScaleMode(gdi::ScaleMode::Twips);
+        PaintGradient(painted, 3750, height);
+        for (std::int32_t y = 210; y <= static_cast<std::int32_t>(text::RoundHalfEven(height)); ++y)
+            every_twip.Line(0, y, 3750, y, controls::ShiftColor(0xFFFFFF, GradientAmount(y, height)));
+        EXPECT_EQ(painted.pixels(), every_twip.pixels()) << height;
     }
 }
 
@@ -389,7 +403,7 @@ TEST_F(DeCodeTest, AFailedStartUpLeavesNothingLoadedAndTheNextLoadStartsAgain) {
 
 TEST_F(DeCodeTest, UnloadingWithAFailingStoreClosesAndWritesNothing) {
     StoreOptions(u"+FILL,+ADR=old@x");
-    Show([this](FrmDeCode& w) {
+    Show([](FrmDeCode& w) {
         w.txtAddr.SetText(u"new@x");
         SetSwitch(u"");  // unreadable now
         w.form().MouseDown(100, 8, ui::kRightButton);

@@ -3,7 +3,8 @@
 # the example page, select all, open the Plugins menu with Alt+P, pick Glyphveil, click the
 # encoder window's encode and insert buttons, save with Ctrl+S; the saved page must hold the new
 # link in place of the old one, byte for byte, and one undo (saved again) must give the page back
-# as it was.
+# as it was. Then the plug-in once more, closed with its close button, and Ctrl+Q: quillbox exits
+# with status 0 and the window's unload step has stored the address.
 #   quillbox_e2e.sh BIN_DIR EXAMPLE
 # Set QBX_E2E_SHOTS=DIR to keep screenshots of the steps.
 set -euo pipefail
@@ -45,6 +46,7 @@ shot() { if [ -n "${QBX_E2E_SHOTS:-}" ]; then import -window root "$QBX_E2E_SHOT
 # corner; the form has no frame, so the window's place is its client's).
 encode_button=(195 71)
 insert_button=(178 164)
+close_button=(76 164)
 click_in() { # WINDOW X Y
   local WINDOW X Y WIDTH HEIGHT SCREEN
   eval "$(xdotool getwindowgeometry --shell "$1")"
@@ -112,9 +114,26 @@ xdotool key ctrl+z
 xdotool key ctrl+s
 await_file "$work/contact.html" "$work/original.html" || fail "one undo did not bring the old link back"
 
+# Once more, closed with "Закрыть": the window stays loaded, hidden, until quillbox quits; its
+# unload step then stores the address (the page's) while the application still runs.
+xdotool key ctrl+a
+xdotool key alt+p
+xdotool key Return
+form=$(await_form) || fail "the encoder window did not open a second time"
+for _ in $(seq 100); do
+  click_in "$form" "${close_button[@]}"
+  plugin_window >/dev/null || break
+  sleep 0.1
+done
+plugin_window >/dev/null && fail "the encoder window did not close on Закрыть"
+grep -q "ADR=mailto:ivan@example.ru" "$work/plugins/Plugins.ini" 2>/dev/null &&
+  fail "the address was stored before the window was unloaded"
+
 xdotool key ctrl+q
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "quillbox did not quit on Ctrl+Q"
-wait "$pid" || fail "quillbox exited with a failure"
+wait "$pid" || fail "quillbox exited with a failure: $(tail -3 "$work/stderr")"
 pid=
+tr -d '\r' <"$work/plugins/Plugins.ini" | grep -qx "Options=+FILL,+ADR=mailto:ivan@example.ru" ||
+  fail "quitting did not store the address: $(cat "$work/plugins/Plugins.ini" 2>&1)"
 echo "passed"

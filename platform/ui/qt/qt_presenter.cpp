@@ -14,8 +14,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScreen>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QToolTip>
 #include <QWindow>
+#include <functional>
 #include <limits>
 #include <unordered_map>
 
@@ -184,6 +187,85 @@ private:
     QImage image_;
 };
 
+// The several-line text box. It breaks lines anywhere: breaking at word boundaries first costs
+// time quadratic in the length of a run without spaces, and an encoded link is one such run.
+// The model's text reaches the widget when the event loop next delivers posted events, so a run
+// of changes by code (the busy text, then a long link) lays the text out once; input to the box
+// first takes up text still on its way, so the user always edits what the model holds.
+class MultiLineEdit : public QPlainTextEdit {
+public:
+    MultiLineEdit(std::function<QString()> source, QWidget* parent)
+        : QPlainTextEdit(parent), source_(std::move(source)) {
+        setTabChangesFocus(true);
+        setLineWrapMode(QPlainTextEdit::WidgetWidth);
+        setWordWrapMode(QTextOption::WrapAnywhere);
+    }
+    void Detach() { source_ = nullptr; }
+    // Whether the text is being set from the model (not the user's change).
+    bool Showing() const { return showing_; }
+
+    void ShowModelTextSoon() {
+        stale_ = true;
+        if (posted_) return;
+        posted_ = true;
+        QMetaObject::invokeMethod(this, [this] {
+            posted_ = false;
+            ShowModelText();
+        }, Qt::QueuedConnection);
+    }
+    void ShowModelText() {
+        if (!stale_ || !source_) return;
+        stale_ = false;
+        const QString text = source_();
+        if (toPlainText() == text) return;
+        // Replacing the document's text through a cursor lays it out once; setPlainText lays a
+        // long block out twice. As with setPlainText, the change is no undo step and the
+        // cursor goes to the start.
+        showing_ = true;
+        QTextDocument* doc = document();
+        doc->setUndoRedoEnabled(false);
+        QTextCursor all(doc);
+        all.select(QTextCursor::Document);
+        all.insertText(text);
+        doc->setUndoRedoEnabled(true);
+        setTextCursor(QTextCursor(doc));
+        showing_ = false;
+    }
+
+protected:
+    bool event(QEvent* e) override {
+        if (IsInput(e->type())) ShowModelText();
+        return QPlainTextEdit::event(e);
+    }
+    bool viewportEvent(QEvent* e) override {
+        if (IsInput(e->type())) ShowModelText();
+        return QPlainTextEdit::viewportEvent(e);
+    }
+
+private:
+    static bool IsInput(QEvent::Type type) {
+        switch (type) {
+            case QEvent::KeyPress:
+            case QEvent::ShortcutOverride:
+            case QEvent::InputMethod:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+            case QEvent::ContextMenu:
+            case QEvent::DragEnter:
+            case QEvent::Drop:
+            case QEvent::FocusIn:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    std::function<QString()> source_;
+    bool stale_ = false;
+    bool posted_ = false;
+    bool showing_ = false;
+};
+
 // The standard check box: the user's press goes through the model, which decides the value.
 class CheckBoxWidget : public QCheckBox {
 public:
@@ -291,10 +373,15 @@ public:
         AdoptTextEngine();
         // Parents come before their children in the form's list: a container is added first.
         for (const auto& control : form.Controls()) CreateWidget(*control);
+        creating_ = true;
         for (const auto& control : form.Controls()) ApplyAll(*control);
+        creating_ = false;
     }
 
     ~QtFormView() override {
+        // A form unloaded at process exit, after the application went (a module whose host did
+        // not unload it first): its widgets went with the application or cannot be touched.
+        if (widget_.isNull() || QCoreApplication::instance() == nullptr) return;
         // The widgets may be inside one of their own event handlers now (an Unload from a
         // click): they are let go of the model at once and deleted by the event loop.
         for (auto& [control, widget] : widgets_) Detach(*control, widget);
@@ -455,12 +542,9 @@ private:
             case ControlKind::TextBox: {
                 auto& box = static_cast<TextBox&>(control);
                 if (box.MultiLine()) {
-                    auto* edit = new QPlainTextEdit(parent);
-                    edit->setTabChangesFocus(true);
-                    edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-                    edit->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                    auto* edit = new MultiLineEdit([&box] { return ToEditorText(box.Text()); }, parent);
                     QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [this, edit, &box] {
-                        if (updating_ || !Attached(box)) return;
+                        if (updating_ || edit->Showing() || !Attached(box)) return;
                         box.SetText(FromEditorText(edit->toPlainText()));
                     });
                     widget = edit;
@@ -535,7 +619,11 @@ private:
                     palette.setColor(QPalette::Base, ToQColor(box.BackColor()));
                     palette.setColor(QPalette::Text, ToQColor(box.ForeColor()));
                     widget->setPalette(palette);
-                    widget->setFont(ToQFont(box.Font()));
+                    QFont font = ToQFont(box.Font());
+                    // A several-line box may hold a long link: text without complex scripts is
+                    // laid out without shaping, which is most of the layout's time.
+                    if (box.MultiLine()) font.setStyleStrategy(QFont::PreferNoShaping);
+                    widget->setFont(font);
                 }
                 break;
             case ControlChange::Text:
@@ -544,9 +632,9 @@ private:
                     if (auto* line = dynamic_cast<QLineEdit*>(widget)) {
                         const QString text = ToQString(box.Text());
                         if (line->text() != text) line->setText(text);
-                    } else if (auto* edit = dynamic_cast<QPlainTextEdit*>(widget)) {
-                        const QString text = ToEditorText(box.Text());
-                        if (edit->toPlainText() != text) edit->setPlainText(text);
+                    } else if (auto* edit = dynamic_cast<MultiLineEdit*>(widget)) {
+                        edit->ShowModelTextSoon();
+                        if (creating_) edit->ShowModelText();
                     }
                 }
                 break;
@@ -569,7 +657,10 @@ private:
     void Detach(Control& control, QWidget* widget) {
         widget->removeEventFilter(this);
         switch (control.Kind()) {
-            case ControlKind::TextBox: QObject::disconnect(widget, nullptr, widget, nullptr); break;
+            case ControlKind::TextBox:
+                QObject::disconnect(widget, nullptr, widget, nullptr);
+                if (auto* edit = dynamic_cast<MultiLineEdit*>(widget)) edit->Detach();
+                break;
             case ControlKind::CheckBox: static_cast<CheckBoxWidget*>(widget)->Detach(); break;
             case ControlKind::PictureBox: static_cast<PictureBoxWidget*>(widget)->Detach(); break;
             case ControlKind::UserControl: static_cast<ControlHost*>(widget)->Detach(); break;
@@ -578,12 +669,13 @@ private:
     }
 
     Form& form_;
-    FormWidget* widget_ = nullptr;
+    QPointer<FormWidget> widget_;
     std::unordered_map<Control*, QWidget*> widgets_;
     std::unordered_map<QObject*, Control*> controls_;
     QEventLoop* loop_ = nullptr;
     bool placed_ = false;
     bool updating_ = false;
+    bool creating_ = false;
 };
 
 void FormWidget::closeEvent(QCloseEvent* e) {

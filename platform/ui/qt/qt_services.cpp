@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QKeySequence>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QScreen>
+#include <algorithm>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -49,6 +53,20 @@ private:
     std::u16string copy_text_;
 };
 
+// Qt's box wraps a text wider than half the screen; a line of the text (the about box's version
+// line) is kept whole when the screen is wide enough for it.
+void FitLongestLine(QMessageBox& box) {
+    auto* label = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    if (label == nullptr) return;
+    int longest = 0;
+    const QFontMetrics metrics = label->fontMetrics();
+    for (const QString& line : label->text().split(QRegularExpression(QStringLiteral("\r\n|\r|\n"))))
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    int limit = longest;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) limit = screen->availableGeometry().width() * 3 / 4;
+    label->setMinimumWidth(std::min(longest + 2, limit));
+}
+
 class QtMessageBox : public MessageBoxService {
 public:
     MsgBoxResult Show(const MsgBoxRequest& request) override {
@@ -60,6 +78,7 @@ public:
         box.setTextFormat(Qt::PlainText);
         box.setText(ToQString(request.text));
         box.setIcon(IconOf(request.icon));
+        FitLongestLine(box);
         QPushButton* ok = box.addButton(QMessageBox::Ok);
         QPushButton* cancel = request.ok_cancel ? box.addButton(QMessageBox::Cancel) : nullptr;
         box.setDefaultButton(request.default_button == 1 && cancel != nullptr ? cancel : ok);

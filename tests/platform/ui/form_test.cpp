@@ -30,8 +30,8 @@ protected:
 // --- Lifecycle ---------------------------------------------------------------------------------
 
 TEST_F(FormTest, ALoadHandlerThatThrowsLeavesTheFormNotLoaded) {
+    int loads = 0, unloads = 0;  // before the form, whose destructor unloads it
     Form form(u"frm");
-    int loads = 0, unloads = 0;
     form.on_load = [&] {
         ++loads;
         if (loads == 1) throw RuntimeError::TypeMismatch();
@@ -98,9 +98,9 @@ TEST_F(FormTest, AnUnloadHandlerThatThrowsStillUnloads) {
 }
 
 TEST_F(FormTest, HideEndsTheModalShowingAndKeepsEverything) {
+    int loads = 0, unloads = 0;  // before the form, whose destructor unloads it
     Form form(u"frm");
     form.SetClientSize(150, 150);
-    int loads = 0, unloads = 0;
     form.on_load = [&] { ++loads; };
     form.on_unload = [&] { ++unloads; };
     auto& box = form.AddControl<TextBox>(u"txt");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/com/runtime_error.h"
 #include "platform/ui/property_bag.h"
 
@@ -57,6 +59,7 @@ TEST(PropertyBagTest, EntriesKeepTheirWritingOrder) {
 }
 
 struct ConversionCase {
+    const char* name;
     PropertyValue stored;
     std::int32_t as_int;
     bool as_bool;
@@ -74,12 +77,13 @@ TEST_P(PropertyBagConversionTest, NumbersBooleansAndTextConvert) {
 
 INSTANTIATE_TEST_SUITE_P(
     Values, PropertyBagConversionTest,
-    ::testing::Values(ConversionCase{1, 1, true}, ConversionCase{0, 0, false},
-                      ConversionCase{-2147483647 - 1, -2147483647 - 1, true},
-                      ConversionCase{true, -1, true}, ConversionCase{false, 0, false},
-                      ConversionCase{std::u16string(u"1"), 1, true},
-                      ConversionCase{std::u16string(u" -7 "), -7, true},
-                      ConversionCase{std::u16string(u"0"), 0, false}));
+    ::testing::Values(ConversionCase{"One", 1, 1, true}, ConversionCase{"Zero", 0, 0, false},
+                      ConversionCase{"SmallestInt", -2147483647 - 1, -2147483647 - 1, true},
+                      ConversionCase{"True", true, -1, true}, ConversionCase{"False", false, 0, false},
+                      ConversionCase{"TextOne", std::u16string(u"1"), 1, true},
+                      ConversionCase{"TextWithBlanks", std::u16string(u" -7 "), -7, true},
+                      ConversionCase{"TextZero", std::u16string(u"0"), 0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PropertyBagTest, TextReadsNumbersAndBooleans) {
     PropertyBag bag;

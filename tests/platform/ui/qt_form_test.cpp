@@ -11,6 +11,9 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -235,10 +238,38 @@ TEST_F(QtFormTest, TextBoxesFollowTheModelAndTypingRaisesChange) {
     EXPECT_EQ(edit->text().size(), 100000);
 
     multi.SetText(u"one\r\ntwo");
-    EXPECT_EQ(plain->toPlainText(), "one\ntwo");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plain->toPlainText() == "one\ntwo"; }, 5000));
     plain->moveCursor(QTextCursor::End);
     QTest::keyClick(plain, Qt::Key_Return);
     EXPECT_EQ(multi.Text(), u"one\r\ntwo\r\n");
+    form.Unload();
+}
+
+TEST_F(QtFormTest, SeveralLineBoxesTakeTextByCodeInOneGoAndTypingEditsTheModelsText) {
+    Form form(u"frmLong");
+    form.SetClientSize(3750, 2640);
+    auto& multi = form.AddControl<TextBox>(u"txtResult");
+    multi.SetBounds(660, 1245, 3015, 1035);
+    multi.SetMultiLine(true, ScrollBars::Vertical);
+    form.Show();
+    auto* plain = TopLevel("frmLong")->findChild<QPlainTextEdit*>("txtResult");
+    ASSERT_NE(plain, nullptr);
+    int shown = 0;
+    QObject::connect(plain, &QPlainTextEdit::textChanged, plain, [&] { ++shown; });
+
+    // A run of changes by code reaches the widget as its last text, laid out once.
+    multi.SetText(u"Идет шифрование...");
+    const std::u16string link(5000, u'x');  // one long run without spaces
+    multi.SetText(link);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return plain->toPlainText().size() == 5000; }, 5000));
+    EXPECT_EQ(shown, 1);
+    EXPECT_GT(plain->document()->firstBlock().layout()->lineCount(), 10) << "the run wraps";
+    EXPECT_FALSE(plain->document()->isUndoAvailable()) << "text set by code is no undo step";
+
+    // A key pressed before the widget caught up edits the model's new text.
+    multi.SetText(u"new");
+    QTest::keyClick(plain, Qt::Key_Z);
+    EXPECT_EQ(multi.Text(), u"znew");
     form.Unload();
 }
 
@@ -500,6 +531,23 @@ QMessageBox* ShownBox() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* box = qobject_cast<QMessageBox*>(w); box != nullptr && box->isVisible()) return box;
     return nullptr;
+}
+
+TEST_F(QtFormTest, MessageBoxesKeepALongLineWhole) {
+    const QString first = QString::fromUtf16(u"Плагин для Quillbox - Glyphveil версия 1.0 сборка 32, и ещё немного текста");
+    int label_width = 0;
+    int line_width = 0;
+    Soon([&] {
+        QMessageBox* box = ShownBox();
+        ASSERT_NE(box, nullptr);
+        auto* label = box->findChild<QLabel*>("qt_msgbox_label");
+        ASSERT_NE(label, nullptr);
+        label_width = label->width();
+        line_width = label->fontMetrics().horizontalAdvance(first);
+        box->reject();
+    });
+    MsgBox(first.toStdU16String() + u"\r\nshort\r\n\r\nprompt", kMsgBoxOkCancel, u"Glyphveil");
+    EXPECT_GE(label_width, line_width);
 }
 
 struct KeyCase {
