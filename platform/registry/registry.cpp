@@ -263,39 +263,12 @@ std::filesystem::path HivePath() {
 
 // ---- Key ----
 
-Key& Key::operator=(Key&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.release();
-    }
-    return *this;
-}
-
 LONG Key::Open(HKEY parent, std::string_view path, Key& out) {
-    out.Close();
-    HKEY handle = nullptr;
-    const LONG rc = RegOpenKeyA(parent, std::string(path).c_str(), &handle);
-    if (rc == ERROR_SUCCESS) out.handle_ = handle;
-    return rc;
+    return RegOpenKeyA(parent, std::string(path).c_str(), out.out());
 }
 
 LONG Key::Create(HKEY parent, std::string_view path, Key& out) {
-    out.Close();
-    HKEY handle = nullptr;
-    const LONG rc = RegCreateKeyA(parent, std::string(path).c_str(), &handle);
-    if (rc == ERROR_SUCCESS) out.handle_ = handle;
-    return rc;
-}
-
-HKEY Key::release() {
-    HKEY handle = handle_;
-    handle_ = nullptr;
-    return handle;
-}
-
-void Key::Close() {
-    if (handle_) RegCloseKey(handle_);
-    handle_ = nullptr;
+    return RegCreateKeyA(parent, std::string(path).c_str(), out.out());
 }
 
 // ---- Enumeration ----

@@ -114,7 +114,7 @@ TEST_F(ActivationTest, UnregistrationRemovesWhatItWrote) {
     ASSERT_EQ(qbx::registry::Key::Create(HKEY_CLASSES_ROOT,
                                          "TypeLib\\" + qbx::com::FormatGuid(kLibid) + "\\2.0", other),
               ERROR_SUCCESS);
-    other.Close();
+    other.reset();
     ASSERT_EQ(qbx::com::UnregisterInprocServer(Record()), S_OK);
     EXPECT_FALSE(ClassesKeyExists("qbxtest.Calc"));
     EXPECT_FALSE(ClassesKeyExists("CLSID\\" + qbx::com::FormatGuid(kClsid)));
