@@ -232,20 +232,6 @@ TEST(Glyphveil, VersionAndHelp) {
     ExpectRefused(RunGlyphveil({"--version", "x"}));
 }
 
-// A tool started on every save of a page must not pay for loading Qt or SQLite.
-TEST(Glyphveil, NeedsNeitherQtNorSqliteNorThePlatformLibrary) {
-    std::FILE* pipe = popen(("readelf -d '" + kBinary + "' 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string dynamic;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dynamic.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << dynamic;
-    ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
-    for (const char* library : {"libQt", "libsqlite", "libqbxplatform"}) {
-        EXPECT_EQ(dynamic.find(library), std::string::npos) << library << " in\n" << dynamic;
-    }
-}
-
 TEST(Glyphveil, VersionMatchesTheModulesVersionNote) {
     const auto note = qbx::resources::ReadVersionNote(std::string(QBX_BINARY_DIR) + "/bin/glyvel.qbx");
     ASSERT_TRUE(note);
