@@ -33,6 +33,7 @@
 #include "host/html_highlighter.h"
 #include "host/main_window.h"
 #include "platform/registry/registry_hive.h"
+#include "tests/support/temp_dir.h"
 
 // Readable failure messages for Qt strings.
 QT_BEGIN_NAMESPACE
@@ -44,14 +45,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qbx::host;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using qbx::testing::ReadAll;
+using qbx::testing::WriteAll;
 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -96,9 +91,6 @@ protected:
     }
 
     void SetUp() override {
-        char pattern[] = "/tmp/quillbox_editor_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         setenv("QBX_REGISTRY", (dir_ / "registry.sqlite").c_str(), 1);
         setenv("QBX_FIXTURE_LOG", (dir_ / "calls.log").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
@@ -112,7 +104,6 @@ protected:
         if (window_) window_->editor()->document()->setModified(false);
         window_.reset();
         CoUninitialize();
-        fs::remove_all(dir_);
     }
 
     // Loads the named fixture modules, copied into one folder, into the window.
@@ -133,7 +124,7 @@ protected:
     }
     QMenu* PluginsMenu() const { return window_->findChild<QMenu*>("menuPlugins"); }
 
-    fs::path dir_;
+    const qbx::testing::TempDir dir_{"quillbox_editor"};
     std::unique_ptr<MainWindow> window_;
 };
 

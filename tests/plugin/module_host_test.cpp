@@ -10,19 +10,24 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_hive.h"
 #include "plugin/data_interface.h"
 #include "resources/version_note.h"
 #include "tests/plugin/c_host.h"
 #include "tests/plugin/module_host_fixture.h"
+#include "tests/support/run_program.h"
 
 using qbx::testing::kModulePath;
 using qbx::testing::ModuleHost;
+using qbx::testing::RunShell;
+using qbx::testing::ShellQuoted;
 
 namespace {
 
@@ -39,12 +44,12 @@ const std::string kIid = "{1365E2CB-09C5-4D60-9117-78429175FDB4}";
 
 // The default value of HKEY_CLASSES_ROOT\<path>, or nullopt when the key or value is missing.
 std::optional<std::string> ReadDefault(const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyA(HKEY_CLASSES_ROOT, path.c_str(), &key) != ERROR_SUCCESS) return std::nullopt;
+    qbx::registry::Key key;
+    if (qbx::registry::Key::Open(HKEY_CLASSES_ROOT, path, key) != ERROR_SUCCESS) return std::nullopt;
     char data[4096];
     DWORD size = sizeof data, type = 0;
-    const LONG status = RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
+    const LONG status =
+        RegQueryValueExA(key.get(), "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
     std::string text(data, size);
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
@@ -54,19 +59,13 @@ std::optional<std::string> ReadDefault(const std::string& path) {
 TEST_F(ModuleHost, ExportsExactlyTheFourEntryPoints) {
     for (const char* name :
          {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
-        EXPECT_NE(dlsym(module_, name), nullptr) << name;
+        EXPECT_NE(dlsym(module_.get(), name), nullptr) << name;
     }
-    const std::string command = "nm -D --defined-only '" + kModulePath + "' 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const auto listed = RunShell("nm -D --defined-only " + ShellQuoted(kModulePath) + " 2>/dev/null");
+    if (listed.status != 0) GTEST_SKIP() << "nm is not available";
     std::set<std::string> symbols;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        symbols.insert(text.substr(text.rfind(' ') + 1));
-    }
-    if (pclose(pipe) != 0) GTEST_SKIP() << "nm is not available";
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) symbols.insert(line.substr(line.rfind(' ') + 1));
     EXPECT_EQ(symbols, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject",
                                               "DllRegisterServer", "DllUnregisterServer"}));
 }

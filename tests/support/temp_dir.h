@@ -41,12 +41,12 @@ private:
 };
 
 // The whole file as bytes; empty when it cannot be read.
-inline std::string ReadFile(const std::filesystem::path& path) {
+inline std::string ReadAll(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
 }
 
-inline void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
+inline void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
