@@ -3,6 +3,9 @@
 #pragma once
 
 #include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -35,9 +38,32 @@ public:
     std::filesystem::path operator/(const std::filesystem::path& relative) const {
         return path_ / relative;
     }
+    // Writes `bytes` to `relative` inside, making the folders on the way; returns its path.
+    std::filesystem::path Write(const std::filesystem::path& relative, const std::string& bytes) const;
 
 private:
     std::filesystem::path path_;
+};
+
+// A new file under /tmp holding `bytes`; removed when it goes.
+class TempFile {
+public:
+    explicit TempFile(const std::string& bytes = "") {
+        std::string pattern = "/tmp/qbx_test_file_XXXXXX";
+        const int fd = mkstemp(pattern.data());
+        if (fd < 0) std::abort();
+        ::close(fd);
+        path_ = pattern;
+        std::ofstream(path_, std::ios::binary) << bytes;
+    }
+    ~TempFile() { std::remove(path_.c_str()); }
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
 };
 
 // The whole file as bytes; empty when it cannot be read.
@@ -48,6 +74,14 @@ inline std::string ReadAll(const std::filesystem::path& path) {
 
 inline void WriteAll(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::filesystem::path TempDir::Write(const std::filesystem::path& relative,
+                                            const std::string& bytes) const {
+    const std::filesystem::path file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    WriteAll(file, bytes);
+    return file;
 }
 
 // Sets (or, given nullopt, removes) an environment variable for one scope and puts the old
