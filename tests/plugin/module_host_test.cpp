@@ -23,6 +23,7 @@
 #include "tests/plugin/c_host.h"
 #include "tests/plugin/module_host_fixture.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 using qbx::testing::kModulePath;
 using qbx::testing::ModuleHost;
@@ -94,18 +95,15 @@ TEST_F(ModuleHost, RegistersItsAbsolutePathWhenLoadedByARelativeOneAndTheFolderC
     std::filesystem::copy_file(kModulePath, folder / "glyvel.qbx");
     const std::filesystem::path startFolder = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    void* copy = dlopen("./glyvel.qbx", RTLD_NOW | RTLD_LOCAL);
+    const qbx::UniqueModule copy(dlopen("./glyvel.qbx", RTLD_NOW | RTLD_LOCAL));
     std::filesystem::current_path(elsewhere);
     HRESULT registered = E_FAIL;
-    if (copy != nullptr) {
-        registered = reinterpret_cast<HRESULT (*)()>(dlsym(copy, "DllRegisterServer"))();
-    }
+    if (copy) registered = reinterpret_cast<HRESULT (*)()>(dlsym(copy.get(), "DllRegisterServer"))();
     std::filesystem::current_path(startFolder);
-    ASSERT_NE(copy, nullptr) << dlerror();
+    ASSERT_TRUE(copy) << dlerror();
     EXPECT_EQ(registered, S_OK);
     EXPECT_EQ(ReadDefault("CLSID\\" + kClsid + "\\InprocServer32"),
               std::filesystem::canonical(folder / "glyvel.qbx").string());
-    dlclose(copy);
 }
 
 TEST_F(ModuleHost, UnregisteringRemovesTheClass) {
@@ -258,13 +256,8 @@ TEST(VersionNoteReader, RefusesFilesWithoutTheNote) {
     EXPECT_EQ(qbx::resources::ReadVersionNote("/nonexistent/file"), std::nullopt);
     EXPECT_EQ(qbx::resources::ReadVersionNote(std::string(QBX_BINARY_DIR) + "/bin/libqbxplatform.so"),
               std::nullopt);
-    char name[] = "/tmp/glyvel_note_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "\x7f" "ELF\x02\x01", 6), 6);  // a truncated header
-    close(fd);
-    EXPECT_EQ(qbx::resources::ReadVersionNote(name), std::nullopt);
-    std::remove(name);
+    const qbx::testing::TempFile truncated("\x7f" "ELF\x02\x01");  // a truncated header
+    EXPECT_EQ(qbx::resources::ReadVersionNote(truncated.path()), std::nullopt);
 }
 
 }  // namespace

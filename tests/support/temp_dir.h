@@ -38,6 +38,7 @@ public:
     std::filesystem::path operator/(const std::filesystem::path& relative) const {
         return path_ / relative;
     }
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
     // Writes `bytes` to `relative` inside, making the folders on the way; returns its path.
     std::filesystem::path Write(const std::filesystem::path& relative, const std::string& bytes) const;
 
