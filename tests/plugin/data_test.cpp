@@ -27,7 +27,7 @@ using testing::ScriptedWindows;
 constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x800A000Du);
 const std::u16string kMenuEntry(u"3\0Glyphveil", 11);
 
-ComPtr<_Data> NewData() { return ComPtr<_Data>::Attach(new Data()); }
+ComPtr<DataInterface> NewData() { return ComPtr<DataInterface>::Attach(new Data()); }
 
 std::u16string Take(BSTR bstr) { return Bstr::Attach(bstr).str(); }
 
@@ -39,7 +39,8 @@ struct PluginCall {
 };
 
 // Plugin through the vtable; DoModule starts at `doModuleBefore`.
-PluginCall CallPlugin(_Data* data, std::u16string_view selection, LONG doModuleBefore = 77) {
+PluginCall CallPlugin(DataInterface* data, std::u16string_view selection,
+                      LONG doModuleBefore = 77) {
     LONG doModule = doModuleBefore, mainHandle = 11, textHandle = 22;
     Bstr rtf(u"{\\rtf1}"), txt(u"whole document"), selRtf(u"{\\rtf1 sel}"), sel(selection);
     BSTR result = reinterpret_cast<BSTR>(1);
@@ -53,7 +54,7 @@ PluginCall CallPlugin(_Data* data, std::u16string_view selection, LONG doModuleB
 }
 
 TEST(DataInitPlugin, ZeroGivesTheVersionTextOtherValuesTheMenuEntry) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     struct Case {
         LONG handle;
         std::u16string expected;
@@ -71,7 +72,7 @@ TEST(DataInitPlugin, ZeroGivesTheVersionTextOtherValuesTheMenuEntry) {
 }
 
 TEST(DataInitPlugin, NullPointersAreRefused) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     LONG handle = 0;
     BSTR result = nullptr;
     EXPECT_EQ(data->InitPlugin(nullptr, &result), E_POINTER);
@@ -79,7 +80,7 @@ TEST(DataInitPlugin, NullPointersAreRefused) {
 }
 
 TEST(DataInitPlugin, ReachableFromACHost) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     LONG handle = 5;
     BSTR result = nullptr;
     ASSERT_EQ(CHostInitPlugin(data.get(), &handle, &result), S_OK);
@@ -99,8 +100,8 @@ TEST(DataInitPlugin, ReachableFromACHost) {
 }
 
 TEST(DataInterface, QueryInterfaceForIDispatchGivesTheDataPointer) {
-    const ComPtr<_Data> data = NewData();
-    for (const IID* iid : {&IID_IDispatch, &IID__Data, &IID_IUnknown}) {
+    const ComPtr<DataInterface> data = NewData();
+    for (const IID* iid : {&IID_IDispatch, &IID_DataInterface, &IID_IUnknown}) {
         void* p = nullptr;
         ASSERT_EQ(data->QueryInterface(*iid, &p), S_OK);
         EXPECT_EQ(p, static_cast<void*>(data.get()));
@@ -112,7 +113,7 @@ TEST(DataInterface, QueryInterfaceForIDispatchGivesTheDataPointer) {
 }
 
 TEST(DataInterface, NamesAndDispatchIds) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     struct Case {
         std::u16string name;
         DISPID id;
@@ -140,7 +141,7 @@ TEST(DataInterface, NamesAndDispatchIds) {
 }
 
 TEST(DataInterface, TypeInformationListsTheFourOperations) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     ComPtr<ITypeInfo> info;
     ASSERT_EQ(data->GetTypeInfo(0, 0, info.Out()), S_OK);
     UINT count = 0;
@@ -160,7 +161,7 @@ TEST(DataInterface, TypeInformationListsTheFourOperations) {
 }
 
 TEST(DataInvoke, BadCallsAreRefused) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     LONG handle = 0;
     VARIANT arg;
     VariantInit(&arg);
@@ -200,7 +201,7 @@ TEST(DataInvoke, BadCallsAreRefused) {
 }
 
 TEST(DataWithoutWindows, PluginConfigAndAboutReportNotImplemented) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     ResultText = u"left over";
     const PluginCall call = CallPlugin(data.get(), u"<a href=a@b>x</a>", 5);
     EXPECT_EQ(call.hr, E_NOTIMPL);
@@ -224,7 +225,7 @@ TEST(DataWithoutWindows, PluginConfigAndAboutReportNotImplemented) {
 TEST(DataPlugin, ClosingWithoutInsertingGivesNothing) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
 
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"<A HREF=\"mailto:&#97;\"></A>";
@@ -244,7 +245,7 @@ TEST(DataPlugin, ClosingWithoutInsertingGivesNothing) {
 TEST(DataPlugin, InsertWithAnEmptySelectionReturnsTheResultBoxText) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     windows.deCode.address = u"kept";
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         EXPECT_EQ(w.address, u"kept");
@@ -260,7 +261,7 @@ TEST(DataPlugin, InsertWithAnEmptySelectionReturnsTheResultBoxText) {
 TEST(DataPlugin, TheSelectionsAnchorFillsTheBoxesAndIsReplaced) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         EXPECT_EQ(w.address, u"mailto:a@b");
         EXPECT_EQ(w.linkText, u"Mail me");
@@ -275,7 +276,7 @@ TEST(DataPlugin, TheSelectionsAnchorFillsTheBoxesAndIsReplaced) {
 TEST(DataPlugin, ANonQualifyingValueLeavesTheAddressBox) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     windows.deCode.address = u"typed@before";
     windows.deCode.linkText = u"old";
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
@@ -288,7 +289,7 @@ TEST(DataPlugin, ANonQualifyingValueLeavesTheAddressBox) {
 TEST(DataPlugin, AHiddenWindowKeepsItsBoxesForTheNextCall) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"<A HREF=\"mailto:&#120;\">&#121;</A>";
         w.PressInsert();
@@ -312,7 +313,7 @@ TEST(DataPlugin, AHiddenWindowKeepsItsBoxesForTheNextCall) {
 TEST(DataPlugin, AnUnloadedWindowStartsAfresh) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     windows.deCode.script = [](ScriptedEncoderWindow& w) { w.Unload(); };
     EXPECT_EQ(CallPlugin(data.get(), u"<a href=a@b>x</a>").doModule, 0);
     EXPECT_EQ(CallPlugin(data.get(), u"").doModule, 0);
@@ -322,7 +323,7 @@ TEST(DataPlugin, AnUnloadedWindowStartsAfresh) {
 TEST(DataPlugin, ResultTextIsEmptiedBeforeTheWindowShows) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     ResultText = u"stale";
     windows.deCode.script = [](ScriptedEncoderWindow&) { EXPECT_EQ(ResultText, u""); };
     EXPECT_EQ(CallPlugin(data.get(), u"").doModule, 0);
@@ -348,7 +349,7 @@ struct PluginInvokeArgs {
 TEST(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     windows.deCode.startUpFailure = RuntimeError::TypeMismatch();
     windows.deCode.script = [](ScriptedEncoderWindow&) { ADD_FAILURE() << "shown after failure"; };
 
@@ -376,7 +377,7 @@ TEST(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
 TEST(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"L";
         w.PressInsert();
@@ -401,7 +402,7 @@ TEST(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
 TEST(DataPlugin, ReachableFromACHost) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"L";
         w.PressInsert();
@@ -418,7 +419,7 @@ TEST(DataPlugin, ReachableFromACHost) {
 TEST(DataConfigAndAbout, ReachTheInstalledWindows) {
     ScriptedWindows windows;
     InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     VARIANT_BOOL shown = VARIANT_FALSE;
     ASSERT_EQ(CHostConfig(data.get(), &shown), S_OK);
     EXPECT_EQ(shown, VARIANT_TRUE);
@@ -433,7 +434,7 @@ TEST(DataConfigAndAbout, ReachTheInstalledWindows) {
 TEST(DataModule, CountsObjectsAndLocks) {
     ASSERT_EQ(Module().CanUnloadNow(), S_OK);
     {
-        const ComPtr<_Data> data = NewData();
+        const ComPtr<DataInterface> data = NewData();
         EXPECT_EQ(Module().CanUnloadNow(), S_FALSE);
     }
     EXPECT_EQ(Module().CanUnloadNow(), S_OK);

@@ -34,9 +34,9 @@ namespace {
 
 using qbx::Bstr;
 using qbx::ComPtr;
-using qbx::plugin::_Data;
+using qbx::plugin::DataInterface;
 using qbx::plugin::CLSID_Data;
-using qbx::plugin::IID__Data;
+using qbx::plugin::IID_DataInterface;
 using qbx::plugin::LIBID_glyvel;
 
 const std::string kClsid = "{9C316441-F280-452B-A6A1-482232C224AD}";
@@ -150,9 +150,9 @@ TEST_F(ModuleHost, InitPluginThroughTheVtableAndInvoke) {
     ComPtr<IDispatch> object = Create();
     ASSERT_TRUE(object);
 
-    // QueryInterface for IDispatch gives the _Data pointer itself.
-    ComPtr<_Data> data;
-    ASSERT_EQ(object.As(IID__Data, data), S_OK);
+    // QueryInterface for IDispatch gives the DataInterface pointer itself.
+    ComPtr<DataInterface> data;
+    ASSERT_EQ(object.As(IID_DataInterface, data), S_OK);
     EXPECT_EQ(static_cast<void*>(data.get()), static_cast<void*>(object.get()));
 
     LONG handle = 1;
@@ -224,7 +224,8 @@ TEST_F(ModuleHost, CanUnloadOnlyWithoutObjectsOrLocks) {
     EXPECT_EQ(CanUnloadNow(), S_OK);
 
     void* p = reinterpret_cast<void*>(1);
-    EXPECT_EQ(getClassObject(&IID__Data, &IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(getClassObject(&IID_DataInterface, &IID_IClassFactory, &p),
+              CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(getClassObject(nullptr, &IID_IClassFactory, &p), E_INVALIDARG);
     EXPECT_EQ(getClassObject(&CLSID_Data, nullptr, &p), E_INVALIDARG);
