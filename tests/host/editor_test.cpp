@@ -122,6 +122,12 @@ protected:
         cursor.setPosition(to, QTextCursor::KeepAnchor);
         window_->editor()->setTextCursor(cursor);
     }
+    // `page`, unmodified, with its link "<a href=x>old</a>" (from offset 3) selected.
+    void OpenWithLinkSelected(const QString& page) {
+        window_->editor()->setPlainText(page);
+        window_->editor()->document()->setModified(false);
+        Select(3, 20);
+    }
     QMenu* PluginsMenu() const { return window_->findChild<QMenu*>("menuPlugins"); }
 
     const qbx::testing::TempDir dir_{"quillbox_editor"};
@@ -232,9 +238,7 @@ TEST_F(EditorTest, UnsavedChangesAreAskedAboutBeforeAnotherFileOpens) {
 TEST_F(EditorTest, PluginResultReplacesTheSelectionAsOneUndoStep) {
     LoadModules({"recorder.qbx"});
     const QString page = QStringLiteral("Hi <a href=x>old</a>, bye\nsecond line");
-    window_->editor()->setPlainText(page);
-    window_->editor()->document()->setModified(false);
-    Select(3, 20);
+    OpenWithLinkSelected(page);
     setenv("QBX_FIXTURE_RESULT", "<a href=\"&#109;\">&#110;</a>", 1);
     window_->runPlugin(0);
     EXPECT_EQ(Text(), QStringLiteral("Hi <a href=\"&#109;\">&#110;</a>, bye\nsecond line"));
@@ -263,9 +267,7 @@ TEST_F(EditorTest, PluginGetsParagraphsSeparatedByNewlines) {
 TEST_F(EditorTest, PluginWithNothingToInsertLeavesTheDocument) {
     LoadModules({"recorder.qbx"});
     const QString page = QStringLiteral("Hi <a href=x>old</a>, bye");
-    window_->editor()->setPlainText(page);
-    window_->editor()->document()->setModified(false);
-    Select(3, 20);
+    OpenWithLinkSelected(page);
     setenv("QBX_FIXTURE_DOMODULE", "0", 1);
     setenv("QBX_FIXTURE_RESULT", "ignored", 1);
     window_->runPlugin(0);
@@ -277,9 +279,7 @@ TEST_F(EditorTest, PluginWithNothingToInsertLeavesTheDocument) {
 TEST_F(EditorTest, PluginFailureShowsItsDescriptionAndLeavesTheDocument) {
     LoadModules({"failing.qbx"});
     const QString page = QStringLiteral("Hi <a href=x>old</a>, bye");
-    window_->editor()->setPlainText(page);
-    window_->editor()->document()->setModified(false);
-    Select(3, 20);
+    OpenWithLinkSelected(page);
     MessageBoxAnswer answer(QMessageBox::Ok);
     window_->runPlugin(0);
     EXPECT_EQ(answer.seen(), 1);
