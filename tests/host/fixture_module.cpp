@@ -26,8 +26,6 @@ namespace {
 
 using qbx::plugin::DataInterface;
 
-constexpr HRESULT kAccessDenied = static_cast<HRESULT>(0x80070005u);
-
 constexpr CLSID kClsid = {0x5EC0F1A0, 0x7A11, 0x4B2E,
                           {0x9D, 0x21, 0x3C, 0x55, 0x0E, 0x61, 0x42, FIXTURE_CLSID_BYTE}};
 
@@ -143,7 +141,7 @@ qbx::com::ClassRegistration Registration() {
 HRESULT ExportedRegister() {
     Log("DllRegisterServer");
 #ifdef FIXTURE_FAIL_REGISTER
-    return kAccessDenied;
+    return static_cast<HRESULT>(0x80070005u);  // access denied
 #else
     return qbx::com::RegisterInprocServer(Registration());
 #endif
