@@ -222,10 +222,17 @@ TEST(DataWithoutWindows, PluginConfigAndAboutReportNotImplemented) {
     EXPECT_EQ(info.scode, E_NOTIMPL);
 }
 
-TEST(DataPlugin, ClosingWithoutInsertingGivesNothing) {
+// A Data object with scripted windows installed for it.
+class WithWindows : public ::testing::Test {
+protected:
     ScriptedWindows windows;
-    InstalledFor installed(windows);
+    InstalledFor installed{windows};
     const ComPtr<DataInterface> data = NewData();
+};
+class DataPlugin : public WithWindows {};
+class DataConfigAndAbout : public WithWindows {};
+
+TEST_F(DataPlugin, ClosingWithoutInsertingGivesNothing) {
 
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"<A HREF=\"mailto:&#97;\"></A>";
@@ -242,10 +249,7 @@ TEST(DataPlugin, ClosingWithoutInsertingGivesNothing) {
     EXPECT_FALSE(call.resultNull);
 }
 
-TEST(DataPlugin, InsertWithAnEmptySelectionReturnsTheResultBoxText) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataPlugin, InsertWithAnEmptySelectionReturnsTheResultBoxText) {
     windows.deCode.address = u"kept";
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         EXPECT_EQ(w.address, u"kept");
@@ -258,10 +262,7 @@ TEST(DataPlugin, InsertWithAnEmptySelectionReturnsTheResultBoxText) {
     EXPECT_EQ(call.text, u"any text the user typed");
 }
 
-TEST(DataPlugin, TheSelectionsAnchorFillsTheBoxesAndIsReplaced) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataPlugin, TheSelectionsAnchorFillsTheBoxesAndIsReplaced) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         EXPECT_EQ(w.address, u"mailto:a@b");
         EXPECT_EQ(w.linkText, u"Mail me");
@@ -273,10 +274,7 @@ TEST(DataPlugin, TheSelectionsAnchorFillsTheBoxesAndIsReplaced) {
     EXPECT_EQ(call.text, u"Hi NEW, bye");
 }
 
-TEST(DataPlugin, ANonQualifyingValueLeavesTheAddressBox) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataPlugin, ANonQualifyingValueLeavesTheAddressBox) {
     windows.deCode.address = u"typed@before";
     windows.deCode.linkText = u"old";
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
@@ -286,10 +284,7 @@ TEST(DataPlugin, ANonQualifyingValueLeavesTheAddressBox) {
     EXPECT_EQ(CallPlugin(data.get(), u"<a href=page.htm>a@b</a>").doModule, 0);
 }
 
-TEST(DataPlugin, AHiddenWindowKeepsItsBoxesForTheNextCall) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataPlugin, AHiddenWindowKeepsItsBoxesForTheNextCall) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"<A HREF=\"mailto:&#120;\">&#121;</A>";
         w.PressInsert();
@@ -310,20 +305,14 @@ TEST(DataPlugin, AHiddenWindowKeepsItsBoxesForTheNextCall) {
     EXPECT_EQ(windows.deCode.showings, 2);
 }
 
-TEST(DataPlugin, AnUnloadedWindowStartsAfresh) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataPlugin, AnUnloadedWindowStartsAfresh) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) { w.Unload(); };
     EXPECT_EQ(CallPlugin(data.get(), u"<a href=a@b>x</a>").doModule, 0);
     EXPECT_EQ(CallPlugin(data.get(), u"").doModule, 0);
     EXPECT_EQ(windows.deCode.startUps, 2);
 }
 
-TEST(DataPlugin, ResultTextIsEmptiedBeforeTheWindowShows) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataPlugin, ResultTextIsEmptiedBeforeTheWindowShows) {
     ResultText = u"stale";
     windows.deCode.script = [](ScriptedEncoderWindow&) { EXPECT_EQ(ResultText, u""); };
     EXPECT_EQ(CallPlugin(data.get(), u"").doModule, 0);
@@ -346,10 +335,7 @@ struct PluginInvokeArgs {
     }
 };
 
-TEST(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
     windows.deCode.startUpFailure = RuntimeError::TypeMismatch();
     windows.deCode.script = [](ScriptedEncoderWindow&) { ADD_FAILURE() << "shown after failure"; };
 
@@ -374,10 +360,7 @@ TEST(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
     EXPECT_EQ(doModule, 1234);
 }
 
-TEST(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"L";
         w.PressInsert();
@@ -399,10 +382,7 @@ TEST(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
     VariantClear(&result);
 }
 
-TEST(DataPlugin, ReachableFromACHost) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataPlugin, ReachableFromACHost) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"L";
         w.PressInsert();
@@ -416,10 +396,7 @@ TEST(DataPlugin, ReachableFromACHost) {
     EXPECT_EQ(Take(result), u"a L c");
 }
 
-TEST(DataConfigAndAbout, ReachTheInstalledWindows) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<DataInterface> data = NewData();
+TEST_F(DataConfigAndAbout, ReachTheInstalledWindows) {
     VARIANT_BOOL shown = VARIANT_FALSE;
     ASSERT_EQ(CHostConfig(data.get(), &shown), S_OK);
     EXPECT_EQ(shown, VARIANT_TRUE);
