@@ -9,13 +9,8 @@
 # "he" is installed with npm into a scratch folder; without node, npm or the registry the
 # comparison with it is skipped and the script says so.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-glyphveil=$(realpath "${1:-build/bin/glyphveil}")
-runs=${2:-11}
-[ -x "$glyphveil" ] || { echo "no glyphveil at $glyphveil (build it first)" >&2; exit 2; }
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/he_compare.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/compare_common.sh"
+compare_setup he_compare 11 "$@"
 
 # The input: a piece of exactly 64 characters, 131072 times.
 characters=$((8 * 1024 * 1024))
@@ -23,19 +18,6 @@ piece='Напишите мне письмо, please write to me soon! Жду о�
 { yes "$piece" || true; } | head -n $((characters / 64)) | tr -d '\n' > "$scratch/text.txt"
 { printf '<a href="mailto:ivan@example.ru">'; cat "$scratch/text.txt"; printf '</a>'; } \
   > "$scratch/selection.html"
-
-
-median() { sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] / 1000 }'; }
-# Microseconds of one run of "$@" with standard output to /dev/null, so that every program pays
-# the same for its output: producing the bytes and handing them to write().
-# (EPOCHREALTIME, bash 5, reads the clock without starting a process.)
-time_once() {
-  local start end
-  start=${EPOCHREALTIME/[.,]/}
-  "$@" > /dev/null
-  end=${EPOCHREALTIME/[.,]/}
-  echo $((end - start))
-}
 
 "$glyphveil" relink "$scratch/selection.html" > "$scratch/glyphveil.out"
 # glyphveil and cat take turns, so that a change in the machine's load meets both alike.

@@ -5,13 +5,8 @@
 #
 #   bench/protect_compare.sh [GLYPHVEIL] [RUNS]      (defaults: build/bin/glyphveil, 5)
 set -euo pipefail
-cd "$(dirname "$0")/.."
-glyphveil=$(realpath "${1:-build/bin/glyphveil}")
-runs=${2:-5}
-[ -x "$glyphveil" ] || { echo "no glyphveil at $glyphveil (build it first)" >&2; exit 2; }
-
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/protect_compare.XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
+source "$(dirname "$0")/compare_common.sh"
+compare_setup protect_compare 5 "$@"
 
 # One page: a head, a link at the top, 450 paragraphs, a link in the footer.
 paragraph='<p>Lorem ipsum dolor sit amet, <b>consectetur</b> adipiscing elit. Напишите нам, мы ответим.</p>'
@@ -27,19 +22,15 @@ for d in $(seq 20); do
   for f in $(seq 50); do cp "$scratch/page.html" "$scratch/site/s$d/p$f.html"; done
 done
 
-
-median() { sort -n | awk '{ a[NR] = $1 } END { printf "%.1f", a[int((NR + 1) / 2)] / 1000 }'; }
 : > "$scratch/cp.times"
 : > "$scratch/protect.times"
 for _ in $(seq "$runs"); do
   rm -rf "$scratch/copy" "$scratch/work"
   sync
-  start=${EPOCHREALTIME/[.,]/}; cp -r "$scratch/site" "$scratch/copy"; end=${EPOCHREALTIME/[.,]/}
-  echo $((end - start)) >> "$scratch/cp.times"
+  time_once cp -r "$scratch/site" "$scratch/copy" >> "$scratch/cp.times"
   cp -r "$scratch/site" "$scratch/work"
   sync
-  start=${EPOCHREALTIME/[.,]/}; "$glyphveil" protect "$scratch/work" > /dev/null; end=${EPOCHREALTIME/[.,]/}
-  echo $((end - start)) >> "$scratch/protect.times"
+  time_once "$glyphveil" protect "$scratch/work" >> "$scratch/protect.times"
 done
 # The second run over a protected tree changes no byte.
 cp -r "$scratch/work" "$scratch/again"

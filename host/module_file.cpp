@@ -6,26 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/posix_handles.h"
+
 namespace qbx::host {
 
 namespace {
-
-// One dlopen handle, closed when done.
-class LoadedModule {
-public:
-    explicit LoadedModule(const std::string& path)
-        : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) {}
-    ~LoadedModule() {
-        if (handle_ != nullptr) dlclose(handle_);
-    }
-    LoadedModule(const LoadedModule&) = delete;
-    LoadedModule& operator=(const LoadedModule&) = delete;
-
-    void* get() const { return handle_; }
-
-private:
-    void* handle_;
-};
 
 std::string LastLoaderMessage() {
     const char* message = dlerror();
@@ -43,8 +28,8 @@ EntryPointCall CallServerEntryPoint(const std::string& path, const char* entry) 
     }
     // A bare file name would make dlopen search the library path instead of this folder.
     const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
-    LoadedModule module(loadPath);
-    if (module.get() == nullptr) {
+    const UniqueModule module(dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL));
+    if (!module) {
         call.problem = ModuleProblem::NotAModule;
         call.loaderMessage = LastLoaderMessage();
         return call;

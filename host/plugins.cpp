@@ -11,6 +11,7 @@
 #include "host/module_file.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
+#include "platform/com/variant.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/text/codepage.h"
 
@@ -59,22 +60,6 @@ DISPID MemberId(IDispatch& object, const char16_t* name) {
     DISPID id = DISPID_UNKNOWN;
     if (FAILED(object.GetIDsOfNames(IID_NULL, names, 1, kUsEnglish, &id))) return DISPID_UNKNOWN;
     return id;
-}
-
-VARIANT RefLong(LONG* value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BYREF | VT_I4;
-    v.plVal = value;
-    return v;
-}
-
-VARIANT StringArgument(const Bstr& text) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = text.get();  // still owned by `text`
-    return v;
 }
 
 std::u16string StringResult(const VARIANT& result) {
@@ -147,7 +132,7 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle,
     }
 
     LONG handle = mainHandle;
-    VARIANT arg = RefLong(&handle);
+    VARIANT arg = com::LongRefVariant(&handle);
     DISPPARAMS params{&arg, nullptr, 1, 0};
     VARIANT result;
     VariantGuard clearResult(result);
@@ -231,9 +216,12 @@ PluginRun LoadedPlugin::Run(std::u16string_view selection, std::u16string_view w
     const Bstr whole(wholeText);
     const Bstr selected(selection);
     // Arguments in reverse order: strSelTXT first, DoModule last.
-    VARIANT args[] = {StringArgument(selected), StringArgument(empty), StringArgument(whole),
-                      StringArgument(empty),    RefLong(&textHandle),  RefLong(&mainHandle),
-                      RefLong(&doModule)};
+    using com::LongRefVariant;
+    using com::StringVariant;
+    VARIANT args[] = {StringVariant(selected.get()), StringVariant(empty.get()),
+                      StringVariant(whole.get()),    StringVariant(empty.get()),
+                      LongRefVariant(&textHandle),   LongRefVariant(&mainHandle),
+                      LongRefVariant(&doModule)};
     DISPPARAMS params{args, nullptr, static_cast<UINT>(std::size(args)), 0};
     VARIANT result;
     VariantGuard clearResult(result);

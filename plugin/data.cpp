@@ -10,16 +10,16 @@ namespace qbx::plugin {
 namespace {
 
 const com::DispatchMember kDataMembers[] = {
-    com::Method<&_Data::Config, com::ResultKind::Bool>(u"Config", kDispIdConfig),
-    com::Method<&_Data::Plugin, com::ResultKind::Bstr>(
+    com::Method<&DataInterface::Config, com::ResultKind::Bool>(u"Config", kDispIdConfig),
+    com::Method<&DataInterface::Plugin, com::ResultKind::Bstr>(
         u"Plugin", kDispIdPlugin,
         u"DoModule MainHandle TextHandle strRTF strTXT strSelRTF strSelTXT"),
-    com::Method<&_Data::InitPlugin, com::ResultKind::Bstr>(u"InitPlugin", kDispIdInitPlugin,
+    com::Method<&DataInterface::InitPlugin, com::ResultKind::Bstr>(u"InitPlugin", kDispIdInitPlugin,
                                                            u"MainHandle"),
-    com::Method<&_Data::About>(u"About", kDispIdAbout),
+    com::Method<&DataInterface::About>(u"About", kDispIdAbout),
 };
 
-const com::DispatchTable kDataTable{IID__Data, u"_Data", u"glyvel.Data", kDataMembers};
+const com::DispatchTable kDataTable{IID_DataInterface, u"_Data", u"glyvel.Data", kDataMembers};
 
 ModuleWindows* g_windows = nullptr;
 

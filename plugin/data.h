@@ -11,7 +11,7 @@ namespace qbx::plugin {
 // Live objects of the module (Data objects, class factories) and server locks.
 com::ModuleCount& Module();
 
-class Data final : public com::DualObject<Data, _Data> {
+class Data final : public com::DualObject<Data, DataInterface> {
 public:
     static const com::DispatchTable& DispatchInfo();
 

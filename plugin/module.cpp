@@ -31,7 +31,7 @@ qbx::com::ClassRegistration DataRegistration() {
     r.typeLib = LIBID_glyvel;
     r.typeLibName = u"glyvel";
     r.typeLibVersion = u"1.0";
-    r.interfaceId = IID__Data;
+    r.interfaceId = IID_DataInterface;
     r.interfaceName = u"_Data";
     return r;
 }

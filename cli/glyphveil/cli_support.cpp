@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "encoder/mailto_encoder.h"
+#include "platform/posix_handles.h"
 #include "platform/text/codepage.h"
 
 namespace glyphveil {
@@ -152,11 +153,12 @@ int InputBytes::ReadFrom(int fd) {
 InputBytes ReadAll(const std::optional<std::string>& path) {
     const bool fromStdin = !path || *path == "-";
     const std::string name = fromStdin ? std::string("standard input") : *path;
-    const int fd = fromStdin ? 0 : ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+    // Standard input stays open: only a file opened here is owned.
+    const qbx::UniqueFd opened(fromStdin ? -1 : ::open(path->c_str(), O_RDONLY | O_CLOEXEC));
+    const int fd = fromStdin ? 0 : opened.get();
     if (fd < 0) throw Failure{kExitUsage, "cannot open " + name + ": " + std::strerror(errno)};
     InputBytes input;
     const int error = input.ReadFrom(fd);
-    if (!fromStdin) ::close(fd);
     if (error != 0) throw Failure{kExitUsage, "cannot read " + name + ": " + std::strerror(error)};
     return input;
 }

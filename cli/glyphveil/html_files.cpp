@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/posix_handles.h"
+
 namespace glyphveil {
 namespace fs = std::filesystem;
 namespace {
@@ -103,24 +105,24 @@ void WriteAtomically(const fs::path& target, std::string_view bytes, mode_t mode
     name += target.filename().string();
     name += ".glyphveil-XXXXXX";
     std::string temporary = (folder / name).string();
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0) throw std::runtime_error(std::string("cannot create a file beside it: ") + std::strerror(errno));
+    qbx::UniqueFd fd(::mkstemp(temporary.data()));
+    if (!fd) throw std::runtime_error(std::string("cannot create a file beside it: ") + std::strerror(errno));
     auto fail = [&](const char* what) {
         const int error = errno;
-        ::close(fd);
+        fd.reset();
         ::unlink(temporary.c_str());
         throw std::runtime_error(std::string(what) + ": " + std::strerror(error));
     };
     for (std::string_view rest = bytes; !rest.empty();) {
-        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        const ssize_t n = ::write(fd.get(), rest.data(), rest.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             fail("cannot write");
         }
         rest.remove_prefix(static_cast<std::size_t>(n));
     }
-    if (::fchmod(fd, mode & 07777) != 0) fail("cannot keep the file's mode");
-    if (::close(fd) != 0) {
+    if (::fchmod(fd.get(), mode & 07777) != 0) fail("cannot keep the file's mode");
+    if (!qbx::CloseChecked(fd)) {
         const int error = errno;
         ::unlink(temporary.c_str());
         throw std::runtime_error(std::string("cannot write: ") + std::strerror(error));

@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "cli/qbxreg/format.h"
+#include "platform/posix_handles.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_hive.h"
 
@@ -465,12 +466,12 @@ void WriteWhole(const std::filesystem::path& path, const std::string& text) {
     const std::filesystem::path folder =
         path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
     std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) throw Failure("Cannot write " + path.string() + ": " + std::strerror(errno) + ".");
+    qbx::UniqueFd fd(mkstemp(temp.data()));
+    if (!fd) throw Failure("Cannot write " + path.string() + ": " + std::strerror(errno) + ".");
     std::size_t done = 0;
     int error = 0;
     while (done < text.size()) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        const ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
             error = errno;
@@ -478,8 +479,8 @@ void WriteWhole(const std::filesystem::path& path, const std::string& text) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (!error && fsync(fd) != 0) error = errno;
-    if (close(fd) != 0 && !error) error = errno;
+    if (!error && fsync(fd.get()) != 0) error = errno;
+    if (!qbx::CloseChecked(fd) && !error) error = errno;
     if (!error) {
         // mkstemp makes the file private; an export is an ordinary document.
         const mode_t mask = umask(0);

@@ -14,6 +14,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
 #include "platform/com/nullable_ref.h"
+#include "platform/posix_handles.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/text/codepage.h"
 
@@ -28,7 +29,7 @@ std::atomic<long> g_initialized{0};
 // Loaded server modules by path. Handles stay open until CoFreeUnusedLibraries finds a module
 // that agrees to go and that no creation is using at that moment.
 struct LoadedModule {
-    void* handle = nullptr;
+    qbx::UniqueModule handle;
     int creating = 0;  // creations between loading and the object's first reference
 };
 
@@ -68,12 +69,12 @@ public:
         std::lock_guard lock(cache.mutex);
         auto it = cache.modules.find(path);
         if (it == cache.modules.end()) {
-            void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-            if (handle == nullptr) return;
-            it = cache.modules.emplace(path, LoadedModule{handle, 0}).first;
+            qbx::UniqueModule handle(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL));
+            if (!handle) return;
+            it = cache.modules.emplace(path, LoadedModule{std::move(handle), 0}).first;
         }
         ++it->second.creating;
-        handle_ = it->second.handle;
+        handle_ = it->second.handle.get();
     }
     ~ModuleUse() {
         if (handle_ == nullptr) return;
@@ -177,10 +178,10 @@ void CoFreeUnusedLibraries(void) {
     std::lock_guard lock(cache.mutex);
     for (auto it = cache.modules.begin(); it != cache.modules.end();) {
         LoadedModule& module = it->second;
-        auto canUnload = reinterpret_cast<CanUnloadNowFn>(dlsym(module.handle, "DllCanUnloadNow"));
+        auto canUnload =
+            reinterpret_cast<CanUnloadNowFn>(dlsym(module.handle.get(), "DllCanUnloadNow"));
         if (module.creating == 0 && canUnload != nullptr && canUnload() == S_OK) {
-            dlclose(module.handle);
-            it = cache.modules.erase(it);
+            it = cache.modules.erase(it);  // closes the module
         } else {
             ++it;
         }

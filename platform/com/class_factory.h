@@ -2,7 +2,7 @@
 // locks for DllCanUnloadNow, and a class factory.
 //
 //     qbx::com::ModuleCount g_module;                    // one per module
-//     class Data final : public qbx::com::DualObject<Data, _Data> {
+//     class Data final : public qbx::com::DualObject<Data, DataInterface> {
 //         qbx::com::ModuleCount::Hold hold_{g_module};   // counted while the object lives
 //         ...
 //     };

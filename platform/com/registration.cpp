@@ -156,7 +156,7 @@ LONG RemoveAll(const ClassRegistration& r, const AnsiRecord& a) {
         if (Key::Open(HKEY_CURRENT_USER, classes + lib, libKey) == ERROR_SUCCESS) {
             std::vector<std::string> versions;
             if (registry::ListSubkeys(libKey.get(), versions) == ERROR_SUCCESS && versions.empty()) {
-                libKey.Close();
+                libKey.reset();
                 keep(DeleteTree(lib));
             }
         }

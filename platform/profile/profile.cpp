@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/posix_handles.h"
 #include "platform/profile/profile_document.h"
 #include "platform/text/codepage.h"
 
@@ -31,28 +32,7 @@ namespace {
 
 using qbx::profile::Document;
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : fd_(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() { Reset(); }
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-    void Reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    // Closes and reports whether the close succeeded (it can report a failed write-back).
-    bool Close() {
-        int fd = fd_;
-        fd_ = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int fd_;
-};
+using qbx::UniqueFd;
 
 // A profile file larger than this is not read (and so not rewritten either): far beyond any
 // settings file, and small enough that reading it cannot exhaust memory.
@@ -89,15 +69,14 @@ std::optional<std::string> ReadAll(int fd) {
 }
 
 // Opens `path` without waiting (a FIFO would block the open, and then every read) and keeps it
-// only when it is a regular file; a device, FIFO, socket or folder gives -1 with errno EINVAL.
-int OpenRegular(const std::string& path, int flags) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return fd;
+// only when it is a regular file; a device, FIFO, socket or folder gives no descriptor and errno EINVAL.
+UniqueFd OpenRegular(const std::string& path, int flags) {
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK));
+    if (!fd) return fd;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        fd.reset();
         errno = EINVAL;
-        return -1;
     }
     return fd;
 }
@@ -115,7 +94,7 @@ bool WriteAll(int fd, std::string_view bytes) {
 // The document in the file; an empty one when the file is missing, unreadable, not a regular
 // file or too large.
 Document ReadDocument(const std::string& path) {
-    FileDescriptor fd(OpenRegular(path, O_RDONLY));
+    const UniqueFd fd = OpenRegular(path, O_RDONLY);
     if (!fd.valid()) return {};
     auto bytes = ReadAll(fd.get());
     return bytes ? Document::Parse(*bytes) : Document{};
@@ -181,7 +160,7 @@ bool FillNewFile(int fd, const struct stat& like, std::string_view bytes) {
 // writing then leaves nothing behind.
 std::string WriteUnnamedThenLink(const std::string& folder, const std::string& target,
                                  const struct stat& like, std::string_view bytes, bool* failed) {
-    FileDescriptor fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
     if (!fd.valid()) return {};
     if (!FillNewFile(fd.get(), like, bytes)) {
         *failed = true;
@@ -192,7 +171,7 @@ std::string WriteUnnamedThenLink(const std::string& folder, const std::string& t
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string name = stem + "-" + std::to_string(attempt);
         if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-            if (!fd.Close()) {
+            if (!qbx::CloseChecked(fd)) {
                 ::unlink(name.c_str());
                 *failed = true;
                 return {};
@@ -208,10 +187,10 @@ std::string WriteUnnamedThenLink(const std::string& folder, const std::string& t
 std::string WriteNamed(const std::string& folder, const std::string& target,
                        const struct stat& like, std::string_view bytes) {
     std::string name = TempPrefix(folder, target) + "XXXXXX";
-    FileDescriptor fd(::mkostemp(name.data(), O_CLOEXEC));
+    UniqueFd fd(::mkostemp(name.data(), O_CLOEXEC));
     if (!fd.valid()) return {};
     bool ok = FillNewFile(fd.get(), like, bytes);
-    ok = fd.Close() && ok;
+    ok = qbx::CloseChecked(fd) && ok;
     if (!ok) {
         ::unlink(name.c_str());
         return {};
@@ -232,7 +211,7 @@ bool ReplaceFile(const std::string& target, const struct stat& like, std::string
         ::unlink(temp.c_str());
         return false;
     }
-    FileDescriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.valid()) ::fsync(dir.get());
     return true;
 }
@@ -252,14 +231,14 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 bool EditFile(const std::string& path, const std::function<bool(Document&)>& edit) {
     const std::string target = ResolveLink(path);
     for (;;) {
-        FileDescriptor fd(OpenRegular(target, O_RDWR));
+        UniqueFd fd = OpenRegular(target, O_RDWR);
         bool created = false;
         if (!fd.valid()) {
             if (errno != ENOENT) return false;
             // Nothing to change in a missing file (a deletion) leaves it missing.
             Document empty;
             if (!edit(empty)) return true;
-            fd.Reset(OpenRegular(target, O_RDWR | O_CREAT | O_EXCL));
+            fd = OpenRegular(target, O_RDWR | O_CREAT | O_EXCL);
             if (!fd.valid()) {
                 if (errno == EEXIST) continue;
                 return false;

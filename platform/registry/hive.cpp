@@ -11,11 +11,15 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/posix_handles.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 #include "platform/text/search.h"
 
 namespace qbx::registry::detail {
+
+void CloseDatabase::operator()(sqlite3* db) const noexcept { sqlite3_close(db); }
+
 namespace {
 
 // "QBXR": marks a database as a hive, so that no other SQLite file is ever taken for one.
@@ -66,46 +70,43 @@ LONG FromSqlite(int rc, bool write) {
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql, bool write) : write_(write) {
-        Check(sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr));
+        Check(sqlite3_prepare_v2(db, sql, -1, stmt_.out(), nullptr));
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
 
     Statement& Bind(int index, std::int64_t value) {
-        Check(sqlite3_bind_int64(stmt_, index, value));
+        Check(sqlite3_bind_int64(stmt_.get(), index, value));
         return *this;
     }
     Statement& Bind(int index, std::string_view text) {
-        Check(sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()),
+        Check(sqlite3_bind_text(stmt_.get(), index, text.data(), static_cast<int>(text.size()),
                                 SQLITE_TRANSIENT));
         return *this;
     }
     Statement& BindBlob(int index, const std::uint8_t* data, std::size_t size) {
         // A zero-length blob must stay a blob: binding a null pointer would store NULL.
         if (size == 0) {
-            Check(sqlite3_bind_zeroblob(stmt_, index, 0));
+            Check(sqlite3_bind_zeroblob(stmt_.get(), index, 0));
         } else {
-            Check(sqlite3_bind_blob64(stmt_, index, data, size, SQLITE_TRANSIENT));
+            Check(sqlite3_bind_blob64(stmt_.get(), index, data, size, SQLITE_TRANSIENT));
         }
         return *this;
     }
     // True while there is a row.
     bool Step() {
-        const int rc = sqlite3_step(stmt_);
+        const int rc = sqlite3_step(stmt_.get());
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
         throw HiveError{FromSqlite(rc, write_)};
     }
-    std::int64_t Int(int column) { return sqlite3_column_int64(stmt_, column); }
+    std::int64_t Int(int column) { return sqlite3_column_int64(stmt_.get(), column); }
     std::string Text(int column) {
-        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_.get(), column));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column)))
                  : std::string();
     }
     std::vector<std::uint8_t> Blob(int column) {
-        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
-        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column));
+        const auto* p = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_.get(), column));
+        const auto n = static_cast<std::size_t>(sqlite3_column_bytes(stmt_.get(), column));
         return p ? std::vector<std::uint8_t>(p, p + n) : std::vector<std::uint8_t>();
     }
 
@@ -113,7 +114,10 @@ private:
     void Check(int rc) {
         if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, write_)};
     }
-    sqlite3_stmt* stmt_ = nullptr;
+    struct Finalize {
+        void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
+    };
+    UniqueHandle<sqlite3_stmt*, Finalize> stmt_;
     bool write_;
 };
 
@@ -131,23 +135,16 @@ Header Classify(const unsigned char (&header)[100]) {
 
 // Only for a file that no connection of this process has open (see HeaderThrough).
 Header ReadHeader(const std::filesystem::path& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? Header::Missing : Header::Unreadable;
+    const UniqueFd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return errno == ENOENT ? Header::Missing : Header::Unreadable;
     struct stat info {};
-    Header result = Header::Foreign;
-    if (fstat(fd, &info) != 0) {
-        result = Header::Unreadable;
-    } else if (!S_ISREG(info.st_mode)) {
-        result = Header::Unreadable;  // a folder, say: SQLite reports it
-    } else if (info.st_size == 0) {
-        result = Header::Empty;
-    } else {
-        unsigned char header[100];
-        if (pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header))
-            result = Classify(header);
-    }
-    close(fd);
-    return result;
+    if (fstat(fd.get(), &info) != 0) return Header::Unreadable;
+    if (!S_ISREG(info.st_mode)) return Header::Unreadable;  // a folder, say: SQLite reports it
+    if (info.st_size == 0) return Header::Empty;
+    unsigned char header[100];
+    if (pread(fd.get(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header))
+        return Header::Foreign;
+    return Classify(header);
 }
 
 // Looks at the file before SQLite does: SQLite takes some short files for empty databases and
@@ -253,8 +250,8 @@ bool MakePrivateFolders(const std::filesystem::path& folder) {
 }
 
 bool MakePrivateFile(const std::filesystem::path& path) {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd >= 0) return close(fd) == 0;
+    UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (fd) return CloseChecked(fd);
     return errno == EEXIST;
 }
 
@@ -428,15 +425,10 @@ Header HeaderThrough(sqlite3* db) {
 }  // namespace
 
 Hive::~Hive() {
-    if (!db_) return;
-    if (owner_ == getpid()) {
-        sqlite3_close(db_);
-    } else {
-        // Inherited through fork: the parent's connection. Closed without a checkpoint (which
-        // could not take the lock anyway while the parent holds its own), so that SQLite's
-        // bookkeeping of locks in this process starts clean.
-        CloseWithoutCheckpoint(db_);
-    }
+    // Inherited through fork: the parent's connection. Closed without a checkpoint (which could
+    // not take the lock anyway while the parent holds its own), so that SQLite's bookkeeping of
+    // locks in this process starts clean. Our own connection closes the usual way.
+    if (db_ && owner_ != getpid()) CloseWithoutCheckpoint(db_.release());
 }
 
 Hive::FileId Hive::FileId::Of(const std::filesystem::path& path) {
@@ -456,7 +448,7 @@ LONG Hive::Intact() const {
     if (!db_ || owner_ != getpid()) return ERROR_SUCCESS;  // checked when it connects
     // Still the same file, but something other than SQLite wrote over it. (The header need
     // not carry the hive's mark yet: while it sits only in the WAL, the file says "SQLite".)
-    const Header header = HeaderThrough(db_);
+    const Header header = HeaderThrough(db_.get());
     if (header != Header::Hive && header != Header::Sqlite) return ERROR_BADDB;
     return ERROR_SUCCESS;
 }
@@ -465,8 +457,7 @@ void Hive::Abandon() {
     if (gone_) return;
     gone_ = true;
     // No checkpoint: it would copy pages from the WAL into whatever is in the file now.
-    if (db_) CloseWithoutCheckpoint(db_);
-    db_ = nullptr;
+    if (db_) CloseWithoutCheckpoint(db_.release());
     const std::pair<const char*, FileId> sidecars[] = {{"-wal", wal_}, {"-shm", shm_}};
     for (const auto& [suffix, id] : sidecars) {
         const auto path = WithSuffix(path_, suffix);
@@ -483,44 +474,31 @@ void Hive::NoteWalFiles() {
 LONG Hive::Connect() {
     if (gone_) return ERROR_KEY_DELETED;
     if (db_ && owner_ == getpid()) return ERROR_SUCCESS;
-    if (db_) {
-        // Inherited through fork (see ~Hive). A new connection is opened below.
-        CloseWithoutCheckpoint(db_);
-        db_ = nullptr;
-    }
+    // Inherited through fork (see ~Hive). A new connection is opened below.
+    if (db_) CloseWithoutCheckpoint(db_.release());
 
     if (path_.has_parent_path() && !MakePrivateFolders(path_.parent_path()))
         return ERROR_CANTOPEN;
     if (!MakePrivateFile(path_)) return ERROR_CANTOPEN;
     if (const LONG checked = CheckFile(path_); checked != ERROR_SUCCESS) return checked;
-    sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+    Database db;  // sqlite3_open_v2 hands back a connection even when it fails
+    int rc = sqlite3_open_v2(path_.c_str(), db.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                              nullptr);
-    if (rc != SQLITE_OK) {
-        sqlite3_close(db);
-        return FromSqlite(rc, false);
-    }
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    if (rc != SQLITE_OK) return FromSqlite(rc, false);
+    sqlite3_extended_result_codes(db.get(), 1);
+    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
     try {
-        Prepare(db);
+        Prepare(db.get());
     } catch (const HiveError& e) {
-        sqlite3_close(db);
         return e.code;
     }
     const FileId file = FileId::Of(path_);
-    if (!file.known) {
-        sqlite3_close(db);
-        return ERROR_CANTOPEN;
-    }
+    if (!file.known) return ERROR_CANTOPEN;
     // A process started by fork reconnects; if the file was replaced meanwhile, the key ids
     // its handles hold mean nothing in the new one.
-    if (file_.known && !(file == file_)) {
-        sqlite3_close(db);
-        return ERROR_KEY_DELETED;
-    }
+    if (file_.known && !(file == file_)) return ERROR_KEY_DELETED;
     file_ = file;
-    db_ = db;
+    db_ = std::move(db);
     owner_ = getpid();
     return ERROR_SUCCESS;
 }
@@ -535,25 +513,25 @@ LONG Hive::Run(bool write, const std::function<LONG(Session&)>& work) {
     }
     // IMMEDIATE takes the write lock at the start, so a writer waits for another process's
     // write instead of failing when its snapshot turns out to be stale.
-    int src = Exec(db_, write ? "BEGIN IMMEDIATE" : "BEGIN");
+    int src = Exec(db_.get(), write ? "BEGIN IMMEDIATE" : "BEGIN");
     if (src != SQLITE_OK) return FromSqlite(src, write);
     try {
-        Session session(db_);
+        Session session(db_.get());
         rc = work(session);
     } catch (const HiveError& e) {
-        Exec(db_, "ROLLBACK");
+        Exec(db_.get(), "ROLLBACK");
         return e.code;
     } catch (...) {
-        Exec(db_, "ROLLBACK");
+        Exec(db_.get(), "ROLLBACK");
         throw;
     }
     if (rc != ERROR_SUCCESS) {
-        Exec(db_, "ROLLBACK");
+        Exec(db_.get(), "ROLLBACK");
         return rc;
     }
-    src = Exec(db_, "COMMIT");
+    src = Exec(db_.get(), "COMMIT");
     if (src != SQLITE_OK) {
-        Exec(db_, "ROLLBACK");
+        Exec(db_.get(), "ROLLBACK");
         return FromSqlite(src, write);
     }
     NoteWalFiles();

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/unique_handle.h"
 #include "platform/win_types.h"
 
 struct sqlite3;
@@ -23,6 +24,12 @@ using KeyId = std::int64_t;
 
 // HKEY_CURRENT_USER, the root of every hive.
 inline constexpr KeyId kRootKey = 1;
+
+// An SQLite connection, closed (sqlite3_close) when it goes.
+struct CloseDatabase {
+    void operator()(sqlite3* db) const noexcept;
+};
+using Database = UniqueHandle<sqlite3*, CloseDatabase>;
 
 // A failure inside a hive operation; carries the registry error code the caller receives.
 struct HiveError {
@@ -106,7 +113,7 @@ private:
     void NoteWalFiles();
 
     std::filesystem::path path_;
-    sqlite3* db_ = nullptr;
+    Database db_;
     pid_t owner_ = 0;
     struct FileId {
         bool known = false;

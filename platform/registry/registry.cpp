@@ -209,20 +209,28 @@ LONG OpenOrCreate(HKEY parent, LPCSTR path, PHKEY result, bool create) {
 }
 
 // Reads the value `name` of `key` whole.
-LONG Read(HKEY key, std::string_view ansi_name, detail::StoredValue& out) {
+// Runs `read(session, key id)` in a read transaction on the key behind `key`. A
+// HKEY_CLASSES_ROOT whose Software\Classes does not exist yet gives `whenEmpty` unread.
+template <typename ReadWork>
+LONG ReadKey(HKEY key, LONG whenEmpty, ReadWork&& read) {
     return Call([&](Registry& registry) -> LONG {
         Start start;
         const LONG rc = registry.Resolve(key, start);
         if (rc != ERROR_SUCCESS) return rc;
-        const Name name = Name::FromAnsi(ansi_name);
         return start.hive->Run(false, [&](Session& session) -> LONG {
             const auto base = StartKey(session, start, false);
-            if (!base) return ERROR_FILE_NOT_FOUND;
-            auto value = session.FindValue(*base, name);
-            if (!value) return ERROR_FILE_NOT_FOUND;
-            out = std::move(*value);
-            return ERROR_SUCCESS;
+            if (!base) return whenEmpty;
+            return read(session, *base);
         });
+    });
+}
+
+LONG Read(HKEY key, std::string_view ansi_name, detail::StoredValue& out) {
+    return ReadKey(key, ERROR_FILE_NOT_FOUND, [&](Session& session, KeyId base) -> LONG {
+        auto value = session.FindValue(base, Name::FromAnsi(ansi_name));
+        if (!value) return ERROR_FILE_NOT_FOUND;
+        out = std::move(*value);
+        return ERROR_SUCCESS;
     });
 }
 
@@ -263,73 +271,31 @@ std::filesystem::path HivePath() {
 
 // ---- Key ----
 
-Key& Key::operator=(Key&& other) noexcept {
-    if (this != &other) {
-        Close();
-        handle_ = other.release();
-    }
-    return *this;
-}
-
 LONG Key::Open(HKEY parent, std::string_view path, Key& out) {
-    out.Close();
-    HKEY handle = nullptr;
-    const LONG rc = RegOpenKeyA(parent, std::string(path).c_str(), &handle);
-    if (rc == ERROR_SUCCESS) out.handle_ = handle;
-    return rc;
+    return RegOpenKeyA(parent, std::string(path).c_str(), out.out());
 }
 
 LONG Key::Create(HKEY parent, std::string_view path, Key& out) {
-    out.Close();
-    HKEY handle = nullptr;
-    const LONG rc = RegCreateKeyA(parent, std::string(path).c_str(), &handle);
-    if (rc == ERROR_SUCCESS) out.handle_ = handle;
-    return rc;
-}
-
-HKEY Key::release() {
-    HKEY handle = handle_;
-    handle_ = nullptr;
-    return handle;
-}
-
-void Key::Close() {
-    if (handle_) RegCloseKey(handle_);
-    handle_ = nullptr;
+    return RegCreateKeyA(parent, std::string(path).c_str(), out.out());
 }
 
 // ---- Enumeration ----
 
 LONG ListSubkeys(HKEY key, std::vector<std::string>& names) {
     names.clear();
-    return Call([&](Registry& registry) -> LONG {
-        Start start;
-        const LONG rc = registry.Resolve(key, start);
-        if (rc != ERROR_SUCCESS) return rc;
-        return start.hive->Run(false, [&](Session& session) -> LONG {
-            const auto base = StartKey(session, start, false);
-            if (!base) return ERROR_SUCCESS;  // HKEY_CLASSES_ROOT with nothing in it yet
-            for (const std::string& text : session.ChildNames(*base))
-                names.push_back(Name{text, {}}.ToAnsi());
-            return ERROR_SUCCESS;
-        });
+    return ReadKey(key, ERROR_SUCCESS, [&](Session& session, KeyId base) -> LONG {
+        for (const std::string& text : session.ChildNames(base))
+            names.push_back(Name{text, {}}.ToAnsi());
+        return ERROR_SUCCESS;
     });
 }
 
 LONG ListValues(HKEY key, std::vector<Value>& values) {
     values.clear();
-    return Call([&](Registry& registry) -> LONG {
-        Start start;
-        const LONG rc = registry.Resolve(key, start);
-        if (rc != ERROR_SUCCESS) return rc;
-        return start.hive->Run(false, [&](Session& session) -> LONG {
-            const auto base = StartKey(session, start, false);
-            if (!base) return ERROR_SUCCESS;
-            for (auto& stored : session.Values(*base))
-                values.push_back({Name{stored.name, {}}.ToAnsi(), stored.type,
-                                  std::move(stored.data)});
-            return ERROR_SUCCESS;
-        });
+    return ReadKey(key, ERROR_SUCCESS, [&](Session& session, KeyId base) -> LONG {
+        for (auto& stored : session.Values(base))
+            values.push_back({Name{stored.name, {}}.ToAnsi(), stored.type, std::move(stored.data)});
+        return ERROR_SUCCESS;
     });
 }
 

@@ -23,35 +23,26 @@
 #include <vector>
 
 #include "platform/registry/registry.h"
+#include "platform/unique_handle.h"
 
 namespace qbx::registry {
 
 // The hive file the current environment names; empty when no home folder can be found.
 std::filesystem::path HivePath();
 
+struct CloseKey {
+    void operator()(HKEY key) const noexcept { RegCloseKey(key); }
+};
+
 // Owns one open key handle and closes it when it goes. Predefined roots may be held too
 // (closing them does nothing).
-class Key {
+class Key : public UniqueHandle<HKEY, CloseKey> {
 public:
-    Key() = default;
-    explicit Key(HKEY handle) : handle_(handle) {}
-    ~Key() { Close(); }
-    Key(Key&& other) noexcept : handle_(other.release()) {}
-    Key& operator=(Key&& other) noexcept;
-    Key(const Key&) = delete;
-    Key& operator=(const Key&) = delete;
+    using UniqueHandle::UniqueHandle;
 
     // RegOpenKeyA / RegCreateKeyA into `out` (which is closed first). The path is ANSI.
     static LONG Open(HKEY parent, std::string_view path, Key& out);
     static LONG Create(HKEY parent, std::string_view path, Key& out);
-
-    HKEY get() const { return handle_; }
-    HKEY release();
-    explicit operator bool() const { return handle_ != nullptr; }
-    void Close();
-
-private:
-    HKEY handle_ = nullptr;
 };
 
 struct Value {

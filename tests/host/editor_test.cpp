@@ -33,6 +33,7 @@
 #include "host/html_highlighter.h"
 #include "host/main_window.h"
 #include "platform/registry/registry_hive.h"
+#include "tests/support/temp_dir.h"
 
 // Readable failure messages for Qt strings.
 QT_BEGIN_NAMESPACE
@@ -44,14 +45,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qbx::host;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
-
-void WriteAll(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+using qbx::testing::ReadAll;
+using qbx::testing::WriteAll;
 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
@@ -96,9 +91,6 @@ protected:
     }
 
     void SetUp() override {
-        char pattern[] = "/tmp/quillbox_editor_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         setenv("QBX_REGISTRY", (dir_ / "registry.sqlite").c_str(), 1);
         setenv("QBX_FIXTURE_LOG", (dir_ / "calls.log").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
@@ -112,7 +104,6 @@ protected:
         if (window_) window_->editor()->document()->setModified(false);
         window_.reset();
         CoUninitialize();
-        fs::remove_all(dir_);
     }
 
     // Loads the named fixture modules, copied into one folder, into the window.
@@ -131,9 +122,15 @@ protected:
         cursor.setPosition(to, QTextCursor::KeepAnchor);
         window_->editor()->setTextCursor(cursor);
     }
+    // `page`, unmodified, with its link "<a href=x>old</a>" (from offset 3) selected.
+    void OpenWithLinkSelected(const QString& page) {
+        window_->editor()->setPlainText(page);
+        window_->editor()->document()->setModified(false);
+        Select(3, 20);
+    }
     QMenu* PluginsMenu() const { return window_->findChild<QMenu*>("menuPlugins"); }
 
-    fs::path dir_;
+    const qbx::testing::TempDir dir_{"quillbox_editor"};
     std::unique_ptr<MainWindow> window_;
 };
 
@@ -241,9 +238,7 @@ TEST_F(EditorTest, UnsavedChangesAreAskedAboutBeforeAnotherFileOpens) {
 TEST_F(EditorTest, PluginResultReplacesTheSelectionAsOneUndoStep) {
     LoadModules({"recorder.qbx"});
     const QString page = QStringLiteral("Hi <a href=x>old</a>, bye\nsecond line");
-    window_->editor()->setPlainText(page);
-    window_->editor()->document()->setModified(false);
-    Select(3, 20);
+    OpenWithLinkSelected(page);
     setenv("QBX_FIXTURE_RESULT", "<a href=\"&#109;\">&#110;</a>", 1);
     window_->runPlugin(0);
     EXPECT_EQ(Text(), QStringLiteral("Hi <a href=\"&#109;\">&#110;</a>, bye\nsecond line"));
@@ -272,9 +267,7 @@ TEST_F(EditorTest, PluginGetsParagraphsSeparatedByNewlines) {
 TEST_F(EditorTest, PluginWithNothingToInsertLeavesTheDocument) {
     LoadModules({"recorder.qbx"});
     const QString page = QStringLiteral("Hi <a href=x>old</a>, bye");
-    window_->editor()->setPlainText(page);
-    window_->editor()->document()->setModified(false);
-    Select(3, 20);
+    OpenWithLinkSelected(page);
     setenv("QBX_FIXTURE_DOMODULE", "0", 1);
     setenv("QBX_FIXTURE_RESULT", "ignored", 1);
     window_->runPlugin(0);
@@ -286,9 +279,7 @@ TEST_F(EditorTest, PluginWithNothingToInsertLeavesTheDocument) {
 TEST_F(EditorTest, PluginFailureShowsItsDescriptionAndLeavesTheDocument) {
     LoadModules({"failing.qbx"});
     const QString page = QStringLiteral("Hi <a href=x>old</a>, bye");
-    window_->editor()->setPlainText(page);
-    window_->editor()->document()->setModified(false);
-    Select(3, 20);
+    OpenWithLinkSelected(page);
     MessageBoxAnswer answer(QMessageBox::Ok);
     window_->runPlugin(0);
     EXPECT_EQ(answer.seen(), 1);

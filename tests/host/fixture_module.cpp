@@ -24,7 +24,7 @@
 
 namespace {
 
-using qbx::plugin::_Data;
+using qbx::plugin::DataInterface;
 
 constexpr CLSID kClsid = {0x5EC0F1A0, 0x7A11, 0x4B2E,
                           {0x9D, 0x21, 0x3C, 0x55, 0x0E, 0x61, 0x42, FIXTURE_CLSID_BYTE}};
@@ -66,18 +66,19 @@ std::optional<std::u16string> ConfiguredResult() {
 }
 
 const qbx::com::DispatchMember kMembers[] = {
-    qbx::com::Method<&_Data::Config, qbx::com::ResultKind::Bool>(u"Config",
+    qbx::com::Method<&DataInterface::Config, qbx::com::ResultKind::Bool>(u"Config",
                                                                  qbx::plugin::kDispIdConfig),
-    qbx::com::Method<&_Data::Plugin, qbx::com::ResultKind::Bstr>(
+    qbx::com::Method<&DataInterface::Plugin, qbx::com::ResultKind::Bstr>(
         u"Plugin", qbx::plugin::kDispIdPlugin,
         u"DoModule MainHandle TextHandle strRTF strTXT strSelRTF strSelTXT"),
-    qbx::com::Method<&_Data::InitPlugin, qbx::com::ResultKind::Bstr>(
+    qbx::com::Method<&DataInterface::InitPlugin, qbx::com::ResultKind::Bstr>(
         u"InitPlugin", qbx::plugin::kDispIdInitPlugin, u"MainHandle"),
-    qbx::com::Method<&_Data::About>(u"About", qbx::plugin::kDispIdAbout),
+    qbx::com::Method<&DataInterface::About>(u"About", qbx::plugin::kDispIdAbout),
 };
-const qbx::com::DispatchTable kTable{qbx::plugin::IID__Data, u"_Data", u"fixture.Data", kMembers};
+const qbx::com::DispatchTable kTable{qbx::plugin::IID_DataInterface, u"_Data", u"fixture.Data",
+                                     kMembers};
 
-class Fixture final : public qbx::com::DualObject<Fixture, _Data> {
+class Fixture final : public qbx::com::DualObject<Fixture, DataInterface> {
 public:
     static const qbx::com::DispatchTable& DispatchInfo() { return kTable; }
 

@@ -13,16 +13,15 @@
 
 #include "host/plugins.h"
 #include "platform/registry/registry_hive.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace qbx::host;
 
-std::string ReadAll(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), {}};
-}
+using qbx::testing::ReadAll;
+using qbx::testing::ScopedEnv;
 
 std::vector<std::string> Lines(const fs::path& path) {
     std::vector<std::string> lines;
@@ -31,31 +30,10 @@ std::vector<std::string> Lines(const fs::path& path) {
     return lines;
 }
 
-// Sets an environment variable for one scope and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 // A private hive, a call log and a folder to put modules in.
 class PluginsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/quillbox_plugins_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
         modules_ = dir_ / "plugins";
         fs::create_directories(modules_);
         setenv("QBX_REGISTRY", (dir_ / "registry.sqlite").c_str(), 1);
@@ -67,7 +45,6 @@ protected:
     }
     void TearDown() override {
         CoUninitialize();
-        fs::remove_all(dir_);
     }
 
     fs::path log() const { return dir_ / "calls.log"; }
@@ -77,7 +54,7 @@ protected:
     }
     void AddModule(const std::string& name) { AddModule(name, modules_); }
 
-    fs::path dir_;
+    const qbx::testing::TempDir dir_{"quillbox_plugins"};
     fs::path modules_;
 };
 

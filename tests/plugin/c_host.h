@@ -1,5 +1,5 @@
-/* A host written in C: calls _Data through its table of operations, slot by slot, the way a C
- * caller lays the interface out. */
+/* A host written in C: calls the _Data interface through its table of operations, slot by slot,
+ * the way a C caller lays the interface out. */
 #ifndef QBX_TESTS_PLUGIN_C_HOST_H
 #define QBX_TESTS_PLUGIN_C_HOST_H
 

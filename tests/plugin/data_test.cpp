@@ -27,7 +27,7 @@ using testing::ScriptedWindows;
 constexpr HRESULT kTypeMismatch = static_cast<HRESULT>(0x800A000Du);
 const std::u16string kMenuEntry(u"3\0Glyphveil", 11);
 
-ComPtr<_Data> NewData() { return ComPtr<_Data>::Attach(new Data()); }
+ComPtr<DataInterface> NewData() { return ComPtr<DataInterface>::Attach(new Data()); }
 
 std::u16string Take(BSTR bstr) { return Bstr::Attach(bstr).str(); }
 
@@ -39,7 +39,8 @@ struct PluginCall {
 };
 
 // Plugin through the vtable; DoModule starts at `doModuleBefore`.
-PluginCall CallPlugin(_Data* data, std::u16string_view selection, LONG doModuleBefore = 77) {
+PluginCall CallPlugin(DataInterface* data, std::u16string_view selection,
+                      LONG doModuleBefore = 77) {
     LONG doModule = doModuleBefore, mainHandle = 11, textHandle = 22;
     Bstr rtf(u"{\\rtf1}"), txt(u"whole document"), selRtf(u"{\\rtf1 sel}"), sel(selection);
     BSTR result = reinterpret_cast<BSTR>(1);
@@ -53,7 +54,7 @@ PluginCall CallPlugin(_Data* data, std::u16string_view selection, LONG doModuleB
 }
 
 TEST(DataInitPlugin, ZeroGivesTheVersionTextOtherValuesTheMenuEntry) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     struct Case {
         LONG handle;
         std::u16string expected;
@@ -71,7 +72,7 @@ TEST(DataInitPlugin, ZeroGivesTheVersionTextOtherValuesTheMenuEntry) {
 }
 
 TEST(DataInitPlugin, NullPointersAreRefused) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     LONG handle = 0;
     BSTR result = nullptr;
     EXPECT_EQ(data->InitPlugin(nullptr, &result), E_POINTER);
@@ -79,7 +80,7 @@ TEST(DataInitPlugin, NullPointersAreRefused) {
 }
 
 TEST(DataInitPlugin, ReachableFromACHost) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     LONG handle = 5;
     BSTR result = nullptr;
     ASSERT_EQ(CHostInitPlugin(data.get(), &handle, &result), S_OK);
@@ -99,8 +100,8 @@ TEST(DataInitPlugin, ReachableFromACHost) {
 }
 
 TEST(DataInterface, QueryInterfaceForIDispatchGivesTheDataPointer) {
-    const ComPtr<_Data> data = NewData();
-    for (const IID* iid : {&IID_IDispatch, &IID__Data, &IID_IUnknown}) {
+    const ComPtr<DataInterface> data = NewData();
+    for (const IID* iid : {&IID_IDispatch, &IID_DataInterface, &IID_IUnknown}) {
         void* p = nullptr;
         ASSERT_EQ(data->QueryInterface(*iid, &p), S_OK);
         EXPECT_EQ(p, static_cast<void*>(data.get()));
@@ -112,7 +113,7 @@ TEST(DataInterface, QueryInterfaceForIDispatchGivesTheDataPointer) {
 }
 
 TEST(DataInterface, NamesAndDispatchIds) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     struct Case {
         std::u16string name;
         DISPID id;
@@ -140,7 +141,7 @@ TEST(DataInterface, NamesAndDispatchIds) {
 }
 
 TEST(DataInterface, TypeInformationListsTheFourOperations) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     ComPtr<ITypeInfo> info;
     ASSERT_EQ(data->GetTypeInfo(0, 0, info.Out()), S_OK);
     UINT count = 0;
@@ -160,7 +161,7 @@ TEST(DataInterface, TypeInformationListsTheFourOperations) {
 }
 
 TEST(DataInvoke, BadCallsAreRefused) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     LONG handle = 0;
     VARIANT arg;
     VariantInit(&arg);
@@ -200,7 +201,7 @@ TEST(DataInvoke, BadCallsAreRefused) {
 }
 
 TEST(DataWithoutWindows, PluginConfigAndAboutReportNotImplemented) {
-    const ComPtr<_Data> data = NewData();
+    const ComPtr<DataInterface> data = NewData();
     ResultText = u"left over";
     const PluginCall call = CallPlugin(data.get(), u"<a href=a@b>x</a>", 5);
     EXPECT_EQ(call.hr, E_NOTIMPL);
@@ -221,10 +222,17 @@ TEST(DataWithoutWindows, PluginConfigAndAboutReportNotImplemented) {
     EXPECT_EQ(info.scode, E_NOTIMPL);
 }
 
-TEST(DataPlugin, ClosingWithoutInsertingGivesNothing) {
+// A Data object with scripted windows installed for it.
+class WithWindows : public ::testing::Test {
+protected:
     ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+    InstalledFor installed{windows};
+    const ComPtr<DataInterface> data = NewData();
+};
+class DataPlugin : public WithWindows {};
+class DataConfigAndAbout : public WithWindows {};
+
+TEST_F(DataPlugin, ClosingWithoutInsertingGivesNothing) {
 
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"<A HREF=\"mailto:&#97;\"></A>";
@@ -241,10 +249,7 @@ TEST(DataPlugin, ClosingWithoutInsertingGivesNothing) {
     EXPECT_FALSE(call.resultNull);
 }
 
-TEST(DataPlugin, InsertWithAnEmptySelectionReturnsTheResultBoxText) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataPlugin, InsertWithAnEmptySelectionReturnsTheResultBoxText) {
     windows.deCode.address = u"kept";
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         EXPECT_EQ(w.address, u"kept");
@@ -257,10 +262,7 @@ TEST(DataPlugin, InsertWithAnEmptySelectionReturnsTheResultBoxText) {
     EXPECT_EQ(call.text, u"any text the user typed");
 }
 
-TEST(DataPlugin, TheSelectionsAnchorFillsTheBoxesAndIsReplaced) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataPlugin, TheSelectionsAnchorFillsTheBoxesAndIsReplaced) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         EXPECT_EQ(w.address, u"mailto:a@b");
         EXPECT_EQ(w.linkText, u"Mail me");
@@ -272,10 +274,7 @@ TEST(DataPlugin, TheSelectionsAnchorFillsTheBoxesAndIsReplaced) {
     EXPECT_EQ(call.text, u"Hi NEW, bye");
 }
 
-TEST(DataPlugin, ANonQualifyingValueLeavesTheAddressBox) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataPlugin, ANonQualifyingValueLeavesTheAddressBox) {
     windows.deCode.address = u"typed@before";
     windows.deCode.linkText = u"old";
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
@@ -285,10 +284,7 @@ TEST(DataPlugin, ANonQualifyingValueLeavesTheAddressBox) {
     EXPECT_EQ(CallPlugin(data.get(), u"<a href=page.htm>a@b</a>").doModule, 0);
 }
 
-TEST(DataPlugin, AHiddenWindowKeepsItsBoxesForTheNextCall) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataPlugin, AHiddenWindowKeepsItsBoxesForTheNextCall) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"<A HREF=\"mailto:&#120;\">&#121;</A>";
         w.PressInsert();
@@ -309,20 +305,14 @@ TEST(DataPlugin, AHiddenWindowKeepsItsBoxesForTheNextCall) {
     EXPECT_EQ(windows.deCode.showings, 2);
 }
 
-TEST(DataPlugin, AnUnloadedWindowStartsAfresh) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataPlugin, AnUnloadedWindowStartsAfresh) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) { w.Unload(); };
     EXPECT_EQ(CallPlugin(data.get(), u"<a href=a@b>x</a>").doModule, 0);
     EXPECT_EQ(CallPlugin(data.get(), u"").doModule, 0);
     EXPECT_EQ(windows.deCode.startUps, 2);
 }
 
-TEST(DataPlugin, ResultTextIsEmptiedBeforeTheWindowShows) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataPlugin, ResultTextIsEmptiedBeforeTheWindowShows) {
     ResultText = u"stale";
     windows.deCode.script = [](ScriptedEncoderWindow&) { EXPECT_EQ(ResultText, u""); };
     EXPECT_EQ(CallPlugin(data.get(), u"").doModule, 0);
@@ -345,10 +335,7 @@ struct PluginInvokeArgs {
     }
 };
 
-TEST(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
     windows.deCode.startUpFailure = RuntimeError::TypeMismatch();
     windows.deCode.script = [](ScriptedEncoderWindow&) { ADD_FAILURE() << "shown after failure"; };
 
@@ -373,10 +360,7 @@ TEST(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
     EXPECT_EQ(doModule, 1234);
 }
 
-TEST(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"L";
         w.PressInsert();
@@ -398,10 +382,7 @@ TEST(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
     VariantClear(&result);
 }
 
-TEST(DataPlugin, ReachableFromACHost) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataPlugin, ReachableFromACHost) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"L";
         w.PressInsert();
@@ -415,10 +396,7 @@ TEST(DataPlugin, ReachableFromACHost) {
     EXPECT_EQ(Take(result), u"a L c");
 }
 
-TEST(DataConfigAndAbout, ReachTheInstalledWindows) {
-    ScriptedWindows windows;
-    InstalledFor installed(windows);
-    const ComPtr<_Data> data = NewData();
+TEST_F(DataConfigAndAbout, ReachTheInstalledWindows) {
     VARIANT_BOOL shown = VARIANT_FALSE;
     ASSERT_EQ(CHostConfig(data.get(), &shown), S_OK);
     EXPECT_EQ(shown, VARIANT_TRUE);
@@ -433,7 +411,7 @@ TEST(DataConfigAndAbout, ReachTheInstalledWindows) {
 TEST(DataModule, CountsObjectsAndLocks) {
     ASSERT_EQ(Module().CanUnloadNow(), S_OK);
     {
-        const ComPtr<_Data> data = NewData();
+        const ComPtr<DataInterface> data = NewData();
         EXPECT_EQ(Module().CanUnloadNow(), S_FALSE);
     }
     EXPECT_EQ(Module().CanUnloadNow(), S_OK);

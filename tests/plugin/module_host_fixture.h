@@ -11,7 +11,9 @@
 
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
+#include "platform/posix_handles.h"
 #include "plugin/data_interface.h"
+#include "tests/support/temp_dir.h"
 
 namespace qbx::testing {
 
@@ -22,24 +24,20 @@ inline const std::string kModulePath =
 class ModuleHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/glyvel_host_XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        setenv("QBX_REGISTRY", (dir_ + "/registry.sqlite").c_str(), 1);
-        module_ = dlopen(kModulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module_, nullptr) << dlerror();
+        setenv("QBX_REGISTRY", (folder_ / "registry.sqlite").c_str(), 1);
+        module_.reset(dlopen(kModulePath.c_str(), RTLD_NOW | RTLD_LOCAL));
+        ASSERT_TRUE(module_) << dlerror();
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
     }
     void TearDown() override {
         CoUninitialize();
-        if (module_) dlclose(module_);
-        std::filesystem::remove_all(dir_);
+        module_.reset();
         unsetenv("QBX_REGISTRY");
     }
 
     template <class Fn>
     Fn* Entry(const char* name) {
-        return reinterpret_cast<Fn*>(dlsym(module_, name));
+        return reinterpret_cast<Fn*>(dlsym(module_.get(), name));
     }
     HRESULT Register() { return Entry<HRESULT()>("DllRegisterServer")(); }
     HRESULT Unregister() { return Entry<HRESULT()>("DllUnregisterServer")(); }
@@ -56,8 +54,9 @@ protected:
         return object;
     }
 
-    std::string dir_;
-    void* module_ = nullptr;
+    const TempDir folder_{"glyvel_host"};
+    const std::string dir_ = folder_.path().string();
+    UniqueModule module_;
 };
 
 }  // namespace qbx::testing

@@ -10,27 +10,33 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
 #include "platform/registry/registry.h"
+#include "platform/registry/registry_hive.h"
 #include "plugin/data_interface.h"
 #include "resources/version_note.h"
 #include "tests/plugin/c_host.h"
 #include "tests/plugin/module_host_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 using qbx::testing::kModulePath;
 using qbx::testing::ModuleHost;
+using qbx::testing::RunShell;
+using qbx::testing::ShellQuoted;
 
 namespace {
 
 using qbx::Bstr;
 using qbx::ComPtr;
-using qbx::plugin::_Data;
+using qbx::plugin::DataInterface;
 using qbx::plugin::CLSID_Data;
-using qbx::plugin::IID__Data;
+using qbx::plugin::IID_DataInterface;
 using qbx::plugin::LIBID_glyvel;
 
 const std::string kClsid = "{9C316441-F280-452B-A6A1-482232C224AD}";
@@ -39,12 +45,12 @@ const std::string kIid = "{1365E2CB-09C5-4D60-9117-78429175FDB4}";
 
 // The default value of HKEY_CLASSES_ROOT\<path>, or nullopt when the key or value is missing.
 std::optional<std::string> ReadDefault(const std::string& path) {
-    HKEY key = nullptr;
-    if (RegOpenKeyA(HKEY_CLASSES_ROOT, path.c_str(), &key) != ERROR_SUCCESS) return std::nullopt;
+    qbx::registry::Key key;
+    if (qbx::registry::Key::Open(HKEY_CLASSES_ROOT, path, key) != ERROR_SUCCESS) return std::nullopt;
     char data[4096];
     DWORD size = sizeof data, type = 0;
-    const LONG status = RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
+    const LONG status =
+        RegQueryValueExA(key.get(), "", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
     if (status != ERROR_SUCCESS || type != REG_SZ) return std::nullopt;
     std::string text(data, size);
     if (const std::size_t nul = text.find('\0'); nul != std::string::npos) text.resize(nul);
@@ -54,19 +60,13 @@ std::optional<std::string> ReadDefault(const std::string& path) {
 TEST_F(ModuleHost, ExportsExactlyTheFourEntryPoints) {
     for (const char* name :
          {"DllGetClassObject", "DllCanUnloadNow", "DllRegisterServer", "DllUnregisterServer"}) {
-        EXPECT_NE(dlsym(module_, name), nullptr) << name;
+        EXPECT_NE(dlsym(module_.get(), name), nullptr) << name;
     }
-    const std::string command = "nm -D --defined-only '" + kModulePath + "' 2>/dev/null";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
+    const auto listed = RunShell("nm -D --defined-only " + ShellQuoted(kModulePath) + " 2>/dev/null");
+    if (listed.status != 0) GTEST_SKIP() << "nm is not available";
     std::set<std::string> symbols;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
-        std::string text(line);
-        while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
-        symbols.insert(text.substr(text.rfind(' ') + 1));
-    }
-    if (pclose(pipe) != 0) GTEST_SKIP() << "nm is not available";
+    std::istringstream lines(listed.out);
+    for (std::string line; std::getline(lines, line);) symbols.insert(line.substr(line.rfind(' ') + 1));
     EXPECT_EQ(symbols, (std::set<std::string>{"DllCanUnloadNow", "DllGetClassObject",
                                               "DllRegisterServer", "DllUnregisterServer"}));
 }
@@ -95,18 +95,15 @@ TEST_F(ModuleHost, RegistersItsAbsolutePathWhenLoadedByARelativeOneAndTheFolderC
     std::filesystem::copy_file(kModulePath, folder / "glyvel.qbx");
     const std::filesystem::path startFolder = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    void* copy = dlopen("./glyvel.qbx", RTLD_NOW | RTLD_LOCAL);
+    const qbx::UniqueModule copy(dlopen("./glyvel.qbx", RTLD_NOW | RTLD_LOCAL));
     std::filesystem::current_path(elsewhere);
     HRESULT registered = E_FAIL;
-    if (copy != nullptr) {
-        registered = reinterpret_cast<HRESULT (*)()>(dlsym(copy, "DllRegisterServer"))();
-    }
+    if (copy) registered = reinterpret_cast<HRESULT (*)()>(dlsym(copy.get(), "DllRegisterServer"))();
     std::filesystem::current_path(startFolder);
-    ASSERT_NE(copy, nullptr) << dlerror();
+    ASSERT_TRUE(copy) << dlerror();
     EXPECT_EQ(registered, S_OK);
     EXPECT_EQ(ReadDefault("CLSID\\" + kClsid + "\\InprocServer32"),
               std::filesystem::canonical(folder / "glyvel.qbx").string());
-    dlclose(copy);
 }
 
 TEST_F(ModuleHost, UnregisteringRemovesTheClass) {
@@ -153,9 +150,9 @@ TEST_F(ModuleHost, InitPluginThroughTheVtableAndInvoke) {
     ComPtr<IDispatch> object = Create();
     ASSERT_TRUE(object);
 
-    // QueryInterface for IDispatch gives the _Data pointer itself.
-    ComPtr<_Data> data;
-    ASSERT_EQ(object.As(IID__Data, data), S_OK);
+    // QueryInterface for IDispatch gives the DataInterface pointer itself.
+    ComPtr<DataInterface> data;
+    ASSERT_EQ(object.As(IID_DataInterface, data), S_OK);
     EXPECT_EQ(static_cast<void*>(data.get()), static_cast<void*>(object.get()));
 
     LONG handle = 1;
@@ -227,7 +224,8 @@ TEST_F(ModuleHost, CanUnloadOnlyWithoutObjectsOrLocks) {
     EXPECT_EQ(CanUnloadNow(), S_OK);
 
     void* p = reinterpret_cast<void*>(1);
-    EXPECT_EQ(getClassObject(&IID__Data, &IID_IClassFactory, &p), CLASS_E_CLASSNOTAVAILABLE);
+    EXPECT_EQ(getClassObject(&IID_DataInterface, &IID_IClassFactory, &p),
+              CLASS_E_CLASSNOTAVAILABLE);
     EXPECT_EQ(p, nullptr);
     EXPECT_EQ(getClassObject(nullptr, &IID_IClassFactory, &p), E_INVALIDARG);
     EXPECT_EQ(getClassObject(&CLSID_Data, nullptr, &p), E_INVALIDARG);
@@ -259,13 +257,8 @@ TEST(VersionNoteReader, RefusesFilesWithoutTheNote) {
     EXPECT_EQ(qbx::resources::ReadVersionNote("/nonexistent/file"), std::nullopt);
     EXPECT_EQ(qbx::resources::ReadVersionNote(std::string(QBX_BINARY_DIR) + "/bin/libqbxplatform.so"),
               std::nullopt);
-    char name[] = "/tmp/glyvel_note_XXXXXX";
-    const int fd = mkstemp(name);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "\x7f" "ELF\x02\x01", 6), 6);  // a truncated header
-    close(fd);
-    EXPECT_EQ(qbx::resources::ReadVersionNote(name), std::nullopt);
-    std::remove(name);
+    const qbx::testing::TempFile truncated("\x7f" "ELF\x02\x01");  // a truncated header
+    EXPECT_EQ(qbx::resources::ReadVersionNote(truncated.path()), std::nullopt);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "platform/profile/profile.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/text/codepage.h"
+#include "platform/posix_handles.h"
 #include "tests/platform/profile/test_files.h"
 #include "tests/settings/settings_probe.h"
 
@@ -34,22 +35,22 @@ protected:
     void SetUp() override { Load(dir_.path() / "plugins"); }
 
     void TearDown() override {
-        if (module_) ::dlclose(module_);
+        module_.reset();
         ::unsetenv("QBX_REGISTRY");
     }
 
     // Loads a fresh copy of the settings module from `folder`; the hive is beside it.
     void Load(const fs::path& folder) {
-        if (module_) ::dlclose(module_);
+        module_.reset();
         fs::create_directories(folder);
         moduleFolder_ = folder;
         fs::copy_file(QBX_SETTINGS_PROBE, folder / "glyvel.qbx",
                       fs::copy_options::overwrite_existing);
         ::setenv("QBX_REGISTRY", dir_.File("registry.sqlite").c_str(), 1);
-        module_ = ::dlopen((folder / "glyvel.qbx").c_str(), RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module_, nullptr) << ::dlerror();
+        module_.reset(::dlopen((folder / "glyvel.qbx").c_str(), RTLD_NOW | RTLD_LOCAL));
+        ASSERT_TRUE(module_) << ::dlerror();
         auto entry = reinterpret_cast<const SettingsProbe* (*)()>(
-            ::dlsym(module_, QBX_SETTINGS_PROBE_ENTRY));
+            ::dlsym(module_.get(), QBX_SETTINGS_PROBE_ENTRY));
         ASSERT_NE(entry, nullptr);
         store_ = entry();
     }
@@ -96,7 +97,7 @@ protected:
 
     TempDir dir_;
     fs::path moduleFolder_;
-    void* module_ = nullptr;
+    qbx::UniqueModule module_;
     const SettingsProbe* store_ = nullptr;
 };
 

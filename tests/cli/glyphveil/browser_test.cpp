@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/cli/glyphveil/run_glyphveil.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -98,23 +99,15 @@ TEST(GlyphveilInABrowser, LinksReadBackAsTheyWereAsked) {
         ASSERT_EQ(o.status, 0) << c.name << ": " << o.err;
         links += "<p>" + o.out + "</p>\n";
     }
-    char folder[] = "/tmp/glyphveil_browser_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    const fs::path page = fs::path(folder) / "links.html";
-    std::ofstream(page, std::ios::binary)
-        << "<!DOCTYPE html><meta charset=\"utf-8\"><body><div id=\"links\">\n" << links << "</div>\n"
-        << kScript;
+    const qbx::testing::TempDir folder("glyphveil_browser");
+    const fs::path page = folder.Write("links.html",
+        "<!DOCTYPE html><meta charset=\"utf-8\"><body><div id=\"links\">\n" + links + "</div>\n" +
+        kScript);
     const std::string command = "timeout 120 " + std::string(chromium) +
                                 " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage"
-                                " --user-data-dir=" + folder + "/profile --dump-dom file://" +
-                                page.string() + " 2>/dev/null";
-    std::string dom;
-    if (std::FILE* pipe = popen(command.c_str(), "r")) {
-        char buffer[65536];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dom.append(buffer, n);
-        pclose(pipe);
-    }
-    fs::remove_all(folder);
+                                " --user-data-dir=" + (folder / "profile").string() +
+                                " --dump-dom file://" + page.string() + " 2>/dev/null";
+    const std::string dom = qbx::testing::RunShell(command).out;
 
     const std::string open = "<pre id=\"result\">";
     const std::size_t begin = dom.find(open);

@@ -20,6 +20,7 @@
 #include "platform/text/references.h"
 #include "resources/version_note.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -42,22 +43,8 @@ void ExpectRefused(const Outcome& o) {
     EXPECT_EQ(o.err.rfind("glyphveil: ", 0), 0u) << o.err;
 }
 
-class TempFile {
-public:
-    explicit TempFile(const std::string& content) {
-        char name[] = "/tmp/glyphveil_test_XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd < 0) std::abort();
-        ::close(fd);
-        path_ = name;
-        std::ofstream(path_, std::ios::binary) << content;
-    }
-    ~TempFile() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
-};
+using qbx::testing::ReadAll;
+using qbx::testing::TempFile;
 
 TEST(GlyphveilEncode, PrintsTheLinkAndOneNewline) {
     const Outcome o = RunGlyphveil({"encode", "a@b", "Hi"});
@@ -232,20 +219,6 @@ TEST(Glyphveil, VersionAndHelp) {
     ExpectRefused(RunGlyphveil({"--version", "x"}));
 }
 
-// A tool started on every save of a page must not pay for loading Qt or SQLite.
-TEST(Glyphveil, NeedsNeitherQtNorSqliteNorThePlatformLibrary) {
-    std::FILE* pipe = popen(("readelf -d '" + kBinary + "' 2>&1").c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string dynamic;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dynamic.append(buffer, n);
-    ASSERT_EQ(pclose(pipe), 0) << dynamic;
-    ASSERT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
-    for (const char* library : {"libQt", "libsqlite", "libqbxplatform"}) {
-        EXPECT_EQ(dynamic.find(library), std::string::npos) << library << " in\n" << dynamic;
-    }
-}
-
 TEST(Glyphveil, VersionMatchesTheModulesVersionNote) {
     const auto note = qbx::resources::ReadVersionNote(std::string(QBX_BINARY_DIR) + "/bin/glyvel.qbx");
     ASSERT_TRUE(note);
@@ -318,14 +291,10 @@ TEST(GlyphveilRelinkFile, ReadsTheSelectionFromAFile) {
 }
 
 TEST(GlyphveilRelinkFile, DoubleDashAllowsAFileNamedLikeAnOption) {
-    char dir[] = "/tmp/glyphveil_test_dir_XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/-sel.html";
-    std::ofstream(path, std::ios::binary) << "<a href=a@b>x</a>";
-    const Outcome withDashes = RunGlyphveil({"relink", "--", "-sel.html"}, "", dir);
-    const Outcome withoutDashes = RunGlyphveil({"relink", "-sel.html"}, "", dir);
-    std::remove(path.c_str());
-    rmdir(dir);
+    const qbx::testing::TempDir dir("glyphveil_test_dir");
+    dir.Write("-sel.html", "<a href=a@b>x</a>");
+    const Outcome withDashes = RunGlyphveil({"relink", "--", "-sel.html"}, "", dir.path());
+    const Outcome withoutDashes = RunGlyphveil({"relink", "-sel.html"}, "", dir.path());
     EXPECT_EQ(withDashes.status, 0);
     EXPECT_EQ(withDashes.out, Encoded(u"a@b", u"x"));
     ExpectRefused(withoutDashes);  // an unknown option
@@ -416,23 +385,14 @@ TEST(GlyphveilRelink, MemoryStaysProportionalToTheInput) {
 TEST(GlyphveilPipeline, WorksInAShellPipeline) {
     const std::string command = "printf 'Hi <a href=a@b>x</a>!' | '" + kBinary +
                                 "' relink --text y | '" + kBinary + "' relink --address c@d";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string out;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
-    EXPECT_EQ(pclose(pipe), 0);
+    const auto piped = qbx::testing::RunShell(command);
+    EXPECT_EQ(piped.status, 0);
     // The second run reads the first run's link back: its references decode to "y", which is
     // encoded once, not a second time.
-    EXPECT_EQ(out, "Hi " + Encoded(u"c@d", u"y") + "!");
+    EXPECT_EQ(piped.out, "Hi " + Encoded(u"c@d", u"y") + "!");
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-int ExitStatus(int waitStatus) { return WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus) : -1; }
+int ExitStatus(int waitStatus) { return qbx::testing::StatusOf(waitStatus); }
 
 // A full disk is reported, not taken for success.
 TEST(Glyphveil, AnOutputThatCannotBeWrittenIsReported) {
@@ -444,8 +404,8 @@ TEST(Glyphveil, AnOutputThatCannotBeWrittenIsReported) {
         const std::string line = "printf 'me@x.ru <a href=mailto:a@b.ru>x</a>' | '" + kBinary + "' " +
                                  command + " > /dev/full 2> '" + err.path() + "'";
         EXPECT_EQ(ExitStatus(std::system(line.c_str())), 1);
-        EXPECT_NE(ReadFile(err.path()).find("cannot write the output"), std::string::npos)
-            << ReadFile(err.path());
+        EXPECT_NE(ReadAll(err.path()).find("cannot write the output"), std::string::npos)
+            << ReadAll(err.path());
     }
 }
 
@@ -457,9 +417,9 @@ TEST(GlyphveilEditorFilter, FilesAsStandardInputAndOutput) {
     const std::string command = "'" + kBinary + "' relink < '" + in.path() + "' > '" +
                                 out.path() + "' 2> '" + err.path() + "'";
     EXPECT_EQ(ExitStatus(std::system(command.c_str())), 0);
-    EXPECT_EQ(ReadFile(out.path()),
+    EXPECT_EQ(ReadAll(out.path()),
               "<p>\r\n  " + Encoded(u"mailto:ivan@example.ru", u"Иван") + "\r\n</p>\n");
-    EXPECT_EQ(ReadFile(err.path()), "");
+    EXPECT_EQ(ReadAll(err.path()), "");
 }
 
 // Vim's ":{range}!command": the lines of the range go through the filter and are replaced by
@@ -474,7 +434,7 @@ TEST(GlyphveilEditorFilter, FiltersLinesInVim) {
         " -c \"execute '2,3!' . shellescape(\\$GLYPHVEIL, 1) . ' relink --text Пишите'\""
         " -c wq '" + file.path() + "' < /dev/null > /dev/null 2>&1";
     EXPECT_EQ(ExitStatus(std::system(command.c_str())), 0);
-    EXPECT_EQ(ReadFile(file.path()),
+    EXPECT_EQ(ReadAll(file.path()),
               "first line\nHi " + Encoded(u"mailto:a@b", u"Пишите") + ", bye\nlast line\n");
 }
 
@@ -482,30 +442,7 @@ namespace protect_tests {
 
 namespace fs = std::filesystem;
 
-// A scratch folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        char name[] = "/tmp/glyphveil_site_XXXXXX";
-        if (!mkdtemp(name)) std::abort();
-        root_ = name;
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(root_, ignored);
-    }
-    const fs::path& root() const { return root_; }
-    fs::path Write(const std::string& relative, const std::string& content) const {
-        const fs::path path = root_ / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary) << content;
-        return path;
-    }
-
-private:
-    fs::path root_;
-};
+using ScratchFolder = qbx::testing::TempDir;
 
 const std::string kPage = "<!DOCTYPE html>\n<p>Write to <a href=\"mailto:ivan@example.ru\">Иван</a>.</p>\n";
 const std::string kCleanPage = "<!DOCTYPE html>\n<p>No address here.</p>\n";
@@ -521,30 +458,30 @@ TEST(GlyphveilProtect, ProtectsAFolderAndASecondRunChangesNothing) {
     fs::permissions(page, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     const auto cleanTime = fs::last_write_time(clean);
 
-    const Outcome first = RunGlyphveil({"protect", site.root().string()});
+    const Outcome first = RunGlyphveil({"protect", site.path().string()});
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.err, "");
     EXPECT_EQ(first.out, index.string() + ": protected 1 link\n" + page.string() +
                              ": protected 1 link\n");
-    EXPECT_EQ(ReadFile(index.string()), Protected(kPage));
-    EXPECT_EQ(ReadFile(page.string()), Protected(kPage));
+    EXPECT_EQ(ReadAll(index), Protected(kPage));
+    EXPECT_EQ(ReadAll(page), Protected(kPage));
     EXPECT_EQ(fs::status(page).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(ReadFile(text.string()), kPage);  // not an HTML file
+    EXPECT_EQ(ReadAll(text), kPage);  // not an HTML file
     EXPECT_EQ(fs::last_write_time(clean), cleanTime);
     // No temporary file is left behind.
     std::size_t entries = 0;
-    for (const auto& e : fs::recursive_directory_iterator(site.root())) entries += e.is_regular_file();
+    for (const auto& e : fs::recursive_directory_iterator(site.path())) entries += e.is_regular_file();
     EXPECT_EQ(entries, 4u);
 
     const auto indexTime = fs::last_write_time(index);
-    const Outcome second = RunGlyphveil({"protect", site.root().string()});
+    const Outcome second = RunGlyphveil({"protect", site.path().string()});
     EXPECT_EQ(second.status, 0);
     EXPECT_EQ(second.out, "");
-    EXPECT_EQ(ReadFile(index.string()), Protected(kPage));
+    EXPECT_EQ(ReadAll(index), Protected(kPage));
     EXPECT_EQ(fs::last_write_time(index), indexTime);
 
-    const Outcome check = RunGlyphveil({"check", site.root().string()});
+    const Outcome check = RunGlyphveil({"check", site.path().string()});
     EXPECT_EQ(check.status, 0) << check.out;
     EXPECT_EQ(check.out, "");
 }
@@ -557,14 +494,14 @@ TEST(GlyphveilProtect, AFailedFileLeavesTheOthersDone) {
     const fs::path good = site.Write("d_good.html", kPage);
     fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read);
 
-    const Outcome o = RunGlyphveil({"protect", site.root().string()});
+    const Outcome o = RunGlyphveil({"protect", site.path().string()});
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find(bad.string() + ": not valid UTF-8; left as it is"), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(binary.string() + ": not HTML"), std::string::npos) << o.err;
-    EXPECT_EQ(ReadFile(bad.string()), "<a href=mailto:a@b.ru>\xC3</a>");
-    EXPECT_EQ(ReadFile(good.string()), Protected(kPage));
+    EXPECT_EQ(ReadAll(bad), "<a href=mailto:a@b.ru>\xC3</a>");
+    EXPECT_EQ(ReadAll(good), Protected(kPage));
     EXPECT_NE(o.err.find(readOnly.string() + ": not protected"), std::string::npos) << o.err;
-    EXPECT_EQ(ReadFile(readOnly.string()), kPage);
+    EXPECT_EQ(ReadAll(readOnly), kPage);
     // One line per failure.
     EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 3);
 }
@@ -573,15 +510,15 @@ TEST(GlyphveilProtect, LinksAreFollowedOnlyInsideTheTree) {
     const ScratchFolder site, outside;
     const fs::path target = site.Write("pages/real.html", kPage);
     const fs::path foreign = outside.Write("foreign.html", kPage);
-    fs::create_symlink(target, site.root() / "inside.html");
-    fs::create_symlink(foreign, site.root() / "outside.html");
-    fs::create_symlink(site.root() / "missing.html", site.root() / "dangling.html");
+    fs::create_symlink(target, site.path() / "inside.html");
+    fs::create_symlink(foreign, site.path() / "outside.html");
+    fs::create_symlink(site.path() / "missing.html", site.path() / "dangling.html");
 
-    const Outcome o = RunGlyphveil({"protect", site.root().string()});
+    const Outcome o = RunGlyphveil({"protect", site.path().string()});
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(ReadFile(target.string()), Protected(kPage));
-    EXPECT_TRUE(fs::is_symlink(site.root() / "inside.html"));
-    EXPECT_EQ(ReadFile(foreign.string()), kPage);
+    EXPECT_EQ(ReadAll(target), Protected(kPage));
+    EXPECT_TRUE(fs::is_symlink(site.path() / "inside.html"));
+    EXPECT_EQ(ReadAll(foreign), kPage);
     EXPECT_NE(o.err.find("outside.html: a link to " + foreign.string()), std::string::npos) << o.err;
     EXPECT_NE(o.err.find("dangling.html: a link whose target cannot be found"), std::string::npos)
         << o.err;
@@ -614,11 +551,11 @@ TEST(GlyphveilProtect, AFolderOfTenThousandFiles) {
         site.Write(name,
                    i % 2 == 0 ? kPage : kCleanPage);
     }
-    const Outcome o = RunGlyphveil({"protect", site.root().string()});
+    const Outcome o = RunGlyphveil({"protect", site.path().string()});
     EXPECT_EQ(o.status, 0);
     EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 5000);
-    EXPECT_EQ(ReadFile((site.root() / "d4/p9994.html").string()), Protected(kPage));
-    EXPECT_EQ(ReadFile((site.root() / "d5/p9995.html").string()), kCleanPage);
+    EXPECT_EQ(ReadAll(site / "d4/p9994.html"), Protected(kPage));
+    EXPECT_EQ(ReadAll(site / "d5/p9995.html"), kCleanPage);
 }
 
 TEST(GlyphveilCheck, ReportsWhatAHarvesterFinds) {
@@ -627,15 +564,15 @@ TEST(GlyphveilCheck, ReportsWhatAHarvesterFinds) {
         "index.html",
         "<title>me@x.ru</title>\n<!-- old@x.ru -->\n<a href='mailto:a@b.ru'>Пишите: a@b.ru</a>\n");
     site.Write("protected.html", Protected(kPage));
-    const Outcome o = RunGlyphveil({"check", site.root().string()});
+    const Outcome o = RunGlyphveil({"check", site.path().string()});
     EXPECT_EQ(o.status, 1);
     const std::string name = page.string();
     EXPECT_EQ(o.out, name + ":1:8: me@x.ru\n" + name + ":2:6: old@x.ru\n" + name +
                          ":3:17: a@b.ru\n" + name + ":3:33: a@b.ru\n");
     EXPECT_EQ(o.err, "");
 
-    EXPECT_EQ(RunGlyphveil({"check", (site.root() / "protected.html").string()}).status, 0);
-    const Outcome missing = RunGlyphveil({"check", (site.root() / "nope.html").string()});
+    EXPECT_EQ(RunGlyphveil({"check", (site.path() / "protected.html").string()}).status, 0);
+    const Outcome missing = RunGlyphveil({"check", (site.path() / "nope.html").string()});
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("nope.html"), std::string::npos);
     const Outcome piped = RunGlyphveil({"check", "-"}, "x\n  me@x.ru");

@@ -17,18 +17,15 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/platform/registry/registry_test_support.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
 using qbx::registry::Key;
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = qbx::testing::Outcome;
 
-const std::string kTool = std::string(QBX_BINARY_DIR) + "/bin/qbxreg";
+const std::string kTool = qbx::testing::BuiltProgram("qbxreg");
 
 std::vector<char*> Argv(std::vector<std::string>& args) {
     std::vector<char*> argv{const_cast<char*>(kTool.c_str())};
@@ -41,56 +38,17 @@ int ExitStatus(pid_t pid) {
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return qbx::testing::StatusOf(status);
 }
 
 // Runs qbxreg with standard input from a pipe (so not a terminal) holding `input`; with a
 // `stackBytes` limit on the stack of its main thread when that is not 0.
-Result RunTool(std::vector<std::string> args, const std::string& input = "",
+Result RunTool(const std::vector<std::string>& args, const std::string& input = "",
                rlim_t stackBytes = 0) {
-    int in[2], out[2], err[2];
-    if (pipe(in) || pipe(out) || pipe(err)) return {};
-    auto argv = Argv(args);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(in[0], 0);
-        dup2(out[1], 1);
-        dup2(err[1], 2);
-        for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
-        if (stackBytes != 0) {
-            const rlimit limit{stackBytes, stackBytes};
-            if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(126);
-        }
-        execv(kTool.c_str(), argv.data());
-        _exit(127);
-    }
-    close(in[0]);
-    close(out[1]);
-    close(err[1]);
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0) {
-    }
-    close(in[1]);
-    Result r;
-    pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
-    std::string* sinks[2] = {&r.out, &r.err};
-    int open = 2;
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0 && errno != EINTR) break;
-        for (int i = 0; i < 2; ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-            char buffer[4096];
-            const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[i]->append(buffer, static_cast<std::size_t>(n));
-            } else {
-                close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    r.status = ExitStatus(pid);
-    return r;
+    qbx::testing::RunOptions options;
+    options.input = input;
+    options.stackBytes = stackBytes;
+    return qbx::testing::RunProgram(kTool, args, options);
 }
 
 // Runs qbxreg on a terminal, answering its one question with `answer`. Returns what the
@@ -530,27 +488,12 @@ TEST_F(Qbxreg, OutputThatCannotBeWrittenIsReported) {
          {std::vector<std::string>{"add", "HKCU\\Full", "/v", "v", "/d", "1", "/f"},
           {"query", "HKCU\\Full"}, {"--help"}}) {
         SCOPED_TRACE(args[0]);
-        int err[2];
-        ASSERT_EQ(pipe(err), 0);
-        auto argv = Argv(const_cast<std::vector<std::string>&>(args));
-        const pid_t pid = fork();
-        if (pid == 0) {
-            const int full = open("/dev/full", O_WRONLY);
-            if (full < 0) _exit(126);
-            dup2(full, 1);
-            dup2(err[1], 2);
-            close(err[0]);
-            close(err[1]);
-            execv(kTool.c_str(), argv.data());
-            _exit(127);
-        }
-        close(err[1]);
-        std::string message;
-        char buffer[512];
-        for (ssize_t n; (n = read(err[0], buffer, sizeof buffer)) > 0;)
-            message.append(buffer, static_cast<std::size_t>(n));
-        close(err[0]);
-        EXPECT_EQ(ExitStatus(pid), 1);
+        std::string command = qbx::testing::ShellQuoted(kTool);
+        for (const std::string& arg : args) command += " " + qbx::testing::ShellQuoted(arg);
+        // Standard error to the captured pipe, standard output to the full device.
+        const auto run = qbx::testing::RunShell(command + " 2>&1 >/dev/full");
+        const std::string& message = run.out;
+        EXPECT_EQ(run.status, 1);
         EXPECT_EQ(Lines(message), 1u) << message;
         EXPECT_NE(message.find("No space left on device"), std::string::npos) << message;
     }

@@ -10,6 +10,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
+#include "platform/posix_handles.h"
 #include "platform/com/guid.h"
 #include "platform/com/registration.h"
 #include "platform/registry/registry_hive.h"
@@ -74,12 +75,11 @@ protected:
 
     // Registers through the module's own DllRegisterServer, as a host does.
     static void RegisterThroughModule() {
-        void* module = dlopen(QBX_TEST_SERVER, RTLD_NOW | RTLD_LOCAL);
-        ASSERT_NE(module, nullptr) << dlerror();
-        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllRegisterServer"));
+        const qbx::UniqueModule module(dlopen(QBX_TEST_SERVER, RTLD_NOW | RTLD_LOCAL));
+        ASSERT_TRUE(module) << dlerror();
+        auto reg = reinterpret_cast<HRESULT (*)()>(dlsym(module.get(), "DllRegisterServer"));
         ASSERT_NE(reg, nullptr);
         EXPECT_EQ(reg(), S_OK);
-        dlclose(module);
     }
 
     fs::path dir_;
@@ -114,7 +114,7 @@ TEST_F(ActivationTest, UnregistrationRemovesWhatItWrote) {
     ASSERT_EQ(qbx::registry::Key::Create(HKEY_CLASSES_ROOT,
                                          "TypeLib\\" + qbx::com::FormatGuid(kLibid) + "\\2.0", other),
               ERROR_SUCCESS);
-    other.Close();
+    other.reset();
     ASSERT_EQ(qbx::com::UnregisterInprocServer(Record()), S_OK);
     EXPECT_FALSE(ClassesKeyExists("qbxtest.Calc"));
     EXPECT_FALSE(ClassesKeyExists("CLSID\\" + qbx::com::FormatGuid(kClsid)));
@@ -303,9 +303,7 @@ TEST_F(ActivationTest, CreationFailures) {
 TEST_F(ActivationTest, ModuleIsLoadedOnceAndUnloadsOnlyWhenUnused) {
     ASSERT_EQ(qbx::com::RegisterInprocServer(Record()), S_OK);
     auto loaded = [] {
-        void* handle = dlopen(QBX_TEST_SERVER, RTLD_NOW | RTLD_NOLOAD);
-        if (handle) dlclose(handle);
-        return handle != nullptr;
+        return qbx::UniqueModule(dlopen(QBX_TEST_SERVER, RTLD_NOW | RTLD_NOLOAD)).valid();
     };
     CoFreeUnusedLibraries();
     ASSERT_FALSE(loaded());
@@ -315,9 +313,9 @@ TEST_F(ActivationTest, ModuleIsLoadedOnceAndUnloadsOnlyWhenUnused) {
     ASSERT_EQ(CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, second.OutVoid()), S_OK);
     EXPECT_TRUE(loaded());
     // One copy of the module: both objects are counted by the same DllCanUnloadNow.
-    void* module = dlopen(QBX_TEST_SERVER, RTLD_NOW | RTLD_NOLOAD);
-    ASSERT_NE(module, nullptr);
-    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllCanUnloadNow"));
+    qbx::UniqueModule module(dlopen(QBX_TEST_SERVER, RTLD_NOW | RTLD_NOLOAD));
+    ASSERT_TRUE(module);
+    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module.get(), "DllCanUnloadNow"));
     ASSERT_NE(canUnload, nullptr);
     EXPECT_EQ(canUnload(), S_FALSE);
     first.reset();
@@ -326,7 +324,7 @@ TEST_F(ActivationTest, ModuleIsLoadedOnceAndUnloadsOnlyWhenUnused) {
     EXPECT_TRUE(loaded());
     second.reset();
     EXPECT_EQ(canUnload(), S_OK);
-    dlclose(module);
+    module.reset();
 
     CoFreeUnusedLibraries();
     EXPECT_FALSE(loaded());
@@ -393,11 +391,11 @@ TEST_F(ActivationTest, FreeingLibrariesDuringACreationKeepsTheModule) {
 namespace {
 
 TEST_F(ActivationTest, ServerLocksKeepTheModuleAndExtraUnlocksAreHarmless) {
-    void* module = dlopen(QBX_TEST_SERVER, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(module, nullptr);
-    auto getClassObject =
-        reinterpret_cast<HRESULT (*)(const CLSID*, const IID*, void**)>(dlsym(module, "DllGetClassObject"));
-    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module, "DllCanUnloadNow"));
+    const qbx::UniqueModule module(dlopen(QBX_TEST_SERVER, RTLD_NOW | RTLD_LOCAL));
+    ASSERT_TRUE(module);
+    auto getClassObject = reinterpret_cast<HRESULT (*)(const CLSID*, const IID*, void**)>(
+        dlsym(module.get(), "DllGetClassObject"));
+    auto canUnload = reinterpret_cast<HRESULT (*)()>(dlsym(module.get(), "DllCanUnloadNow"));
     ASSERT_TRUE(getClassObject && canUnload);
     ASSERT_EQ(canUnload(), S_OK);
 
@@ -420,7 +418,6 @@ TEST_F(ActivationTest, ServerLocksKeepTheModuleAndExtraUnlocksAreHarmless) {
     EXPECT_EQ(canUnload(), S_FALSE);  // the object
     calc.reset();
     EXPECT_EQ(canUnload(), S_OK);
-    dlclose(module);
 }
 
 }  // namespace

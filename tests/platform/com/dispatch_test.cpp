@@ -9,6 +9,7 @@
 
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
+#include "platform/com/variant.h"
 #include "tests/platform/com/calc.h"
 
 namespace {
@@ -16,53 +17,19 @@ namespace {
 using qbx::Bstr;
 using qbx::ComPtr;
 
-VARIANT I4(LONG value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
-}
+// The union names no 16-bit member: a VT_I2 keeps its value in the first two bytes.
 VARIANT I2(std::int16_t value) {
-    VARIANT v;
-    VariantInit(&v);
+    VARIANT v = qbx::com::EmptyVariant();
     v.vt = VT_I2;
     std::memcpy(v.reserved, &value, sizeof value);
     return v;
 }
-VARIANT RefI4(LONG* where) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4 | VT_BYREF;
-    v.plVal = where;
-    return v;
-}
-VARIANT Str(BSTR bstr) {  // borrows
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = bstr;
-    return v;
-}
-VARIANT Bool(VARIANT_BOOL value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = value;
-    return v;
-}
-VARIANT RefVariant(VARIANT* inner) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_VARIANT | VT_BYREF;
-    v.pvarVal = inner;
-    return v;
-}
-VARIANT Empty() {
-    VARIANT v;
-    VariantInit(&v);
-    return v;
-}
+VARIANT I4(LONG value) { return qbx::com::LongVariant(value); }
+VARIANT RefI4(LONG* where) { return qbx::com::LongRefVariant(where); }
+VARIANT Str(BSTR bstr) { return qbx::com::StringVariant(bstr); }
+VARIANT Bool(VARIANT_BOOL value) { return qbx::com::BoolVariant(value); }
+VARIANT RefVariant(VARIANT* inner) { return qbx::com::VariantRefVariant(inner); }
+VARIANT Empty() { return qbx::com::EmptyVariant(); }
 
 // Calls by id with arguments given in declaration order (reversed here, as callers do).
 struct Call {

@@ -776,7 +776,7 @@ TEST_F(ForeignHive, GarbageWrittenOverAHiveInUse) {
     EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software", &other), ERROR_BADDB);
     EXPECT_TRUE(ReadFile(hive()) == garbage);
     // Letting go of every handle and of the hive copies nothing into the file either.
-    key.Close();
+    key.reset();
     ASSERT_EQ(setenv("QBX_REGISTRY", (folder() / "other.sqlite").c_str(), 1), 0);
     ASSERT_EQ(SetString(HKEY_CURRENT_USER, "x", "1"), ERROR_SUCCESS);
     EXPECT_TRUE(ReadFile(hive()) == garbage);

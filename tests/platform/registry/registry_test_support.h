@@ -5,43 +5,30 @@
 #include <stdlib.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace qbx::registry::testing {
 
 class TempHive : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "qbx-registry-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        hive_ = folder_ / "registry.sqlite";
-        ASSERT_EQ(setenv("QBX_REGISTRY", hive_.c_str(), 1), 0);
-    }
-    void TearDown() override {
-        unsetenv("QBX_REGISTRY");
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
+    void SetUp() override { ASSERT_EQ(setenv("QBX_REGISTRY", hive_.c_str(), 1), 0); }
+    void TearDown() override { unsetenv("QBX_REGISTRY"); }
 
     const std::filesystem::path& hive() const { return hive_; }
-    const std::filesystem::path& folder() const { return folder_; }
+    const std::filesystem::path& folder() const { return folder_.path(); }
 
     static std::string ReadFile(const std::filesystem::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return qbx::testing::ReadAll(path);
     }
     static void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        qbx::testing::WriteAll(path, bytes);
     }
 
 private:
-    std::filesystem::path folder_;
-    std::filesystem::path hive_;
+    const qbx::testing::TempDir folder_{"qbx-registry"};
+    const std::filesystem::path hive_ = folder_ / "registry.sqlite";
 };
 
 }  // namespace qbx::registry::testing
