@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include "platform/com/runtime_error.h"
+#include "platform/gdi/units.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/form.h"
 
@@ -26,7 +27,9 @@ void Control::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
 
 RECT Control::PixelRect() const {
     // Both edges are rounded, so controls that meet in twips meet in pixels too.
-    const auto px = [](double twips) { return ScaleToPixels(twips, gdi::ScaleMode::Twips); };
+    const auto px = [](double twips) {
+        return gdi::ScaleUnitsToPixels(twips, gdi::ScaleMode::Twips);
+    };
     return RECT{px(left_), px(top_), px(static_cast<double>(left_) + width_),
                 px(static_cast<double>(top_) + height_)};
 }

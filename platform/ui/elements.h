@@ -23,11 +23,6 @@ namespace qbx::ui {
 
 class ElementContainer;
 
-// A length or place in a container's scale, as pixels.
-std::int32_t ScaleToPixels(double value, gdi::ScaleMode scale);
-// Pixels as a length in a container's scale.
-double PixelsToScale(std::int32_t pixels, gdi::ScaleMode scale);
-
 // The platform's default dialog font: DejaVu Sans, 8 points.
 gdi::Font DialogFont();
 
