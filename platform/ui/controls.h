@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/syscolor.h"
 #include "platform/gdi/text_engine.h"
 #include "platform/ui/user_control.h"
 #include "platform/ui/window_object.h"
@@ -136,8 +137,8 @@ private:
     std::u16string text_;
     bool multi_line_ = false;
     ScrollBars scroll_bars_ = ScrollBars::None;
-    std::int32_t back_color_ = static_cast<std::int32_t>(0x80000005u);  // window
-    std::int32_t fore_color_ = static_cast<std::int32_t>(0x80000008u);  // window text
+    std::int32_t back_color_ = gdi::kSysWindow;
+    std::int32_t fore_color_ = gdi::kSysWindowText;
     gdi::Font font_;
 };
 

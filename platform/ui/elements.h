@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/gdi/surface.h"
+#include "platform/gdi/syscolor.h"
 #include "platform/gdi/text_engine.h"
 #include "platform/ui/property_bag.h"
 #include "platform/ui/user_control.h"
@@ -139,8 +140,8 @@ private:
     std::u16string caption_;
     Alignment alignment_ = Alignment::Left;
     BackStyle back_style_ = BackStyle::Opaque;
-    std::int32_t back_color_ = static_cast<std::int32_t>(0x8000000Fu);  // button face
-    std::int32_t fore_color_ = static_cast<std::int32_t>(0x80000012u);  // button text
+    std::int32_t back_color_ = gdi::kSysButtonFace;
+    std::int32_t fore_color_ = gdi::kSysButtonText;
     gdi::Font font_ = DialogFont();
     std::u16string tool_tip_;
 };
@@ -162,7 +163,7 @@ public:
 
 private:
     double x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
-    std::int32_t border_color_ = static_cast<std::int32_t>(0x80000008u);  // window text
+    std::int32_t border_color_ = gdi::kSysWindowText;
 };
 
 // The outline of a rectangle, one pixel wide, inside its bounds; not filled. Takes no mouse.
@@ -177,7 +178,7 @@ public:
     void Paint(gdi::Surface& target, gdi::ScaleMode scale) const override;
 
 private:
-    std::int32_t border_color_ = static_cast<std::int32_t>(0x80000008u);
+    std::int32_t border_color_ = gdi::kSysWindowText;
 };
 
 // A picture at its natural size: setting the picture sets Width and Height to the picture's
