@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/forms/forms_test_support.h"
+#include "tests/support/form_fixture.h"
 
 namespace qbx::forms {
 namespace {
