@@ -48,6 +48,7 @@ TEST(CheckBoxxTest, ClicksToggleTheValueAndTheCell) {
 }
 
 struct KeyCase {
+    const char* name;
     std::int16_t key;
     bool flips;
 };
@@ -67,9 +68,11 @@ TEST_P(CheckBoxxKeyTest, OnlySpaceAndEnterReleasesFlipOncePerRelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CheckBoxxKeyTest,
-                         ::testing::Values(KeyCase{32, true}, KeyCase{13, true},
-                                           KeyCase{65, false}, KeyCase{27, false},
-                                           KeyCase{9, false}, KeyCase{0, false}));
+                         ::testing::Values(KeyCase{"Space", 32, true}, KeyCase{"Enter", 13, true},
+                                           KeyCase{"LetterA", 65, false},
+                                           KeyCase{"Escape", 27, false}, KeyCase{"Tab", 9, false},
+                                           KeyCase{"NoKey", 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckBoxxTest, ValueLetRedrawsTheCell) {
     CheckBoxx box;

@@ -107,7 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // so row 18 gets -37.499999 and rounds to -37; a step kept in double
                       // precision (or a product taken in single precision) gives -37.5 and -38.
                       GradientRow{24, 18, RGB(218, 218, 206)},
-                      GradientRow{12, 9, RGB(218, 218, 206)}));
+                      GradientRow{12, 9, RGB(218, 218, 206)}),
+    [](const auto& info) {
+        return "Height" + std::to_string(info.param.height) + "Row" +
+               std::to_string(info.param.row);
+    });
 
 TEST_F(XpBPaintTest, RaisedFaceHasTheDarkFrameAndCornersAndNoBand) {
     Make(40, 20);
