@@ -6,13 +6,12 @@
 #include <string_view>
 
 #include "controls/xpb.h"
+#include "platform/ui/bounds.h"
 #include "platform/ui/form.h"
 
 namespace qbx::forms {
 
-struct Bounds {
-    std::int32_t left, top, width, height;
-};
+using Bounds = ui::Bounds;
 
 // Puts a control or an element at its designed bounds.
 template <class Placeable>

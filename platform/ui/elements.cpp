@@ -36,34 +36,24 @@ void Element::Changed() {
 
 // --- BoxElement --------------------------------------------------------------------------------
 
-void BoxElement::SetLeft(std::int32_t left) { SetBounds(left, top_, width_, height_); }
-void BoxElement::SetTop(std::int32_t top) { SetBounds(left_, top, width_, height_); }
+void BoxElement::SetLeft(std::int32_t left) {
+    SetBounds(left, bounds_.top, bounds_.width, bounds_.height);
+}
+void BoxElement::SetTop(std::int32_t top) {
+    SetBounds(bounds_.left, top, bounds_.width, bounds_.height);
+}
 
 void BoxElement::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                            std::int32_t height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (left == left_ && top == top_ && width == width_ && height == height_) return;
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
+    const Bounds bounds = Bounds::Of(left, top, width, height);
+    if (bounds == bounds_) return;
+    bounds_ = bounds;
     Changed();
 }
 
-RECT BoxElement::PixelRect() const {
-    const gdi::ScaleMode scale = Scale();
-    // Both edges are rounded, so elements that meet in twips meet in pixels too.
-    const double right = static_cast<double>(left_) + width_;
-    const double bottom = static_cast<double>(top_) + height_;
-    return RECT{gdi::ScaleUnitsToPixels(left_, scale), gdi::ScaleUnitsToPixels(top_, scale),
-                gdi::ScaleUnitsToPixels(right, scale), gdi::ScaleUnitsToPixels(bottom, scale)};
-}
+RECT BoxElement::PixelRect() const { return bounds_.PixelRect(Scale()); }
 
-bool BoxElement::Contains(double x, double y) const {
-    return x >= left_ && y >= top_ && x < static_cast<double>(left_) + width_ &&
-           y < static_cast<double>(top_) + height_;
-}
+bool BoxElement::Contains(double x, double y) const { return bounds_.Contains(x, y); }
 
 // --- Label -------------------------------------------------------------------------------------
 

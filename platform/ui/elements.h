@@ -17,6 +17,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/gdi/syscolor.h"
 #include "platform/gdi/text_engine.h"
+#include "platform/ui/bounds.h"
 #include "platform/ui/property_bag.h"
 #include "platform/ui/user_control.h"
 
@@ -69,10 +70,10 @@ public:
     using MouseHandler = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
     using Handler = std::function<void()>;
 
-    std::int32_t Left() const { return left_; }
-    std::int32_t Top() const { return top_; }
-    std::int32_t Width() const { return width_; }
-    std::int32_t Height() const { return height_; }
+    std::int32_t Left() const { return bounds_.left; }
+    std::int32_t Top() const { return bounds_.top; }
+    std::int32_t Width() const { return bounds_.width; }
+    std::int32_t Height() const { return bounds_.height; }
     void SetLeft(std::int32_t left);
     void SetTop(std::int32_t top);
     void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
@@ -100,10 +101,7 @@ protected:
     using Element::Element;
 
 private:
-    std::int32_t left_ = 0;
-    std::int32_t top_ = 0;
-    std::int32_t width_ = 0;
-    std::int32_t height_ = 0;
+    Bounds bounds_;
     bool enabled_ = true;
     MousePointer pointer_ = MousePointer::Default;
 };
