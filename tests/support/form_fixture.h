@@ -22,6 +22,7 @@
 #include "platform/ui/services.h"
 #include "settings/settings_store.h"
 #include "tests/platform/profile/test_files.h"
+#include "tests/support/scoped_env.h"
 
 namespace qbx::forms::testing {
 
@@ -109,11 +110,7 @@ inline void PrintTo(const ButtonDesign& d, std::ostream* out) {
 // presenter and scripted services.
 class FormsTest : public ::testing::Test {
 protected:
-    FormsTest() {
-        ::setenv("QBX_REGISTRY", dir_.File("registry.sqlite").c_str(), 1);
-        SetSwitch(u"0");
-    }
-    ~FormsTest() override { ::unsetenv("QBX_REGISTRY"); }
+    FormsTest() { SetSwitch(u"0"); }
 
     static void SetSwitch(std::u16string_view value) {
         settings::RegWriteString(HKEY_CURRENT_USER, u"AllAtFile", value);
@@ -127,6 +124,7 @@ protected:
     }
 
     qbx::testing::TempDir dir_;
+    qbx::testing::ScopedEnv registry_{"QBX_REGISTRY", dir_.File("registry.sqlite")};
     std::shared_ptr<ui::ScriptedPresenter> presenter_ = std::make_shared<ui::ScriptedPresenter>();
     ui::ScopedPresenter installedPresenter_{presenter_};
     std::shared_ptr<ScriptedMessageBox> boxes_ = std::make_shared<ScriptedMessageBox>();
