@@ -6,6 +6,7 @@
 #include "controls/checkboxx.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/syscolor.h"
 #include "tests/support/surface_art.h"
 
 namespace qbx::controls {
@@ -140,13 +141,13 @@ TEST(CheckBoxxTest, AShorterCaptionLeavesNoTraceOfTheLongerOne) {
 
 TEST(CheckBoxxTest, BckColorKeepsTheReferenceAndPaintsItsColour) {
     CheckBoxx box;
-    EXPECT_EQ(box.BckColor(), static_cast<std::int32_t>(0x8000000Fu));
+    EXPECT_EQ(box.BckColor(), gdi::kSysButtonFace);
     box.SetCaption(u"Java");
     box.SetBckColor(RGB(10, 20, 30));
     EXPECT_EQ(box.BckColor(), RGB(10, 20, 30));
     EXPECT_EQ(box.surface().Pixel(13, 11), RGB(10, 20, 30));
-    box.SetBckColor(static_cast<std::int32_t>(0x8000000Fu));
-    EXPECT_EQ(box.BckColor(), static_cast<std::int32_t>(0x8000000Fu));
+    box.SetBckColor(gdi::kSysButtonFace);
+    EXPECT_EQ(box.BckColor(), gdi::kSysButtonFace);
     EXPECT_EQ(box.surface().Pixel(13, 11), kFace);
     // The caption survives the clearing.
     EXPECT_EQ(FirstTextColumn(box), 14);
@@ -160,16 +161,16 @@ TEST(CheckBoxxPropertiesTest, ReadingAppliesDefaultsAndConversions) {
     EXPECT_EQ(box.Caption(), u"Check");
     EXPECT_TRUE(box.Value());
     EXPECT_TRUE(ShowsTick(box));
-    EXPECT_EQ(box.BckColor(), static_cast<std::int32_t>(0x8000000Fu));
+    EXPECT_EQ(box.BckColor(), gdi::kSysButtonFace);
     EXPECT_EQ(box.Width(), 30 * 15 + 255);
 
     CheckBoxx java;
     ui::PropertyBag form;
     form.Set(u"caption", std::u16string(u"Java"));
-    form.Set(u"bc", static_cast<std::int32_t>(0x80000005u));
+    form.Set(u"bc", gdi::kSysWindow);
     java.NotifyReadProperties(form);
     EXPECT_EQ(java.Caption(), u"Java");
-    EXPECT_EQ(java.BckColor(), static_cast<std::int32_t>(0x80000005u));
+    EXPECT_EQ(java.BckColor(), gdi::kSysWindow);
     EXPECT_EQ(java.surface().Pixel(13, 11), RGB(255, 255, 255));
     EXPECT_FALSE(java.Value());
 
@@ -205,7 +206,7 @@ TEST(CheckBoxxPropertiesTest, WritingStoresWhatDiffersInOrder) {
     EXPECT_TRUE(out.empty());
 
     box.SetCaption(u"Java");
-    box.SetBckColor(static_cast<std::int32_t>(0x80000005u));
+    box.SetBckColor(gdi::kSysWindow);
     ui::PropertyBag two;
     box.NotifyWriteProperties(two);
     ASSERT_EQ(two.entries().size(), 2u);  // Value false is the default
@@ -228,7 +229,7 @@ TEST(CheckBoxxTest, ANewInstanceStartsEmptyAndUnchecked) {
     CheckBoxx box;
     EXPECT_EQ(box.Caption(), u"");
     EXPECT_FALSE(box.Value());
-    EXPECT_EQ(box.BckColor(), static_cast<std::int32_t>(0x8000000Fu));
+    EXPECT_EQ(box.BckColor(), gdi::kSysButtonFace);
 }
 
 TEST(CheckBoxxSpriteTest, TwoCellsOfGreysAndBlackThatDifferOnlyByTheTick) {

@@ -10,6 +10,7 @@
 #include "controls/xpb.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/text_engine.h"
+#include "platform/gdi/units.h"
 #include "platform/ui/window.h"
 #include "tests/support/surface_art.h"
 
@@ -36,7 +37,7 @@ protected:
     void Make(int w, int h) {
         button_ = std::make_unique<XpB>();
         button_->SetAmbientBackColor(kContainer);
-        button_->SetSize(w * 15, h * 15);
+        button_->SetSize(w * gdi::kTwipsPerPixel, h * gdi::kTwipsPerPixel);
     }
     void TearDown() override { ReleaseCapture(); }
     COLORREF At(int x, int y) const { return button_->surface().Pixel(x, y); }

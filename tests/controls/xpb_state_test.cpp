@@ -9,6 +9,7 @@
 #include "controls/checkboxx.h"
 #include "controls/color.h"
 #include "controls/user_controls.h"
+#include "platform/gdi/units.h"
 #include "platform/ui/message_pump.h"
 #include "tests/controls/xpb_test_support.h"
 
@@ -24,7 +25,7 @@ constexpr COLORREF kFocus = RGB(140, 170, 230);
 class XpBStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        button_.SetSize(60 * 15, 24 * 15);  // Resize paints the face
+        button_.SetSize(60 * gdi::kTwipsPerPixel, 24 * gdi::kTwipsPerPixel);  // Resize paints the face
         site_.Clear();
     }
     void TearDown() override { ReleaseCapture(); }
