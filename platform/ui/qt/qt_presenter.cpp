@@ -25,6 +25,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/picture.h"
+#include "platform/gdi/qt/qt_string.h"
 #include "platform/gdi/qt/surface_image.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/text_engine.h"
@@ -35,8 +36,8 @@
 namespace qbx::ui {
 namespace {
 
-QString ToQString(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-std::u16string FromQString(const QString& text) { return text.toStdU16String(); }
+using gdi::FromQString;
+using gdi::ToQString;
 
 QColor ToQColor(std::int32_t color) {
     const COLORREF c = gdi::ResolveColor(color);
