@@ -1,6 +1,7 @@
 #include "forms/config_dialog.h"
 
 #include "forms/about_box.h"
+#include "forms/control_table.h"
 #include "platform/com/runtime_error.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/services.h"
@@ -13,10 +14,6 @@ namespace qbx::forms {
 const std::u16string_view kConfigCaption = u"Настройки плагина ";
 
 namespace {
-
-struct Bounds {
-    std::int32_t left, top, width, height;
-};
 
 constexpr std::int32_t kClientWidth = 5370;
 constexpr std::int32_t kClientHeight = 3240;
@@ -34,13 +31,6 @@ constexpr CheckRow kChGradFill{u"chGradFill", {375, 300, 4065, 195},
 constexpr CheckRow kChRemLast{u"chRemLast", {375, 630, 4065, 195},
                                u"Запоминать последнее введеное значение", 5};
 
-struct ButtonRow {
-    std::u16string_view name;
-    Bounds bounds;
-    std::u16string_view caption;
-    std::int32_t pictureWidth, pictureHeight;
-    std::int32_t tab;
-};
 constexpr ButtonRow kCmdUnload{u"cmdUnload", {375, 2580, 1845, 525}, u"Отмена", 18, 18, 1};
 constexpr ButtonRow kCmdOK{u"cmdOK", {2400, 2580, 1845, 525}, u"OK", 0, 0, 2};
 constexpr ButtonRow kCmdAbout{u"cmdAbout", {4425, 2580, 705, 525}, u"", 30, 29, 3};
@@ -55,39 +45,29 @@ ui::Form& Configure(ui::Form& form) {
 }
 
 ui::Frame& AddFrame(ui::Form& form) {
-    auto& frame = form.AddControl<ui::Frame>(u"Frame1");
-    frame.SetBounds(kFrame1.left, kFrame1.top, kFrame1.width, kFrame1.height);
+    auto& frame = Place(form.AddControl<ui::Frame>(u"Frame1"), kFrame1);
     frame.SetTabIndex(kFrame1Tab);
     return frame;
 }
 
 ui::CheckBox& AddCheck(ui::Form& form, ui::Frame& frame, const CheckRow& row) {
-    auto& check = form.AddControlIn<ui::CheckBox>(frame, std::u16string(row.name));
-    check.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    auto& check =
+        Place(form.AddControlIn<ui::CheckBox>(frame, std::u16string(row.name)), row.bounds);
     check.SetCaption(std::u16string(row.caption));
     check.SetValue(ui::CheckBox::kChecked);  // as designed; loading sets it from the record
     check.SetTabIndex(row.tab);
     return check;
 }
 
-controls::XpB& AddButton(ui::Form& form, const ButtonRow& row, std::string_view gif = {}) {
-    auto& button = form.AddUserControl<controls::XpB>(std::u16string(row.name));
-    ui::PropertyBag design;
-    design.Set(u"Caption", std::u16string(row.caption));
-    design.Set(u"PictureWidth", row.pictureWidth);
-    design.Set(u"PictureHeight", row.pictureHeight);
-    if (!gif.empty()) design.Set(u"Picture", gdi::Picture::LoadFromMemory(gif));
-    button.NotifyReadProperties(design);
-    ui::UserControlHost& host = form.HostOf(button);
-    host.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
-    host.SetTabIndex(row.tab);
-    return button;
-}
-
 std::u16string Decimal(std::int32_t value) {
     std::u16string digits;
     for (char c : std::to_string(value)) digits.push_back(static_cast<char16_t>(c));
     return digits;
+}
+
+void ReportError(const RuntimeError& e) {
+    ui::MsgBox(u"Ошибка '" + Decimal(e.number()) + u"' " + e.description(),
+               ui::kMsgBoxCritical | ui::kMsgBoxOkOnly, resources::kAppTitle);
 }
 
 }  // namespace
@@ -97,9 +77,11 @@ FrmConfig::FrmConfig()
       Frame1(AddFrame(Configure(form_))),
       chGradFill(AddCheck(form_, Frame1, kChGradFill)),
       chRemLast(AddCheck(form_, Frame1, kChRemLast)),
-      cmdUnload(AddButton(form_, kCmdUnload, resources::UnloadPictureGif())),
+      cmdUnload(AddButton(form_, kCmdUnload,
+                          gdi::Picture::LoadFromMemory(resources::UnloadPictureGif()))),
       cmdOK(AddButton(form_, kCmdOK)),
-      cmdAbout(AddButton(form_, kCmdAbout, resources::AboutPictureGif())) {
+      cmdAbout(AddButton(form_, kCmdAbout,
+                         gdi::Picture::LoadFromMemory(resources::AboutPictureGif()))) {
     form_.on_load = [this] { Form_Load(); };
     cmdOK.Connect(controls::XpB::kClickEvent, [this] { cmdOK_Click(); });
     cmdUnload.Connect(controls::XpB::kClickEvent, [this] { form_.Unload(); });
@@ -125,8 +107,7 @@ void FrmConfig::cmdOK_Click() {
     } catch (const RuntimeError& e) {
         // The switch turned unreadable after the dialog opened: the store refused before
         // writing anything. Say so rather than drop the user's choice silently.
-        ui::MsgBox(u"Ошибка '" + Decimal(e.number()) + u"' " + e.description(),
-                   ui::kMsgBoxCritical | ui::kMsgBoxOkOnly, resources::kAppTitle);
+        ReportError(e);
     }
     form_.Unload();
 }
@@ -140,8 +121,7 @@ bool RunConfig(std::u16string_view versionText) {
         dialog.form().ShowModal(nullptr);
         return true;
     } catch (const RuntimeError& e) {
-        ui::MsgBox(u"Ошибка '" + Decimal(e.number()) + u"' " + e.description(),
-                   ui::kMsgBoxCritical | ui::kMsgBoxOkOnly, resources::kAppTitle);
+        ReportError(e);
         return false;
     }
 }

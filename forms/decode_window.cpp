@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "controls/color.h"
+#include "forms/control_table.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/syscolor.h"
 #include "platform/text/rounding.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/services.h"
@@ -25,8 +27,6 @@ const std::u16string_view kDeCodeHelpText =
 
 namespace {
 
-constexpr std::int32_t kButtonFace = static_cast<std::int32_t>(0x8000000Fu);
-constexpr std::int32_t kWindowText = static_cast<std::int32_t>(0x80000008u);
 constexpr std::int32_t kBoxGrey = RGB(224, 224, 224);
 constexpr std::int32_t kWhite = RGB(255, 255, 255);
 constexpr std::int32_t kClientWidth = 3750;
@@ -35,10 +35,6 @@ constexpr std::int32_t kGradientTop = 210;
 constexpr std::int32_t kSpriteFrameWidth = 18;
 
 // ---- the control table ------------------------------------------------------------------------
-
-struct Bounds {
-    std::int32_t left, top, width, height;
-};
 
 struct TextBoxRow {
     std::u16string_view name;
@@ -50,19 +46,12 @@ constexpr TextBoxRow kTxtText{u"txtText", {660, 615, 3030, 285}, false, 10};
 constexpr TextBoxRow kTxtAddr{u"txtAddr", {660, 315, 3030, 285}, false, 0};
 constexpr TextBoxRow kTxtResult{u"txtResult", {660, 1245, 3015, 1035}, true, 1};
 
-struct ButtonRow {
-    std::u16string_view name;
-    Bounds bounds;
-    std::u16string_view caption;
-    std::int32_t pictureSize;  // PictureWidth and PictureHeight
-    bool enabled;
-    std::int32_t tab;
-};
-constexpr ButtonRow kCmdClose{u"cmdClose", {675, 2325, 945, 285}, u"Закрыть", 0, true, 4};
-constexpr ButtonRow kCmdPast{u"cmdPast", {1680, 2325, 1995, 285}, u"Вставить в Quillbox", 0, false, 3};
-constexpr ButtonRow kCmdCrypt{u"cmdCrypt", {2175, 930, 1515, 285}, u"Зашифровать", 0, true, 5};
-constexpr ButtonRow kCmdCopy{u"cmdCopy", {90, 1770, 525, 495}, u"", 16, false, 6};
-constexpr ButtonRow kCmdHelp{u"cmdHelp", {90, 2325, 525, 285}, u"?", 0, true, 9};
+constexpr ButtonRow kCmdClose{u"cmdClose", {675, 2325, 945, 285}, u"Закрыть", 0, 0, 4};
+constexpr ButtonRow kCmdPast{u"cmdPast", {1680, 2325, 1995, 285}, u"Вставить в Quillbox", 0, 0, 3,
+                             false};
+constexpr ButtonRow kCmdCrypt{u"cmdCrypt", {2175, 930, 1515, 285}, u"Зашифровать", 0, 0, 5};
+constexpr ButtonRow kCmdCopy{u"cmdCopy", {90, 1770, 525, 495}, u"", 16, 16, 6, false};
+constexpr ButtonRow kCmdHelp{u"cmdHelp", {90, 2325, 525, 285}, u"?", 0, 0, 9};
 
 struct LabelRow {
     std::u16string_view name;
@@ -75,11 +64,13 @@ struct LabelRow {
     std::u16string_view toolTip;
 };
 constexpr LabelRow kLabel1{u"Label1", {660, 930, 1455, 285}, u"", ui::Alignment::Left,
-                            ui::BackStyle::Opaque, kBoxGrey, kWindowText, u""};
+                            ui::BackStyle::Opaque, kBoxGrey, gdi::kSysWindowText, u""};
 constexpr LabelRow kL1{u"L(1)", {30, 660, 585, 195}, u"Текст", ui::Alignment::Right,
-                        ui::BackStyle::Transparent, kButtonFace, kWindowText, kDecimalToolTip};
+                        ui::BackStyle::Transparent, gdi::kSysButtonFace, gdi::kSysWindowText,
+                        kDecimalToolTip};
 constexpr LabelRow kL0{u"L(0)", {45, 375, 555, 195}, u"E-mail", ui::Alignment::Right,
-                        ui::BackStyle::Transparent, kButtonFace, kWindowText, kDecimalToolTip};
+                        ui::BackStyle::Transparent, gdi::kSysButtonFace, gdi::kSysWindowText,
+                        kDecimalToolTip};
 constexpr LabelRow kHeader{u"Header", {0, 15, 5205, 225}, u" Glyphveil", ui::Alignment::Left,
                             ui::BackStyle::Opaque, RGB(212, 212, 212), RGB(0, 0, 192), u""};
 
@@ -90,7 +81,7 @@ struct LineRow {
 };
 // In z-order over the labels: the lines of the header lie above it.
 constexpr LineRow kLines[] = {
-    {u"Line1", 3675, 1260, 3675, 2280, kWindowText},
+    {u"Line1", 3675, 1260, 3675, 2280, gdi::kSysWindowText},
     {u"Line(4)", 3735, 230, 3735, 0, RGB(0, 0, 128)},
     {u"Line(2)", -540, 240, 8453, 240, RGB(0, 0, 64)},
     {u"Line(1)", 0, 0, 5475, 0, RGB(0, 0, 128)},
@@ -107,35 +98,15 @@ constexpr std::int32_t kChJavaTab = 12;
 // ---- building -------------------------------------------------------------------------------
 
 ui::TextBox& AddTextBox(ui::Form& form, const TextBoxRow& row) {
-    auto& box = form.AddControl<ui::TextBox>(std::u16string(row.name));
-    box.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    auto& box = Place(form.AddControl<ui::TextBox>(std::u16string(row.name)), row.bounds);
     if (row.multiLine) box.SetMultiLine(true, ui::ScrollBars::Vertical);
     box.SetBackColor(kBoxGrey);
     box.SetTabIndex(row.tab);
     return box;
 }
 
-controls::XpB& AddButton(ui::Form& form, const ButtonRow& row, ui::PicturePtr picture = {}) {
-    auto& button = form.AddUserControl<controls::XpB>(std::u16string(row.name));
-    ui::PropertyBag design;
-    design.Set(u"Caption", std::u16string(row.caption));
-    design.Set(u"PictureWidth", row.pictureSize);
-    design.Set(u"PictureHeight", row.pictureSize);
-    if (picture) design.Set(u"Picture", std::move(picture));
-    button.NotifyReadProperties(design);
-    ui::UserControlHost& host = form.HostOf(button);
-    host.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
-    host.SetTabIndex(row.tab);
-    if (!row.enabled) {
-        host.SetEnabled(false);
-        button.SetEnabled(false);
-    }
-    return button;
-}
-
 ui::Label& AddLabel(ui::Form& form, const LabelRow& row) {
-    auto& label = form.Add<ui::Label>(std::u16string(row.name));
-    label.SetBounds(row.bounds.left, row.bounds.top, row.bounds.width, row.bounds.height);
+    auto& label = Place(form.Add<ui::Label>(std::u16string(row.name)), row.bounds);
     label.SetCaption(std::u16string(row.caption));
     label.SetAlignment(row.alignment);
     label.SetBackStyle(row.backStyle);
@@ -151,13 +122,12 @@ ui::Form& Configure(ui::Form& form) {
     form.SetShowInTaskbar(false);
     form.SetClientSize(kClientWidth, kClientHeight);
     form.SetStartUpPosition(ui::StartUpPosition::CenterOwner);
-    form.SetBackColor(kButtonFace);
+    form.SetBackColor(gdi::kSysButtonFace);
     return form;
 }
 
 ui::PictureBox& AddCloseBox(ui::Form& form) {
-    auto& box = form.AddControl<ui::PictureBox>(u"P(0)");
-    box.SetBounds(kP0.left, kP0.top, kP0.width, kP0.height);
+    auto& box = Place(form.AddControl<ui::PictureBox>(u"P(0)"), kP0);
     box.SetBackColor(kBoxGrey);
     box.SetTabIndex(kP0Tab);
     box.SetTabStop(false);  // it shows no focus
@@ -178,8 +148,7 @@ controls::CheckBoxx& AddHiddenCheckBox(ui::Form& form) {
     design.Set(u"Caption", std::u16string(u"Java-скрипты"));
     design.Set(u"BC", kBoxGrey);
     check.NotifyReadProperties(design);
-    ui::UserControlHost& host = form.HostOf(check);
-    host.SetBounds(kChJava.left, kChJava.top, kChJava.width, kChJava.height);
+    ui::UserControlHost& host = Place(form.HostOf(check), kChJava);
     host.SetTabIndex(kChJavaTab);
     host.SetVisible(false);
     return check;
@@ -225,8 +194,8 @@ FrmDeCode::FrmDeCode()
       L0(AddLabel(form_, kL0)),
       Header(AddLabel(form_, kHeader)),
       chJava(AddHiddenCheckBox(form_)) {
-    Shape1.SetBounds(kShape1.left, kShape1.top, kShape1.width, kShape1.height);
-    Shape1.SetBorderColor(kWindowText);
+    Place(Shape1, kShape1);
+    Shape1.SetBorderColor(gdi::kSysWindowText);
     for (const LineRow& row : kLines) {
         auto& line = form_.Add<ui::Line>(std::u16string(row.name));
         line.SetPoints(row.x1, row.y1, row.x2, row.y2);
@@ -285,18 +254,13 @@ void FrmDeCode::FlipSprite() {
     img1_2.SetLeft((left < 0 ? -left : left) - kSpriteFrameWidth);
 }
 
-void FrmDeCode::SetButtonEnabled(controls::XpB& button, bool enabled) {
-    form_.HostOf(button).SetEnabled(enabled);
-    button.SetEnabled(enabled);
-}
-
 void FrmDeCode::cmdCrypt_Click() {
     RunEncodeAction(*this, [] { ui::ProcessPendingMessages(); });
 }
 
 void FrmDeCode::txtResult_Change() {
-    SetButtonEnabled(cmdCopy, !txtResult.Text().empty());
-    SetButtonEnabled(cmdPast, cmdCopy.Enabled());
+    SetButtonEnabled(form_, cmdCopy, !txtResult.Text().empty());
+    SetButtonEnabled(form_, cmdPast, cmdCopy.Enabled());
 }
 
 void FrmDeCode::cmdCopy_Click() {

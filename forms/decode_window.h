@@ -76,7 +76,6 @@ private:
     void StartUp();
     void UnloadStep();
     void FlipSprite();
-    void SetButtonEnabled(controls::XpB& button, bool enabled);
 
     void cmdCrypt_Click();
     void txtResult_Change();

@@ -13,6 +13,7 @@
 #include <map>
 #include <tuple>
 
+#include "platform/gdi/qt/qt_string.h"
 #include "platform/gdi/units.h"
 
 namespace qbx::gdi {
@@ -20,10 +21,6 @@ namespace {
 
 constexpr const char* kDialogFace = "DejaVu Sans";
 constexpr const char* kDialogFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-QString ToQString(std::u16string_view s) {
-    return QString(reinterpret_cast<const QChar*>(s.data()), static_cast<qsizetype>(s.size()));
-}
 
 int PixelSize(double points) {
     return static_cast<int>(std::clamp(PointsToPixels(points), 1.0, 1000.0));

@@ -154,24 +154,29 @@ void Surface::Line(double x1, double y1, double x2, double y2, std::int32_t colo
         FillPixels(right, top, right + 1, bottom + 1, c);
         return;
     }
-    // Bresenham from the start point, which is drawn, up to the end point, which is not.
-    if (py1 == py2) {
-        if (px1 <= px2) return FillPixels(px1, py1, px2, py1 + 1, c);
-        return FillPixels(px2 + 1, py1, px1 + 1, py1 + 1, c);
+    LinePixels(px1, py1, px2, py2, c, LineEnd::Open);
+}
+
+void Surface::LinePixels(int x1, int y1, int x2, int y2, COLORREF color, LineEnd end) {
+    const int last = end == LineEnd::Closed ? 1 : 0;
+    if (y1 == y2) {
+        if (x1 <= x2) return FillPixels(x1, y1, x2 + last, y1 + 1, color);
+        return FillPixels(x2 + 1 - last, y1, x1 + 1, y1 + 1, color);
     }
-    if (px1 == px2) {
-        if (py1 <= py2) return FillPixels(px1, py1, px1 + 1, py2, c);
-        return FillPixels(px1, py2 + 1, px1 + 1, py1 + 1, c);
+    if (x1 == x2) {
+        if (y1 <= y2) return FillPixels(x1, y1, x1 + 1, y2 + last, color);
+        return FillPixels(x1, y2 + 1 - last, x1 + 1, y1 + 1, color);
     }
-    const long dx = std::labs(static_cast<long>(px2) - px1);
-    const long dy = -std::labs(static_cast<long>(py2) - py1);
-    const int sx = px1 < px2 ? 1 : -1;
-    const int sy = py1 < py2 ? 1 : -1;
+    // Bresenham; pixels outside the surface are discarded by SetPixel.
+    const long dx = std::labs(static_cast<long>(x2) - x1);
+    const long dy = -std::labs(static_cast<long>(y2) - y1);
+    const int sx = x1 < x2 ? 1 : -1;
+    const int sy = y1 < y2 ? 1 : -1;
     long err = dx + dy;
-    int x = px1, y = py1;
-    while (x != px2 || y != py2) {
-        SetPixel(x, y, c);
-        long e2 = 2 * err;
+    int x = x1, y = y1;
+    while (x != x2 || y != y2) {
+        SetPixel(x, y, color);
+        const long e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             x += sx;
@@ -181,6 +186,7 @@ void Surface::Line(double x1, double y1, double x2, double y2, std::int32_t colo
             y += sy;
         }
     }
+    if (last != 0) SetPixel(x2, y2, color);
 }
 
 void Surface::Line(double x1, double y1, double x2, double y2, LineForm form) {

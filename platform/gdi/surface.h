@@ -26,6 +26,8 @@ class Picture;
 
 // The Line method's three forms: a plain line, the outline of a box, a filled box.
 enum class LineForm { Plain, Box, FilledBox };
+// Whether a pixel line draws its end point (Closed) or stops before it (Open).
+enum class LineEnd { Open, Closed };
 
 class Surface {
 public:
@@ -122,6 +124,8 @@ public:
     // Pixel primitives for the drawing calls (pixels, clipped to the surface).
     void SetPixel(int x, int y, COLORREF color);
     void FillPixels(int left, int top, int right, int bottom, COLORREF color);
+    // A one-pixel line from (x1, y1), drawn, to (x2, y2), drawn only when `end` is Closed.
+    void LinePixels(int x1, int y1, int x2, int y2, COLORREF color, LineEnd end);
     // Mixes `color` into the pixel with `alpha` 0..255.
     void BlendPixel(int x, int y, COLORREF color, int alpha);
 

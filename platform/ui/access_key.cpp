@@ -4,8 +4,6 @@
 
 namespace qbx::ui {
 
-char16_t ToUpperKey(char16_t c) { return text::ToUpper(c); }
-
 char16_t AccessKeyOf(std::u16string_view caption) {
     for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
         if (caption[i] != u'&') continue;
@@ -13,7 +11,7 @@ char16_t AccessKeyOf(std::u16string_view caption) {
             ++i;
             continue;
         }
-        return ToUpperKey(caption[i + 1]);
+        return text::ToUpper(caption[i + 1]);
     }
     return 0;
 }

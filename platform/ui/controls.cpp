@@ -13,23 +13,14 @@ Control::~Control() = default;
 
 void Control::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                         std::int32_t height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (left == left_ && top == top_ && width == width_ && height == height_) return;
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
+    const Bounds bounds = Bounds::Of(left, top, width, height);
+    if (bounds == bounds_) return;
+    bounds_ = bounds;
     OnBoundsChanged();
     Changed(ControlChange::Bounds);
 }
 
-RECT Control::PixelRect() const {
-    // Both edges are rounded, so controls that meet in twips meet in pixels too.
-    const auto px = [](double twips) { return ScaleToPixels(twips, gdi::ScaleMode::Twips); };
-    return RECT{px(left_), px(top_), px(static_cast<double>(left_) + width_),
-                px(static_cast<double>(top_) + height_)};
-}
+RECT Control::PixelRect() const { return bounds_.PixelRect(gdi::ScaleMode::Twips); }
 
 void Control::SetEnabled(bool enabled) {
     if (window().enabled() == enabled) return;

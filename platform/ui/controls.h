@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/gdi/syscolor.h"
+#include "platform/ui/bounds.h"
 #include "platform/gdi/text_engine.h"
 #include "platform/ui/user_control.h"
 #include "platform/ui/window_object.h"
@@ -41,10 +43,10 @@ public:
     Form* form() const { return form_; }
     Control* container() const { return container_; }
 
-    std::int32_t Left() const { return left_; }
-    std::int32_t Top() const { return top_; }
-    std::int32_t Width() const { return width_; }
-    std::int32_t Height() const { return height_; }
+    std::int32_t Left() const { return bounds_.left; }
+    std::int32_t Top() const { return bounds_.top; }
+    std::int32_t Width() const { return bounds_.width; }
+    std::int32_t Height() const { return bounds_.height; }
     void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
     // The rectangle in pixels relative to the container's client area.
     RECT PixelRect() const;
@@ -95,10 +97,7 @@ private:
     std::u16string name_;
     Form* form_ = nullptr;
     Control* container_ = nullptr;
-    std::int32_t left_ = 0;
-    std::int32_t top_ = 0;
-    std::int32_t width_ = 0;
-    std::int32_t height_ = 0;
+    Bounds bounds_;
     std::int32_t tab_index_ = 0;
     bool tab_stop_ = true;
     bool visible_ = true;
@@ -136,8 +135,8 @@ private:
     std::u16string text_;
     bool multi_line_ = false;
     ScrollBars scroll_bars_ = ScrollBars::None;
-    std::int32_t back_color_ = static_cast<std::int32_t>(0x80000005u);  // window
-    std::int32_t fore_color_ = static_cast<std::int32_t>(0x80000008u);  // window text
+    std::int32_t back_color_ = gdi::kSysWindow;
+    std::int32_t fore_color_ = gdi::kSysWindowText;
     gdi::Font font_;
 };
 

@@ -1,27 +1,15 @@
 #include "platform/ui/elements.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdlib>
 #include <string>
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/picture.h"
+#include "platform/gdi/units.h"
 #include "platform/text/codepage.h"
-#include "platform/text/rounding.h"
 #include "platform/ui/user_control.h"
 
 namespace qbx::ui {
-
-std::int32_t ScaleToPixels(double value, gdi::ScaleMode scale) {
-    const double pixels = scale == gdi::ScaleMode::Twips ? value / gdi::kTwipsPerPixel : value;
-    return static_cast<std::int32_t>(text::RoundHalfEven(pixels));
-}
-
-double PixelsToScale(std::int32_t pixels, gdi::ScaleMode scale) {
-    return scale == gdi::ScaleMode::Twips ? static_cast<double>(pixels) * gdi::kTwipsPerPixel
-                                          : static_cast<double>(pixels);
-}
 
 gdi::Font DialogFont() { return gdi::Font{}; }
 
@@ -48,34 +36,24 @@ void Element::Changed() {
 
 // --- BoxElement --------------------------------------------------------------------------------
 
-void BoxElement::SetLeft(std::int32_t left) { SetBounds(left, top_, width_, height_); }
-void BoxElement::SetTop(std::int32_t top) { SetBounds(left_, top, width_, height_); }
+void BoxElement::SetLeft(std::int32_t left) {
+    SetBounds(left, bounds_.top, bounds_.width, bounds_.height);
+}
+void BoxElement::SetTop(std::int32_t top) {
+    SetBounds(bounds_.left, top, bounds_.width, bounds_.height);
+}
 
 void BoxElement::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
                            std::int32_t height) {
-    width = std::max(width, 0);
-    height = std::max(height, 0);
-    if (left == left_ && top == top_ && width == width_ && height == height_) return;
-    left_ = left;
-    top_ = top;
-    width_ = width;
-    height_ = height;
+    const Bounds bounds = Bounds::Of(left, top, width, height);
+    if (bounds == bounds_) return;
+    bounds_ = bounds;
     Changed();
 }
 
-RECT BoxElement::PixelRect() const {
-    const gdi::ScaleMode scale = Scale();
-    // Both edges are rounded, so elements that meet in twips meet in pixels too.
-    const double right = static_cast<double>(left_) + width_;
-    const double bottom = static_cast<double>(top_) + height_;
-    return RECT{ScaleToPixels(left_, scale), ScaleToPixels(top_, scale), ScaleToPixels(right, scale),
-                ScaleToPixels(bottom, scale)};
-}
+RECT BoxElement::PixelRect() const { return bounds_.PixelRect(Scale()); }
 
-bool BoxElement::Contains(double x, double y) const {
-    return x >= left_ && y >= top_ && x < static_cast<double>(left_) + width_ &&
-           y < static_cast<double>(top_) + height_;
-}
+bool BoxElement::Contains(double x, double y) const { return bounds_.Contains(x, y); }
 
 // --- Label -------------------------------------------------------------------------------------
 
@@ -150,32 +128,9 @@ void Line::SetBorderColor(std::int32_t color) {
 
 void Line::Paint(gdi::Surface& target, gdi::ScaleMode scale) const {
     if (!Visible()) return;
-    const COLORREF color = gdi::ResolveColor(border_color_);
-    // Bresenham between the rounded end points, both drawn. Long lines far outside the target
-    // still cost only their length in pixels, and the surface discards what lies outside.
-    std::int64_t x = ScaleToPixels(x1_, scale);
-    std::int64_t y = ScaleToPixels(y1_, scale);
-    const std::int64_t x_end = ScaleToPixels(x2_, scale);
-    const std::int64_t y_end = ScaleToPixels(y2_, scale);
-    const std::int64_t dx = std::llabs(x_end - x);
-    const std::int64_t dy = -std::llabs(y_end - y);
-    const std::int64_t sx = x < x_end ? 1 : -1;
-    const std::int64_t sy = y < y_end ? 1 : -1;
-    std::int64_t error = dx + dy;
-    for (;;) {
-        if (x >= 0 && y >= 0 && x < target.width() && y < target.height())
-            target.SetPixel(static_cast<int>(x), static_cast<int>(y), color);
-        if (x == x_end && y == y_end) break;
-        const std::int64_t twice = 2 * error;
-        if (twice >= dy) {
-            error += dy;
-            x += sx;
-        }
-        if (twice <= dx) {
-            error += dx;
-            y += sy;
-        }
-    }
+    target.LinePixels(gdi::ScaleUnitsToPixels(x1_, scale), gdi::ScaleUnitsToPixels(y1_, scale),
+                      gdi::ScaleUnitsToPixels(x2_, scale), gdi::ScaleUnitsToPixels(y2_, scale),
+                      gdi::ResolveColor(border_color_), gdi::LineEnd::Closed);
 }
 
 // --- Shape -------------------------------------------------------------------------------------
@@ -206,8 +161,8 @@ void Image::SetPicture(PicturePtr picture) {
     picture_ = picture != nullptr ? std::move(picture) : gdi::Picture::Empty();
     const gdi::ScaleMode scale = Scale();
     SetBounds(Left(), Top(),
-              static_cast<std::int32_t>(PixelsToScale(picture_->pixel_width(), scale)),
-              static_cast<std::int32_t>(PixelsToScale(picture_->pixel_height(), scale)));
+              static_cast<std::int32_t>(gdi::PixelsToScaleUnits(picture_->pixel_width(), scale)),
+              static_cast<std::int32_t>(gdi::PixelsToScaleUnits(picture_->pixel_height(), scale)));
     Changed();
 }
 
@@ -258,10 +213,10 @@ namespace {
 
 // Coordinates relative to the element's top-left corner, in the container's scale.
 float RelativeX(const BoxElement& box, int x_px, gdi::ScaleMode scale) {
-    return static_cast<float>(PixelsToScale(x_px, scale) - box.Left());
+    return static_cast<float>(gdi::PixelsToScaleUnits(x_px, scale) - box.Left());
 }
 float RelativeY(const BoxElement& box, int y_px, gdi::ScaleMode scale) {
-    return static_cast<float>(PixelsToScale(y_px, scale) - box.Top());
+    return static_cast<float>(gdi::PixelsToScaleUnits(y_px, scale) - box.Top());
 }
 
 bool Over(const BoxElement& box, int x_px, int y_px) {

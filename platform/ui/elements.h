@@ -15,18 +15,15 @@
 #include <vector>
 
 #include "platform/gdi/surface.h"
+#include "platform/gdi/syscolor.h"
 #include "platform/gdi/text_engine.h"
+#include "platform/ui/bounds.h"
 #include "platform/ui/property_bag.h"
 #include "platform/ui/user_control.h"
 
 namespace qbx::ui {
 
 class ElementContainer;
-
-// A length or place in a container's scale, as pixels.
-std::int32_t ScaleToPixels(double value, gdi::ScaleMode scale);
-// Pixels as a length in a container's scale.
-double PixelsToScale(std::int32_t pixels, gdi::ScaleMode scale);
 
 // The platform's default dialog font: DejaVu Sans, 8 points.
 gdi::Font DialogFont();
@@ -73,10 +70,10 @@ public:
     using MouseHandler = std::function<void(std::int16_t button, std::int16_t shift, float x, float y)>;
     using Handler = std::function<void()>;
 
-    std::int32_t Left() const { return left_; }
-    std::int32_t Top() const { return top_; }
-    std::int32_t Width() const { return width_; }
-    std::int32_t Height() const { return height_; }
+    std::int32_t Left() const { return bounds_.left; }
+    std::int32_t Top() const { return bounds_.top; }
+    std::int32_t Width() const { return bounds_.width; }
+    std::int32_t Height() const { return bounds_.height; }
     void SetLeft(std::int32_t left);
     void SetTop(std::int32_t top);
     void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width, std::int32_t height);
@@ -104,10 +101,7 @@ protected:
     using Element::Element;
 
 private:
-    std::int32_t left_ = 0;
-    std::int32_t top_ = 0;
-    std::int32_t width_ = 0;
-    std::int32_t height_ = 0;
+    Bounds bounds_;
     bool enabled_ = true;
     MousePointer pointer_ = MousePointer::Default;
 };
@@ -144,8 +138,8 @@ private:
     std::u16string caption_;
     Alignment alignment_ = Alignment::Left;
     BackStyle back_style_ = BackStyle::Opaque;
-    std::int32_t back_color_ = static_cast<std::int32_t>(0x8000000Fu);  // button face
-    std::int32_t fore_color_ = static_cast<std::int32_t>(0x80000012u);  // button text
+    std::int32_t back_color_ = gdi::kSysButtonFace;
+    std::int32_t fore_color_ = gdi::kSysButtonText;
     gdi::Font font_ = DialogFont();
     std::u16string tool_tip_;
 };
@@ -167,7 +161,7 @@ public:
 
 private:
     double x1_ = 0, y1_ = 0, x2_ = 0, y2_ = 0;
-    std::int32_t border_color_ = static_cast<std::int32_t>(0x80000008u);  // window text
+    std::int32_t border_color_ = gdi::kSysWindowText;
 };
 
 // The outline of a rectangle, one pixel wide, inside its bounds; not filled. Takes no mouse.
@@ -182,7 +176,7 @@ public:
     void Paint(gdi::Surface& target, gdi::ScaleMode scale) const override;
 
 private:
-    std::int32_t border_color_ = static_cast<std::int32_t>(0x80000008u);
+    std::int32_t border_color_ = gdi::kSysWindowText;
 };
 
 // A picture at its natural size: setting the picture sets Width and Height to the picture's

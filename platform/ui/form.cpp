@@ -7,6 +7,7 @@
 
 #include "platform/com/runtime_error.h"
 #include "platform/gdi/gdi.h"
+#include "platform/gdi/units.h"
 #include "platform/ui/qt/qt_presenter.h"
 
 namespace qbx::ui {
@@ -74,7 +75,7 @@ void Form::SetCaption(std::u16string caption) {
 void Form::SetClientSize(std::int32_t width_twips, std::int32_t height_twips) {
     client_width_ = std::max(width_twips, 0);
     client_height_ = std::max(height_twips, 0);
-    surface_.Resize(TwipsToPixels(client_width_), TwipsToPixels(client_height_));
+    surface_.Resize(gdi::TwipsToPixels(client_width_), gdi::TwipsToPixels(client_height_));
     if (view_) view_->ClientSizeChanged();
     ElementsChanged();
 }

@@ -1,6 +1,7 @@
 #include "platform/ui/picture_box.h"
 
 #include "platform/gdi/picture.h"
+#include "platform/gdi/syscolor.h"
 
 namespace qbx::ui {
 
@@ -11,8 +12,8 @@ PictureBox::PictureBox(std::u16string name, int width_px, int height_px)
       ElementContainer(gdi::ScaleMode::Pixels),
       surface_(width_px, height_px),
       picture_(gdi::Picture::Empty()) {
-    surface_.SetBackColor(static_cast<std::int32_t>(0x80000005u));
-    surface_.SetForeColor(static_cast<std::int32_t>(0x80000008u));
+    surface_.SetBackColor(gdi::kSysWindow);
+    surface_.SetForeColor(gdi::kSysWindowText);
     surface_.SetPresentHandler([this] { Changed(ControlChange::Image); });
     Render();
 }

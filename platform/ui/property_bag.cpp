@@ -9,14 +9,6 @@
 namespace qbx::ui {
 namespace {
 
-bool KeysMatch(std::u16string_view a, std::u16string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (text::ToLower(a[i]) != text::ToLower(b[i])) return false;
-    }
-    return true;
-}
-
 bool IsEmptyPicture(const PicturePtr& picture) {
     return picture == nullptr || picture->type() == gdi::PictureType::None;
 }
@@ -58,7 +50,7 @@ bool SameValue(const PropertyValue& a, const PropertyValue& b) {
 std::vector<PropertyBag::Entry>::const_iterator PropertyBag::Lookup(
     std::u16string_view key) const {
     for (auto it = entries_.begin(); it != entries_.end(); ++it) {
-        if (KeysMatch(it->key, key)) return it;
+        if (text::EqualsIgnoreCase(it->key, key)) return it;
     }
     return entries_.end();
 }
@@ -96,8 +88,8 @@ bool PropertyBag::ReadBool(std::u16string_view key, bool default_value) const {
     if (const auto* b = std::get_if<bool>(&it->value)) return *b;
     if (const auto* n = std::get_if<std::int32_t>(&it->value)) return *n != 0;
     if (const auto* s = std::get_if<std::u16string>(&it->value)) {
-        if (KeysMatch(*s, u"True")) return true;
-        if (KeysMatch(*s, u"False")) return false;
+        if (text::EqualsIgnoreCase(*s, u"True")) return true;
+        if (text::EqualsIgnoreCase(*s, u"False")) return false;
         if (auto parsed = ParseDecimal(*s)) return *parsed != 0;
     }
     throw RuntimeError::TypeMismatch();

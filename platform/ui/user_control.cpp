@@ -3,22 +3,13 @@
 #include <algorithm>
 
 #include "platform/gdi/surface.h"
-#include "platform/text/rounding.h"
 #include "platform/text/search.h"
 
 namespace qbx::ui {
-namespace {
-
-bool SameName(std::u16string_view a, std::u16string_view b) {
-    return a.size() == b.size() && text::ToLower(a) == text::ToLower(b);
-}
-
-}  // namespace
-
 UserControl::UserControl(std::int32_t width_px, std::int32_t height_px)
     : surface_(std::make_unique<gdi::Surface>(std::max(width_px, 0), std::max(height_px, 0))),
-      width_twips_(std::max(width_px, 0) * kTwipsPerPixel),
-      height_twips_(std::max(height_px, 0) * kTwipsPerPixel) {
+      width_twips_(std::max(width_px, 0) * gdi::kTwipsPerPixel),
+      height_twips_(std::max(height_px, 0) * gdi::kTwipsPerPixel) {
     surface_->SetPresentHandler([this] { ShowImage(); });
 }
 
@@ -43,8 +34,8 @@ void UserControl::ApplySize(std::int32_t width_twips, std::int32_t height_twips)
     if (width_twips == width_twips_ && height_twips == height_twips_) return;
     width_twips_ = width_twips;
     height_twips_ = height_twips;
-    const std::int32_t w = TwipsToPixels(width_twips);
-    const std::int32_t h = TwipsToPixels(height_twips);
+    const std::int32_t w = gdi::TwipsToPixels(width_twips);
+    const std::int32_t h = gdi::TwipsToPixels(height_twips);
     if (w != surface_->width() || h != surface_->height()) {
         surface_->Resize(w, h);
         if (window_.site() != nullptr) window_.site()->SizeChanged();
@@ -114,7 +105,7 @@ void UserControl::RaiseEvent(std::u16string_view event) {
     // (which the next raise calls) without invalidating this loop.
     const std::size_t count = connections_.size();
     for (std::size_t i = 0; i < count; ++i) {
-        if (!SameName(connections_[i].event, event)) continue;
+        if (!text::EqualsIgnoreCase(connections_[i].event, event)) continue;
         EventHandler handler = connections_[i].handler;
         handler();
     }

@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gdi/syscolor.h"
 #include "platform/gdi/units.h"
 #include "platform/ui/property_bag.h"
 #include "platform/ui/window_object.h"
@@ -32,8 +33,6 @@ class TextEngine;
 
 namespace qbx::ui {
 
-using gdi::kTwipsPerPixel;
-
 // Button codes of MouseDown and MouseUp; MouseMove receives the mask of the held buttons.
 enum MouseButton : std::int16_t { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 // Shift argument of mouse and key notifications.
@@ -44,8 +43,8 @@ enum class MousePointer { Default = 0, Custom = 99 };
 
 // Ambient properties: what the container tells its controls about itself.
 struct AmbientProperties {
-    std::int32_t back_color = static_cast<std::int32_t>(0x8000000Fu);  // button face
-    std::int32_t fore_color = static_cast<std::int32_t>(0x80000012u);  // button text
+    std::int32_t back_color = gdi::kSysButtonFace;
+    std::int32_t fore_color = gdi::kSysButtonText;
     std::u16string display_name;  // the instance's name on its form, e.g. "cmdCrypt"
 };
 
@@ -154,8 +153,5 @@ private:
     bool stored_values_changed_ = false;
     MousePointer pointer_ = MousePointer::Default;
 };
-
-// Pixels of a length in twips: rounded, a half to the even neighbour.
-using gdi::TwipsToPixels;
 
 }  // namespace qbx::ui

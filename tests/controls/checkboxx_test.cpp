@@ -6,6 +6,7 @@
 #include "controls/checkboxx.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/syscolor.h"
 #include "tests/support/surface_art.h"
 
 namespace qbx::controls {
@@ -48,6 +49,7 @@ TEST(CheckBoxxTest, ClicksToggleTheValueAndTheCell) {
 }
 
 struct KeyCase {
+    const char* name;
     std::int16_t key;
     bool flips;
 };
@@ -67,9 +69,11 @@ TEST_P(CheckBoxxKeyTest, OnlySpaceAndEnterReleasesFlipOncePerRelease) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, CheckBoxxKeyTest,
-                         ::testing::Values(KeyCase{32, true}, KeyCase{13, true},
-                                           KeyCase{65, false}, KeyCase{27, false},
-                                           KeyCase{9, false}, KeyCase{0, false}));
+                         ::testing::Values(KeyCase{"Space", 32, true}, KeyCase{"Enter", 13, true},
+                                           KeyCase{"LetterA", 65, false},
+                                           KeyCase{"Escape", 27, false}, KeyCase{"Tab", 9, false},
+                                           KeyCase{"NoKey", 0, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(CheckBoxxTest, ValueLetRedrawsTheCell) {
     CheckBoxx box;
@@ -137,13 +141,13 @@ TEST(CheckBoxxTest, AShorterCaptionLeavesNoTraceOfTheLongerOne) {
 
 TEST(CheckBoxxTest, BckColorKeepsTheReferenceAndPaintsItsColour) {
     CheckBoxx box;
-    EXPECT_EQ(box.BckColor(), static_cast<std::int32_t>(0x8000000Fu));
+    EXPECT_EQ(box.BckColor(), gdi::kSysButtonFace);
     box.SetCaption(u"Java");
     box.SetBckColor(RGB(10, 20, 30));
     EXPECT_EQ(box.BckColor(), RGB(10, 20, 30));
     EXPECT_EQ(box.surface().Pixel(13, 11), RGB(10, 20, 30));
-    box.SetBckColor(static_cast<std::int32_t>(0x8000000Fu));
-    EXPECT_EQ(box.BckColor(), static_cast<std::int32_t>(0x8000000Fu));
+    box.SetBckColor(gdi::kSysButtonFace);
+    EXPECT_EQ(box.BckColor(), gdi::kSysButtonFace);
     EXPECT_EQ(box.surface().Pixel(13, 11), kFace);
     // The caption survives the clearing.
     EXPECT_EQ(FirstTextColumn(box), 14);
@@ -157,16 +161,16 @@ TEST(CheckBoxxPropertiesTest, ReadingAppliesDefaultsAndConversions) {
     EXPECT_EQ(box.Caption(), u"Check");
     EXPECT_TRUE(box.Value());
     EXPECT_TRUE(ShowsTick(box));
-    EXPECT_EQ(box.BckColor(), static_cast<std::int32_t>(0x8000000Fu));
+    EXPECT_EQ(box.BckColor(), gdi::kSysButtonFace);
     EXPECT_EQ(box.Width(), 30 * 15 + 255);
 
     CheckBoxx java;
     ui::PropertyBag form;
     form.Set(u"caption", std::u16string(u"Java"));
-    form.Set(u"bc", static_cast<std::int32_t>(0x80000005u));
+    form.Set(u"bc", gdi::kSysWindow);
     java.NotifyReadProperties(form);
     EXPECT_EQ(java.Caption(), u"Java");
-    EXPECT_EQ(java.BckColor(), static_cast<std::int32_t>(0x80000005u));
+    EXPECT_EQ(java.BckColor(), gdi::kSysWindow);
     EXPECT_EQ(java.surface().Pixel(13, 11), RGB(255, 255, 255));
     EXPECT_FALSE(java.Value());
 
@@ -202,7 +206,7 @@ TEST(CheckBoxxPropertiesTest, WritingStoresWhatDiffersInOrder) {
     EXPECT_TRUE(out.empty());
 
     box.SetCaption(u"Java");
-    box.SetBckColor(static_cast<std::int32_t>(0x80000005u));
+    box.SetBckColor(gdi::kSysWindow);
     ui::PropertyBag two;
     box.NotifyWriteProperties(two);
     ASSERT_EQ(two.entries().size(), 2u);  // Value false is the default
@@ -225,7 +229,7 @@ TEST(CheckBoxxTest, ANewInstanceStartsEmptyAndUnchecked) {
     CheckBoxx box;
     EXPECT_EQ(box.Caption(), u"");
     EXPECT_FALSE(box.Value());
-    EXPECT_EQ(box.BckColor(), static_cast<std::int32_t>(0x8000000Fu));
+    EXPECT_EQ(box.BckColor(), gdi::kSysButtonFace);
 }
 
 TEST(CheckBoxxSpriteTest, TwoCellsOfGreysAndBlackThatDifferOnlyByTheTick) {

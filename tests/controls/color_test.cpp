@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/com/runtime_error.h"
 #include "platform/gdi/gdi.h"
@@ -19,6 +20,14 @@ struct ShiftCase {
     std::int32_t amount;
     std::int32_t expected;
 };
+
+// "R255G255B255ByMinus50": the colour's channels and the amount as a test name.
+std::string ShiftName(const ShiftCase& c) {
+    const auto channel = [&](int shift) { return std::to_string((c.color >> shift) & 255); };
+    const std::string amount = c.amount < 0 ? "Minus" + std::to_string(-c.amount)
+                                            : std::to_string(c.amount);
+    return "R" + channel(0) + "G" + channel(8) + "B" + channel(16) + "By" + amount;
+}
 
 class ShiftColorTest : public ::testing::TestWithParam<ShiftCase> {};
 
@@ -55,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ShiftColorTest,
                              ShiftCase{Rgb(140, 170, 230), 90, Rgb(230, 255, 255)},
                              ShiftCase{Rgb(225, 153, 71), -40, Rgb(185, 113, 57)},
                              // The button face base: button face 240 lightened by 48.
-                             ShiftCase{Rgb(240, 240, 240), 48, Rgb(255, 255, 255)}));
+                             ShiftCase{Rgb(240, 240, 240), 48, Rgb(255, 255, 255)}),
+                         [](const auto& info) { return ShiftName(info.param); });
 
 TEST(ShiftColor, ChannelsOfANegativeValueFollowTruncatingDivision) {
     // -1 is 0xFFFFFFFF: red = 255 (AND), green = (-1 / 256) rem 256 = 0, blue = 0.

@@ -8,6 +8,7 @@
 
 #include "controls/checkboxx.h"
 #include "controls/xpb.h"
+#include "platform/gdi/units.h"
 #include "platform/ui/qt/control_host.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/window.h"
@@ -39,7 +40,7 @@ protected:
         stored.Set(u"picturewidth", 0);
         stored.Set(u"pictureheight", 0);
         button_.NotifyReadProperties(stored);
-        button_.SetSize(90 * 15, 26 * 15);
+        button_.SetSize(90 * gdi::kTwipsPerPixel, 26 * gdi::kTwipsPerPixel);
         host_ = new ui::ControlHost(button_, form_.get());
         host_->move(30, 20);
         other_ = new QWidget(form_.get());

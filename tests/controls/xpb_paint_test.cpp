@@ -10,6 +10,7 @@
 #include "controls/xpb.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/text_engine.h"
+#include "platform/gdi/units.h"
 #include "platform/ui/window.h"
 #include "tests/support/surface_art.h"
 
@@ -36,7 +37,7 @@ protected:
     void Make(int w, int h) {
         button_ = std::make_unique<XpB>();
         button_->SetAmbientBackColor(kContainer);
-        button_->SetSize(w * 15, h * 15);
+        button_->SetSize(w * gdi::kTwipsPerPixel, h * gdi::kTwipsPerPixel);
     }
     void TearDown() override { ReleaseCapture(); }
     COLORREF At(int x, int y) const { return button_->surface().Pixel(x, y); }
@@ -107,7 +108,11 @@ INSTANTIATE_TEST_SUITE_P(
                       // so row 18 gets -37.499999 and rounds to -37; a step kept in double
                       // precision (or a product taken in single precision) gives -37.5 and -38.
                       GradientRow{24, 18, RGB(218, 218, 206)},
-                      GradientRow{12, 9, RGB(218, 218, 206)}));
+                      GradientRow{12, 9, RGB(218, 218, 206)}),
+    [](const auto& info) {
+        return "Height" + std::to_string(info.param.height) + "Row" +
+               std::to_string(info.param.row);
+    });
 
 TEST_F(XpBPaintTest, RaisedFaceHasTheDarkFrameAndCornersAndNoBand) {
     Make(40, 20);

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include "controls/checkboxx.h"
 #include "controls/color.h"
 #include "controls/user_controls.h"
+#include "platform/gdi/units.h"
 #include "platform/ui/message_pump.h"
 #include "tests/controls/xpb_test_support.h"
 
@@ -22,7 +25,7 @@ constexpr COLORREF kFocus = RGB(140, 170, 230);
 class XpBStateTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        button_.SetSize(60 * 15, 24 * 15);  // Resize paints the face
+        button_.SetSize(60 * gdi::kTwipsPerPixel, 24 * gdi::kTwipsPerPixel);  // Resize paints the face
         site_.Clear();
     }
     void TearDown() override { ReleaseCapture(); }
@@ -103,6 +106,7 @@ TEST_F(XpBStateTest, LeftButtonDownPressesOtherButtonsDoNothing) {
 }
 
 struct EnterCase {
+    const char* name;
     std::int16_t mask;
     bool pressed_before;
     bool pressed_after;
@@ -125,11 +129,14 @@ TEST_P(XpBEnterTest, ThePointerComingOverTakesTheCaptureAndSetsHot) {
 
 INSTANTIATE_TEST_SUITE_P(
     Masks, XpBEnterTest,
-    ::testing::Values(EnterCase{0, false, false}, EnterCase{ui::kLeftButton, false, true},
-                      EnterCase{ui::kRightButton, false, false},
-                      EnterCase{ui::kMiddleButton, false, false},
-                      EnterCase{ui::kLeftButton | ui::kRightButton, false, false},
-                      EnterCase{ui::kRightButton, true, true}, EnterCase{0, true, true}));
+    ::testing::Values(EnterCase{"NoButton", 0, false, false},
+                      EnterCase{"Left", ui::kLeftButton, false, true},
+                      EnterCase{"Right", ui::kRightButton, false, false},
+                      EnterCase{"Middle", ui::kMiddleButton, false, false},
+                      EnterCase{"LeftAndRight", ui::kLeftButton | ui::kRightButton, false, false},
+                      EnterCase{"RightAfterALeftPress", ui::kRightButton, true, true},
+                      EnterCase{"NoButtonAfterALeftPress", 0, true, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(XpBStateTest, ThePointerComingOverTakesTheCaptureFromAnotherWindow) {
     ui::Window other;
@@ -144,6 +151,19 @@ struct PointCase {
     float y;
     bool inside;
 };
+
+// "X59_5Y3", "XMinus1Y5": the point's coordinates as a test name.
+std::string PointName(const PointCase& c) {
+    const auto number = [](float v) {
+        std::ostringstream out;
+        out << v;
+        std::string text = out.str();
+        std::string name = text[0] == '-' ? "Minus" : "";
+        for (char ch : text.substr(text[0] == '-' ? 1 : 0)) name += ch == '.' ? '_' : ch;
+        return name;
+    };
+    return "X" + number(c.x) + "Y" + number(c.y);
+}
 
 class XpBMoveTest : public XpBStateTest, public ::testing::WithParamInterface<PointCase> {};
 
@@ -173,7 +193,8 @@ INSTANTIATE_TEST_SUITE_P(
                       PointCase{-1, 5, false}, PointCase{-0.5f, 5, false},
                       PointCase{61, 5, false}, PointCase{60.5f, 5, false},
                       PointCase{5, -1, false}, PointCase{5, 25, false},
-                      PointCase{5, 24.25f, false}));
+                      PointCase{5, 24.25f, false}),
+    [](const auto& info) { return PointName(info.param); });
 
 TEST_F(XpBStateTest, LeftReleaseOverTheButtonRepaintsThenClicks) {
     Enter();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/text/codepage.h"
+#include "tests/support/decoded_link.h"
 
 namespace qbx::encoder {
 namespace {
@@ -110,30 +111,6 @@ TEST(EncodeMailtoLink, NestedEncodesFromTheCallbackLeaveTheOuterRunIntact) {
     for (const auto& link : inner) EXPECT_EQ(link, Link(u"&#120;%41", u"&#37;"));
 }
 
-// The href of a link with its "&#N;" references decoded; every other character stays.
-std::u16string DecodedHref(std::u16string_view link) {
-    const std::u16string_view head = u"<A HREF=\"mailto:";
-    const std::size_t end = link.find(u'"', head.size());
-    std::u16string out;
-    for (std::size_t i = head.size(); i < end;) {
-        if (link.substr(i, 2) != u"&#") {
-            out.push_back(link[i++]);
-            continue;
-        }
-        const std::size_t semi = link.find(u';', i);
-        std::uint32_t code = 0;
-        for (std::size_t k = i + 2; k < semi; ++k) code = code * 10 + (link[k] - u'0');
-        if (code >= 0x10000) {
-            out.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(code));
-        }
-        i = semi + 1;
-    }
-    return out;
-}
-
 TEST(EncodeMailtoLink, DecodedHrefIsTheAddressForRandomAddresses) {
     // Pieces that exercise the number after "%": digits, signs, points, exponents, radix forms,
     // ignored blanks; and characters beyond ASCII.
@@ -151,7 +128,7 @@ TEST(EncodeMailtoLink, DecodedHrefIsTheAddressForRandomAddresses) {
         const bool prefixed = address.size() >= 7 && (address.compare(0, 7, u"MailTo:") == 0 ||
                                                       address.compare(0, 7, u"mailto:") == 0);
         const std::u16string expected = prefixed ? address.substr(7) : address;
-        ASSERT_EQ(text::Utf16ToUtf8(DecodedHref(link)), text::Utf16ToUtf8(expected))
+        ASSERT_EQ(text::Utf16ToUtf8(qbx::testing::DecodedHref(link)), text::Utf16ToUtf8(expected))
             << text::Utf16ToUtf8(address);
     }
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qbx::encoder {
 namespace {
@@ -126,7 +127,44 @@ const NumberCase kNumberCases[] = {
     {u"123456789012345678901234567890e-27", 123},
 };
 
-INSTANTIATE_TEST_SUITE_P(Cases, ReadLeadingWholeNumberTest, ::testing::ValuesIn(kNumberCases));
+// The text as a test name: letters and digits stay, every other character becomes a word joined
+// by underscores ("2 0" is "2_Space_0", "&H1F" is "Amp_H1F"); the empty text is "Empty".
+std::string CaseName(std::u16string_view text) {
+    if (text.empty()) return "Empty";
+    std::string name;
+    bool after_word = false;
+    for (const char16_t c : text) {
+        const bool alnum = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') ||
+                           (c >= u'A' && c <= u'Z');
+        if (alnum) {
+            if (after_word) name += '_';
+            name += static_cast<char>(c);
+            after_word = false;
+            continue;
+        }
+        std::string word;
+        switch (c) {
+            case u' ': word = "Space"; break;
+            case u'\t': word = "Tab"; break;
+            case u'\n': word = "Lf"; break;
+            case u'\r': word = "Cr"; break;
+            case u'.': word = "Dot"; break;
+            case u',': word = "Comma"; break;
+            case u'-': word = "Minus"; break;
+            case u'+': word = "Plus"; break;
+            case u'&': word = "Amp"; break;
+            case u'$': word = "Dollar"; break;
+            default: word = "U" + std::to_string(static_cast<unsigned>(c)); break;
+        }
+        if (!name.empty()) name += '_';
+        name += word;
+        after_word = true;
+    }
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReadLeadingWholeNumberTest, ::testing::ValuesIn(kNumberCases),
+                         [](const auto& info) { return CaseName(info.param.text); });
 
 TEST(ReadLeadingWholeNumber, ReadsAVeryLongRunOfDigits) {
     std::u16string digits = u"0." + std::u16string(100000, u'0') + u"1";

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "tests/forms/forms_test_support.h"
+#include "tests/support/form_fixture.h"
 
 namespace qbx::forms {
 namespace {
@@ -21,13 +21,7 @@ namespace fs = std::filesystem;
 
 class AboutTest : public FormsTest {
 protected:
-    AboutTest() {
-        const char* path = std::getenv("PATH");
-        savedPath_ = path != nullptr ? path : "";
-        fs::create_directories(dir_.path() / "bin");
-        ::setenv("PATH", (dir_.path() / "bin").c_str(), 1);
-    }
-    ~AboutTest() override { ::setenv("PATH", savedPath_.c_str(), 1); }
+    AboutTest() { fs::create_directories(dir_.path() / "bin"); }
 
     // An xdg-open that adds a line with its arguments to `opened` (PATH holds nothing else).
     void InstallXdgOpen() {
@@ -50,7 +44,7 @@ protected:
         return path;
     }
 
-    std::string savedPath_;
+    qbx::testing::ScopedEnv path_{"PATH", (dir_.path() / "bin").string()};
 };
 
 TEST_F(AboutTest, OkOpensTheHomePage) {

@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <stdexcept>
 #include <string>
+#include <vector>
 
-#include "tests/forms/forms_test_support.h"
+#include "tests/support/form_fixture.h"
 
 namespace qbx::forms {
 namespace {
 
+using testing::ButtonDesign;
+using testing::ButtonNamed;
+using testing::ControlNamed;
+using testing::DesignOf;
+using testing::Edges;
 using testing::FormsTest;
 using testing::Press;
 using testing::U8;
@@ -22,22 +27,11 @@ constexpr std::u16string_view kVersionText = u"Glyphveil ver 1.0.32";
 struct Dialog {
     explicit Dialog(ui::Form& f)
         : form(f),
-          chGradFill(Find<ui::CheckBox>(u"chGradFill")),
-          chRemLast(Find<ui::CheckBox>(u"chRemLast")),
-          cmdUnload(Button(u"cmdUnload")),
-          cmdOK(Button(u"cmdOK")),
-          cmdAbout(Button(u"cmdAbout")) {}
-
-    template <class C>
-    C& Find(std::u16string_view name) const {
-        for (const auto& control : form.Controls()) {
-            if (control->Name() == name) return dynamic_cast<C&>(*control);
-        }
-        throw std::runtime_error("no control " + U8(name));
-    }
-    controls::XpB& Button(std::u16string_view name) const {
-        return Find<ui::UserControlHost>(name).As<controls::XpB>();
-    }
+          chGradFill(ControlNamed<ui::CheckBox>(f, u"chGradFill")),
+          chRemLast(ControlNamed<ui::CheckBox>(f, u"chRemLast")),
+          cmdUnload(ButtonNamed(f, u"cmdUnload")),
+          cmdOK(ButtonNamed(f, u"cmdOK")),
+          cmdAbout(ButtonNamed(f, u"cmdAbout")) {}
 
     ui::Form& form;
     ui::CheckBox& chGradFill;
@@ -70,16 +64,11 @@ TEST_F(ConfigTest, TheDialogAsDesigned) {
     EXPECT_EQ(form.Icon()->pixel_height(), 16);
     EXPECT_EQ(dialog.chGradFill.Caption(), u"Градиентная заливка окна плагина");
     EXPECT_EQ(dialog.chRemLast.Caption(), u"Запоминать последнее введеное значение");
-    EXPECT_EQ(dialog.cmdUnload.Caption(), u"Отмена");
-    EXPECT_EQ(dialog.cmdOK.Caption(), u"OK");
-    EXPECT_EQ(dialog.cmdAbout.Caption(), u"");
-    EXPECT_EQ(dialog.cmdUnload.PictureWidth(), 18);
-    EXPECT_EQ(dialog.cmdAbout.PictureWidth(), 30);
-    EXPECT_EQ(dialog.cmdAbout.PictureHeight(), 29);
-    EXPECT_EQ(dialog.cmdOK.PictureWidth(), 0);
-    const RECT check = form.ClientRectOf(dialog.chRemLast);
-    EXPECT_EQ((std::vector<LONG>{check.left, check.top, check.right, check.bottom}),
-              (std::vector<LONG>{33, 43, 304, 56}));  // inside Frame1 at (8, 1)
+    EXPECT_EQ(DesignOf(dialog.cmdUnload), (ButtonDesign{"Отмена", 18, 18}));
+    EXPECT_EQ(DesignOf(dialog.cmdOK), (ButtonDesign{"OK", 0, 0}));
+    EXPECT_EQ(DesignOf(dialog.cmdAbout), (ButtonDesign{"", 30, 29}));
+    // Inside Frame1 at (8, 1).
+    EXPECT_EQ(Edges(form.ClientRectOf(dialog.chRemLast)), (std::vector<LONG>{33, 43, 304, 56}));
     form.Load();
     EXPECT_EQ(form.InitialFocus(), &dialog.chGradFill);
     form.FocusControl(dialog.chGradFill);

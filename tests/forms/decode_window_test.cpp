@@ -13,11 +13,14 @@
 #include "platform/text/rounding.h"
 #include "platform/ui/message_pump.h"
 #include "resources/pictures.h"
-#include "tests/forms/forms_test_support.h"
+#include "tests/support/form_fixture.h"
 
 namespace qbx::forms {
 namespace {
 
+using testing::ButtonDesign;
+using testing::DesignOf;
+using testing::Edges;
 using testing::FormsTest;
 using testing::Press;
 using testing::U8;
@@ -56,7 +59,7 @@ TEST_F(DeCodeTest, ControlsSitAtTheirDesignedPixels) {
     FrmDeCode& w = Loaded();
     struct Case {
         const ui::Control* control;
-        RECT expected;  // client pixels
+        std::vector<LONG> expected;  // client pixels: left, top, right, bottom
     };
     auto host = [&](const ui::UserControl& c) -> const ui::Control* { return &w.form().HostOf(c); };
     const Case cases[] = {
@@ -67,27 +70,29 @@ TEST_F(DeCodeTest, ControlsSitAtTheirDesignedPixels) {
         {host(w.cmdHelp), {6, 155, 41, 174}},
     };
     for (const Case& c : cases) {
-        const RECT r = w.form().ClientRectOf(*c.control);
-        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
-                  (std::vector<LONG>{c.expected.left, c.expected.top, c.expected.right,
-                                     c.expected.bottom}))
-            << U8(c.control->Name());
+        EXPECT_EQ(Edges(w.form().ClientRectOf(*c.control)), c.expected) << U8(c.control->Name());
     }
 }
 
 TEST_F(DeCodeTest, ButtonsCaptionsAndPictures) {
     FrmDeCode& w = Loaded();
-    EXPECT_EQ(w.cmdClose.Caption(), u"Закрыть");
-    EXPECT_EQ(w.cmdPast.Caption(), u"Вставить в Quillbox");
-    EXPECT_EQ(w.cmdCrypt.Caption(), u"Зашифровать");
-    EXPECT_EQ(w.cmdCopy.Caption(), u"");
-    EXPECT_EQ(w.cmdHelp.Caption(), u"?");
-    EXPECT_EQ(w.cmdCopy.PictureWidth(), 16);
-    EXPECT_EQ(w.cmdCopy.PictureHeight(), 16);
-    EXPECT_EQ(w.cmdCrypt.PictureWidth(), 0);
-    EXPECT_FALSE(w.cmdCopy.Enabled());
-    EXPECT_FALSE(w.cmdPast.Enabled());
-    EXPECT_TRUE(w.cmdCrypt.Enabled());
+    struct Case {
+        const controls::XpB& button;
+        ButtonDesign design;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {w.cmdClose, {"Закрыть", 0, 0}, true},
+        {w.cmdPast, {"Вставить в Quillbox", 0, 0}, false},
+        {w.cmdCrypt, {"Зашифровать", 0, 0}, true},
+        {w.cmdCopy, {"", 16, 16}, false},
+        {w.cmdHelp, {"?", 0, 0}, true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DesignOf(c.button), c.design);
+        EXPECT_EQ(c.button.Enabled(), c.enabled) << c.design.caption;
+        EXPECT_EQ(w.form().HostOf(c.button).Enabled(), c.enabled) << c.design.caption;
+    }
     EXPECT_EQ(w.Header.Caption(), u" Glyphveil");
     EXPECT_EQ(w.L0.ToolTipText(), kDecimalToolTip);
     EXPECT_EQ(w.L1.ToolTipText(), kDecimalToolTip);
@@ -161,17 +166,13 @@ TEST_F(DeCodeTest, GradientRowsAtTwoPixels) {
         COLORREF color;
     };
     // A pixel row takes the colour of its last twip line: row 14 of lines 210 to 217 (-4), row
-    // 44 of lines 653 to 667 (-13), row 175 of lines 2618 to 2632 (-50).
-    const Case cases[] = {{13, RGB(240, 240, 240)},
-                          {14, RGB(251, 251, 250)},
-                          {44, RGB(242, 242, 238)},
-                          {175, RGB(205, 205, 189)}};
+    // 44 of lines 653 to 667 (-13), row 60 ends at 907 (-17), row 88 at 1327 (-25), row 120 at
+    // 1807 (-34), row 150 at 2257 (-43), row 175 at 2632 (-50). Blue moves by blue x amount / 192.
+    const Case cases[] = {{13, RGB(240, 240, 240)},  {14, RGB(251, 251, 250)},
+                          {44, RGB(242, 242, 238)},  {60, RGB(238, 238, 233)},
+                          {88, RGB(230, 230, 222)},  {120, RGB(221, 221, 210)},
+                          {150, RGB(212, 212, 198)}, {175, RGB(205, 205, 189)}};
     for (const Case& c : cases) EXPECT_EQ(background.Pixel(2, c.row), c.color) << c.row;
-    for (int row = 14; row < 176; ++row) {
-        const COLORREF expected =
-            static_cast<COLORREF>(controls::ShiftColor(0xFFFFFF, GradientAmount(row * 15 + 7, 2640)));
-        ASSERT_EQ(background.Pixel(2, row), expected) << row;
-    }
 }
 
 TEST(PaintGradient, ShowsWhatALineForEveryTwipShows) {

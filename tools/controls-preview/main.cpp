@@ -23,6 +23,7 @@
 #include "platform/com/runtime_error.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/png_dump.h"
+#include "platform/gdi/units.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/window.h"
 
@@ -130,7 +131,7 @@ bool RenderButton(const Options& o) {
         stored.Set(u"PictureHeight", 0);
     }
     button.NotifyReadProperties(stored);
-    button.SetSize(o.width * qbx::ui::kTwipsPerPixel, o.height * qbx::ui::kTwipsPerPixel);
+    button.SetSize(o.width * qbx::gdi::kTwipsPerPixel, o.height * qbx::gdi::kTwipsPerPixel);
     if (!o.picture.empty()) button.SetPicture(qbx::gdi::Picture::Load(o.picture));
 
     const float cx = static_cast<float>(o.width) / 2, cy = static_cast<float>(o.height) / 2;

@@ -10,11 +10,11 @@
 #include <QShortcut>
 #include <cmath>
 
+#include "platform/gdi/qt/surface_image.h"
 #include "platform/gdi/surface.h"
 #include "platform/ui/message_pump.h"
 
 namespace qbx::ui {
-namespace {
 
 std::int16_t ButtonCode(Qt::MouseButton button) {
     switch (button) {
@@ -40,8 +40,6 @@ std::int16_t ShiftOf(Qt::KeyboardModifiers modifiers) {
     if (modifiers & Qt::AltModifier) shift |= kAltMask;
     return shift;
 }
-
-}  // namespace
 
 std::int16_t VirtualKeyOf(int qt_key) {
     const bool letter = qt_key >= Qt::Key_A && qt_key <= Qt::Key_Z;
@@ -72,19 +70,6 @@ std::int16_t VirtualKeyOf(int qt_key) {
         case Qt::Key_Delete: return 46;
         default: return 0;
     }
-}
-
-QImage ControlHost::ToImage(const gdi::Surface& surface) {
-    QImage image(surface.width(), surface.height(), QImage::Format_RGB32);
-    const auto& pixels = surface.pixels();
-    for (int y = 0; y < surface.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < surface.width(); ++x) {
-            const COLORREF c = pixels[static_cast<std::size_t>(y * surface.width() + x)];
-            row[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-        }
-    }
-    return image;
 }
 
 ControlHost::ControlHost(UserControl& control, QWidget* parent, bool notify_focus)
@@ -139,7 +124,7 @@ void ControlHost::UpdateAccessKeys() {
 }
 
 void ControlHost::paintEvent(QPaintEvent* /*event*/) {
-    if (!detached_) shown_ = ToImage(control_.surface());
+    if (!detached_) shown_ = gdi::SurfaceImage(control_.surface());
     QPainter painter(this);
     painter.drawImage(0, 0, shown_);
 }
@@ -151,7 +136,7 @@ void ControlHost::ImageChanged() {
     if (isVisible()) {
         repaint();
     } else {
-        shown_ = ToImage(control_.surface());
+        shown_ = gdi::SurfaceImage(control_.surface());
     }
 }
 

@@ -33,9 +33,6 @@ public:
 
     QSize sizeHint() const override;
 
-    // The control's image as a Qt image.
-    static QImage ToImage(const gdi::Surface& surface);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -64,6 +61,12 @@ private:
     std::vector<QShortcut*> shortcuts_;
     bool left_pressed_here_ = false;
 };
+
+// The toolkit's mouse button code of one Qt button (kLeftButton, ...; 0 for others), the mask of
+// the buttons held, and the Shift/Ctrl/Alt mask of the modifiers.
+std::int16_t ButtonCode(Qt::MouseButton button);
+std::int16_t ButtonMask(Qt::MouseButtons buttons);
+std::int16_t ShiftOf(Qt::KeyboardModifiers modifiers);
 
 // Virtual-key code of a Qt key (letters and digits as their upper-case ASCII, Space 32, Enter
 // 13, Escape 27, Tab 9, ...); 0 for keys without one.

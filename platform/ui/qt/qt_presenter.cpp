@@ -18,21 +18,26 @@
 #include <QTextDocument>
 #include <QToolTip>
 #include <QWindow>
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <limits>
 #include <unordered_map>
 
 #include "platform/gdi/picture.h"
+#include "platform/gdi/qt/qt_string.h"
+#include "platform/gdi/qt/surface_image.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/text_engine.h"
+#include "platform/gdi/units.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/qt/control_host.h"
 
 namespace qbx::ui {
 namespace {
 
-QString ToQString(const std::u16string& text) { return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size())); }
-std::u16string FromQString(const QString& text) { return text.toStdU16String(); }
+using gdi::FromQString;
+using gdi::ToQString;
 
 QColor ToQColor(std::int32_t color) {
     const COLORREF c = gdi::ResolveColor(color);
@@ -41,49 +46,13 @@ QColor ToQColor(std::int32_t color) {
 
 QFont ToQFont(const gdi::Font& font) {
     QFont f(ToQString(font.face));
-    // Points at 96 pixels to the inch, as the drawing surfaces measure them.
-    f.setPixelSize(static_cast<int>(font.size * 96.0 / 72.0 + 0.5));
+    // Points at 96 pixels to the inch, as the drawing surfaces measure them (Qt refuses a size
+    // below one pixel).
+    f.setPixelSize(std::max(static_cast<int>(gdi::PointsToPixels(font.size)), 1));
     f.setBold(font.bold);
     f.setItalic(font.italic);
     f.setUnderline(font.underline);
     return f;
-}
-
-QImage PictureImage(const gdi::Picture& picture) {
-    QImage image(picture.pixel_width(), picture.pixel_height(), QImage::Format_ARGB32);
-    for (int y = 0; y < picture.pixel_height(); ++y) {
-        for (int x = 0; x < picture.pixel_width(); ++x) {
-            const gdi::PixelA p = picture.PixelAt(x, y);
-            const COLORREF c = gdi::ColorOf(p);
-            image.setPixel(x, y, qRgba(GetRValue(c), GetGValue(c), GetBValue(c), gdi::AlphaOf(p)));
-        }
-    }
-    return image;
-}
-
-std::int16_t ButtonCode(Qt::MouseButton button) {
-    switch (button) {
-        case Qt::LeftButton: return kLeftButton;
-        case Qt::RightButton: return kRightButton;
-        case Qt::MiddleButton: return kMiddleButton;
-        default: return 0;
-    }
-}
-
-std::int16_t ButtonMask(Qt::MouseButtons buttons) {
-    std::int16_t mask = 0;
-    if (buttons & Qt::LeftButton) mask |= kLeftButton;
-    if (buttons & Qt::RightButton) mask |= kRightButton;
-    if (buttons & Qt::MiddleButton) mask |= kMiddleButton;
-    return mask;
-}
-
-std::int16_t ShiftOf(Qt::KeyboardModifiers modifiers) {
-    std::int16_t shift = 0;
-    if (modifiers & Qt::ShiftModifier) shift |= kShiftMask;
-    if (modifiers & Qt::ControlModifier) shift |= kCtrlMask;
-    if (modifiers & Qt::AltModifier) shift |= kAltMask;
-    return shift;
 }
 
 int Px(double value) { return static_cast<int>(std::floor(value)); }
@@ -167,7 +136,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (box_ != nullptr) {
             box_->PaintBox(shown_);
-            image_ = ControlHost::ToImage(shown_);
+            image_ = gdi::SurfaceImage(shown_);
         }
         QPainter(this).drawImage(0, 0, image_);
     }
@@ -314,7 +283,7 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (form_ != nullptr) {
             form_->PaintClient(shown_);
-            image_ = ControlHost::ToImage(shown_);
+            image_ = gdi::SurfaceImage(shown_);
         }
         QPainter(this).drawImage(0, 0, image_);
     }
@@ -368,7 +337,7 @@ public:
         widget_->setFixedSize(form.ClientWidthPixels(), form.ClientHeightPixels());
         widget_->setWindowTitle(ToQString(form.Caption()));
         if (form.Icon()->type() != gdi::PictureType::None)
-            widget_->setWindowIcon(QIcon(QPixmap::fromImage(PictureImage(*form.Icon()))));
+            widget_->setWindowIcon(QIcon(QPixmap::fromImage(gdi::PictureImage(*form.Icon()))));
         widget_->setFont(ToQFont(DialogFont()));
         AdoptTextEngine();
         // Parents come before their children in the form's list: a container is added first.

@@ -2,24 +2,24 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QRegularExpression>
-#include <QScreen>
-#include <algorithm>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QKeyEvent>
+#include <QRegularExpression>
+#include <QScreen>
+#include <algorithm>
 
+#include "platform/gdi/qt/qt_string.h"
 #include "platform/ui/form.h"
 
 namespace qbx::ui {
 namespace {
 
-QString ToQString(const std::u16string& text) {
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
+using gdi::FromQString;
+using gdi::ToQString;
 
 QMessageBox::Icon IconOf(MsgBoxRequest::Icon icon) {
     switch (icon) {
@@ -100,7 +100,7 @@ public:
     bool SetText(std::u16string_view text) override {
         QClipboard* clipboard = Get();
         if (clipboard == nullptr) return false;
-        const QString value = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+        const QString value = ToQString(text);
         clipboard->setText(value, QClipboard::Clipboard);
         // Reading back tells whether this process now owns the clipboard with the text.
         return clipboard->text(QClipboard::Clipboard) == value;
@@ -111,7 +111,7 @@ public:
         if (clipboard == nullptr) return std::nullopt;
         const QMimeData* data = clipboard->mimeData(QClipboard::Clipboard);
         if (data == nullptr || !data->hasText()) return std::nullopt;
-        return data->text().toStdU16String();
+        return FromQString(data->text());
     }
 
 private:

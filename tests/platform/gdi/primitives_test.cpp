@@ -255,6 +255,29 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 // clang-format on
 
+TEST(Lines, AClosedPixelLineAlsoDrawsItsEndPoint) {
+    struct Case {
+        const char* name;
+        int x1, y1, x2, y2;
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"Horizontal", 1, 1, 5, 1, {".......", ".#####.", ".......", "......."}},
+        {"HorizontalBackwards", 5, 1, 1, 1, {".......", ".#####.", ".......", "......."}},
+        {"Vertical", 2, 0, 2, 3, {"..#....", "..#....", "..#....", "..#...."}},
+        {"VerticalBackwards", 2, 3, 2, 0, {"..#....", "..#....", "..#....", "..#...."}},
+        {"Point", 2, 2, 2, 2, {".......", ".......", "..#....", "......."}},
+        {"Diagonal", 0, 0, 3, 3, {"#......", ".#.....", "..#....", "...#..."}},
+        {"Shallow", 0, 0, 6, 2, {"##.....", "..###..", ".....##", "......."}},
+        {"ClippedEnd", 4, 3, 9, 3, {".......", ".......", ".......", "....###"}},
+    };
+    for (const Case& l : cases) {
+        Canvas c(7, 4);
+        c.surface.LinePixels(l.x1, l.y1, l.x2, l.y2, kInk, qbx::gdi::LineEnd::Closed);
+        EXPECT_EQ(Art(c.surface, kInk), l.expected) << l.name;
+    }
+}
+
 TEST(Lines, ButtonCornerBlocksUseBoxesThatReachTheEdge) {
     // The corners of an owner-drawn button: boxes from (W - 2, H - 2) to (W, H) cover a 2 x 2
     // block on the surface, the rest falls outside.

@@ -121,6 +121,7 @@ TEST_F(QtText, CyrillicLettersHaveTheirOwnGlyphs) {
 }
 
 struct Caption {
+    const char* name;
     const char* utf8;
 };
 
@@ -156,9 +157,12 @@ TEST_P(RussianCaptions, DrawnInsideTheMeasuredRectangle) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Captions, RussianCaptions,
-                         ::testing::Values(Caption{"Вставить в Quillbox"}, Caption{"Копировать"},
-                                           Caption{"Закодировать"}, Caption{"Настройки плагина"},
-                                           Caption{"Ёжик «№ 5» — щи"}));
+                         ::testing::Values(Caption{"InsertButton", "Вставить в Quillbox"},
+                                           Caption{"CopyButton", "Копировать"},
+                                           Caption{"EncodeButton", "Закодировать"},
+                                           Caption{"SettingsTitle", "Настройки плагина"},
+                                           Caption{"QuotesNumeroAndDash", "Ёжик «№ 5» — щи"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(QtText, WrappedCaptionStaysInsideItsLines) {
     Surface s(70, 60);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/gdi/surface.h"
+#include "platform/gdi/units.h"
 #include "platform/ui/qt/control_host.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/window.h"
@@ -35,7 +36,7 @@ std::string Point(float x, float y) {
 // Records every notification with its arguments.
 class ProbeControl : public UserControl {
 public:
-    ProbeControl() { SetSize(80 * 15, 30 * 15); }
+    ProbeControl() { SetSize(80 * gdi::kTwipsPerPixel, 30 * gdi::kTwipsPerPixel); }
     std::vector<std::string> log;
     std::u16string keys;
     bool take_capture_on_move = false;
@@ -111,7 +112,7 @@ TEST_F(ControlHostTest, TheWidgetHasTheControlsSizeAndShowsItsImage) {
     control_.ShowImage();
     EXPECT_EQ(host_->shown_image().pixel(5, 5), qRgb(10, 200, 30));
     EXPECT_EQ(host_->grab().toImage().pixel(40, 20), qRgb(10, 200, 30));
-    control_.SetSize(50 * 15, 20 * 15);
+    control_.SetSize(50 * gdi::kTwipsPerPixel, 20 * gdi::kTwipsPerPixel);
     EXPECT_EQ(host_->size(), QSize(50, 20));
 }
 

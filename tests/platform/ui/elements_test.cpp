@@ -2,6 +2,7 @@
 // element the mouse reaches. No display: text is drawn by the fixed-cell engine (6 x 10 cells).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,22 @@ TEST_F(ElementsTest, LinesDrawBothEndsAndAreClippedToTheClientArea) {
     EXPECT_EQ(ColumnsOf(8, kRed), (std::vector<int>{10, 11, 12, 13, 14, 15}));
     for (int y = 0; y < 10; ++y) EXPECT_EQ(Shown().Pixel(2, y), kGreen) << "row " << y;
     EXPECT_EQ(ColumnsOf(3, kBlue), std::vector<int>{});
+}
+
+TEST_F(ElementsTest, LinesWithEndsBeyondAnyPixelOrNotANumberStillDraw) {
+    // Ends far beyond the int range are pinned, so the line still crosses the form; an end that
+    // is not a number counts as 0.
+    auto& across = form.Add<Line>(u"across");
+    across.SetPoints(-1e300, 60, 1e300, 60);  // row 4
+    across.SetBorderColor(Rgb(kBlue));
+    auto& down = form.Add<Line>(u"down");
+    down.SetPoints(std::nan(""), 0, std::nan(""), 1e20);  // column 0
+    down.SetBorderColor(Rgb(kGreen));
+
+    std::vector<int> row(19);
+    for (int x = 1; x < 20; ++x) row[static_cast<std::size_t>(x - 1)] = x;
+    EXPECT_EQ(ColumnsOf(4, kBlue), row);
+    for (int y = 0; y < 10; ++y) EXPECT_EQ(Shown().Pixel(0, y), kGreen) << "row " << y;
 }
 
 TEST_F(ElementsTest, AShapeIsAOnePixelOutlineInsideItsBounds) {

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <memory>
-#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "platform/ui/scripted_presenter.h"
 #include "platform/ui/user_control.h"
 #include "platform/ui/window.h"
+#include "tests/support/scoped_env.h"
 
 namespace qbx::ui {
 namespace {
@@ -401,24 +401,6 @@ TEST_F(FormTest, AUserControlOnAFormHearsItsSizeFocusAndKeysThroughItsHost) {
     EXPECT_EQ(probe.log, (std::vector<std::string>{"resize 101x19", "enter", "key 13", "exit"}));
 }
 
-// Saves an environment variable and puts it back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr) setenv(name, value, 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(EnsureApplicationTest, NoDisplayIsAnErrorInsteadOfTheEndOfTheProcess) {
     struct Case {
         const char* platform;
@@ -432,6 +414,7 @@ TEST(EnsureApplicationTest, NoDisplayIsAnErrorInsteadOfTheEndOfTheProcess) {
         {"xcb:nograb", nullptr, nullptr},
     };
     for (const Case& c : cases) {
+        using qbx::testing::ScopedEnv;
         ScopedEnv platform("QT_QPA_PLATFORM", c.platform);
         ScopedEnv display("DISPLAY", c.display);
         ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/gdi/surface.h"
+#include "platform/gdi/syscolor.h"
+#include "platform/text/codepage.h"
 #include "platform/ui/access_key.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/user_control.h"
@@ -52,8 +55,9 @@ TEST(UserControlTest, TheExtenderIsInTwipsAndTheSurfaceInRoundedPixels) {
     c.surface().SetScaleMode(gdi::ScaleMode::Twips);
     EXPECT_DOUBLE_EQ(c.ScaleWidth(), 1500.0);
     EXPECT_DOUBLE_EQ(c.ScaleHeight(), 360.0);
-    EXPECT_EQ(TwipsToPixels(22), 1);   // 1.47
-    EXPECT_EQ(TwipsToPixels(23), 2);   // 1.53
+    c.SetSize(22, 23);  // 1.47 and 1.53 pixels
+    EXPECT_EQ(c.surface().width(), 1);
+    EXPECT_EQ(c.surface().height(), 2);
 }
 
 TEST(UserControlTest, ResizeComesOncePerChangeAndNestsWhenTheHandlerResizes) {
@@ -74,7 +78,8 @@ TEST(UserControlTest, ResizeComesOncePerChangeAndNestsWhenTheHandlerResizes) {
 
 TEST(UserControlTest, AmbientChangesAreAnnouncedByName) {
     Probe c;
-    EXPECT_EQ(c.Ambient().back_color, static_cast<std::int32_t>(0x8000000Fu));
+    EXPECT_EQ(c.Ambient().back_color, gdi::kSysButtonFace);
+    EXPECT_EQ(c.Ambient().fore_color, gdi::kSysButtonText);
     c.SetAmbientBackColor(0x123456);
     c.SetAmbientBackColor(0x123456);
     c.SetAmbientDisplayName(u"cmdCopy");
@@ -167,15 +172,18 @@ TEST(MessagePumpTest, ThePumpIsAHookThatNests) {
 }
 
 TEST(AccessKeyTest, TheCharacterAfterASingleAmpersandInUpperCase) {
-    EXPECT_EQ(AccessKeyOf(u"&Копировать"), u'К');
-    EXPECT_EQ(AccessKeyOf(u"В&ставить"), u'С');
-    EXPECT_EQ(AccessKeyOf(u"&ёлка"), u'Ё');
-    EXPECT_EQ(AccessKeyOf(u"a && b"), 0);
-    EXPECT_EQ(AccessKeyOf(u"a &&&b"), u'B');
-    EXPECT_EQ(AccessKeyOf(u"end&"), 0);
-    EXPECT_EQ(AccessKeyOf(u""), 0);
-    EXPECT_EQ(ToUpperKey(u'é'), u'É');
-    EXPECT_EQ(ToUpperKey(u'7'), u'7');
+    struct Case {
+        std::u16string_view caption;
+        char16_t key;
+    };
+    const Case cases[] = {
+        {u"&Копировать", u'К'}, {u"В&ставить", u'С'}, {u"&ёлка", u'Ё'}, {u"&ґанок", u'Ґ'},
+        {u"&Ґанок", u'Ґ'},       {u"&ємність", u'Є'},  {u"&école", u'É'}, {u"&ÿ", u'ÿ'},
+        {u"&ßig", u'ß'},         {u"&7 days", u'7'},    {u"a && b", 0},    {u"a &&&b", u'B'},
+        {u"end&", 0},            {u"", 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(AccessKeyOf(c.caption), c.key) << text::Utf16ToUtf8(c.caption);
 }
 
 }  // namespace
