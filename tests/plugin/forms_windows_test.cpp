@@ -10,7 +10,7 @@
 #include "platform/com/runtime_error.h"
 #include "plugin/module_state.h"
 #include "plugin/plugin_call.h"
-#include "tests/forms/forms_test_support.h"
+#include "tests/support/form_fixture.h"
 
 namespace qbx::plugin {
 namespace {

@@ -2,6 +2,8 @@
 // writes, and an environment variable set for one scope.
 #pragma once
 
+#include "tests/support/scoped_env.h"
+
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -84,26 +86,5 @@ inline std::filesystem::path TempDir::Write(const std::filesystem::path& relativ
     WriteAll(file, bytes);
     return file;
 }
-
-// Sets (or, given nullopt, removes) an environment variable for one scope and puts the old
-// value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value->c_str(), 1);
-        else unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1);
-        else unsetenv(name_);
-    }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 }  // namespace qbx::testing
