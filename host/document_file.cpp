@@ -2,49 +2,14 @@
 
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/text/codepage.h"
 
 namespace qbx::host {
-
-namespace {
-
-// Offset of the first byte that is not part of valid UTF-8, or -1.
-qsizetype FirstInvalidByte(const QByteArray& bytes) {
-    const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
-    const qsizetype size = bytes.size();
-    qsizetype i = 0;
-    while (i < size) {
-        const unsigned char lead = data[i];
-        int length = 0;
-        char32_t minimum = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            minimum = 0x80;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            minimum = 0x800;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            minimum = 0x10000;
-        } else {
-            return i;
-        }
-        if (i + length > size) return i;
-        char32_t code = lead & (0xFF >> (length + 1));
-        for (int k = 1; k < length; ++k) {
-            if ((data[i + k] & 0xC0) != 0x80) return i;
-            code = (code << 6) | (data[i + k] & 0x3F);
-        }
-        if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return i;
-        i += length;
-    }
-    return -1;
-}
-
-}  // namespace
 
 ReadResult ReadTextFile(const QString& path) {
     ReadResult result;
@@ -58,14 +23,16 @@ ReadResult ReadTextFile(const QString& path) {
         result.error = file.errorString();
         return result;
     }
-    if (const qsizetype bad = FirstInvalidByte(bytes); bad >= 0) {
-        result.error = QStringLiteral("the file is not valid UTF-8 (byte %1 at offset %2)")
-                           .arg(static_cast<unsigned char>(bytes[bad]), 2, 16, QLatin1Char('0'))
-                           .arg(bad);
+    // Read by the platform's strict UTF-8 rules, the ones glyphveil uses too.
+    const std::optional<std::u16string> decoded = text::Utf8ToUtf16(
+        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (!decoded) {
+        result.error = QStringLiteral("the file is not valid UTF-8");
         return result;
     }
-    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
-    QString text = decode(bytes);
+    // Copied unit for unit: QString::fromUtf16 would drop a leading U+FEFF as a byte order mark.
+    QString text(reinterpret_cast<const QChar*>(decoded->data()),
+                 static_cast<qsizetype>(decoded->size()));
 
     qsizetype crlf = 0, lf = 0, cr = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
