@@ -55,6 +55,23 @@ std::u16string Describe(HRESULT status) {
     return u"the call failed with status " + text::FromAnsi(HresultText(status));
 }
 
+// Calls `member` of `object` as a method. On failure the status is the error's own (from
+// EXCEPINFO) when the member raised one, and the description is the error's text, if any.
+CallOutcome InvokeMethod(IDispatch& object, DISPID member, DISPPARAMS& params, VARIANT* result) {
+    CallOutcome outcome;
+    com::ExcepInfo exception;
+    UINT argError = 0;
+    const HRESULT hr = object.Invoke(member, IID_NULL, kUsEnglish, DISPATCH_METHOD, &params,
+                                     result, &exception, &argError);
+    if (SUCCEEDED(hr)) return outcome;
+    outcome.ok = false;
+    outcome.status = hr == DISP_E_EXCEPTION && FAILED(exception.scode) ? exception.scode : hr;
+    if (exception.bstrDescription != nullptr) {
+        outcome.description = Bstr::View(exception.bstrDescription);
+    }
+    return outcome;
+}
+
 DISPID MemberId(IDispatch& object, const char16_t* name) {
     LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
     DISPID id = DISPID_UNKNOWN;
@@ -136,16 +153,10 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle,
     DISPPARAMS params{&arg, nullptr, 1, 0};
     VARIANT result;
     VariantGuard clearResult(result);
-    com::ExcepInfo exception;
-    UINT argError = 0;
-    const HRESULT hr = object->Invoke(initPlugin, IID_NULL, kUsEnglish, DISPATCH_METHOD, &params,
-                                      &result, &exception, &argError);
-    if (FAILED(hr)) {
-        const HRESULT status = hr == DISP_E_EXCEPTION ? exception.scode : hr;
-        problem = path.string() + ": InitPlugin failed: " + HresultText(status);
-        if (exception.bstrDescription != nullptr) {
-            problem += " (" + text::Utf16ToUtf8(Bstr::View(exception.bstrDescription)) + ")";
-        }
+    const CallOutcome init = InvokeMethod(*object.get(), initPlugin, params, &result);
+    if (!init.ok) {
+        problem = path.string() + ": InitPlugin failed: " + HresultText(init.status);
+        if (!init.description.empty()) problem += " (" + text::Utf16ToUtf8(init.description) + ")";
         return nullptr;
     }
     // The entry is "<kind>\0<menu name>"; an entry without the NUL is the name itself.
@@ -194,17 +205,8 @@ CallOutcome LoadedPlugin::Call(DISPID member, DISPPARAMS& params, VARIANT* resul
         outcome.description = u"the plug-in does not offer this command";
         return outcome;
     }
-    com::ExcepInfo exception;
-    UINT argError = 0;
-    const HRESULT hr = object_->Invoke(member, IID_NULL, kUsEnglish, DISPATCH_METHOD, &params,
-                                       result, &exception, &argError);
-    if (SUCCEEDED(hr)) return outcome;
-    outcome.ok = false;
-    outcome.status = hr == DISP_E_EXCEPTION && FAILED(exception.scode) ? exception.scode : hr;
-    outcome.description = exception.bstrDescription != nullptr
-                              ? std::u16string(Bstr::View(exception.bstrDescription))
-                              : std::u16string();
-    if (outcome.description.empty()) outcome.description = Describe(outcome.status);
+    outcome = InvokeMethod(*object_.get(), member, params, result);
+    if (!outcome.ok && outcome.description.empty()) outcome.description = Describe(outcome.status);
     return outcome;
 }
 

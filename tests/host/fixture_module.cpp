@@ -4,6 +4,7 @@
 //   FIXTURE_FAIL_REGISTER    DllRegisterServer fails with E_ACCESSDENIED
 //   FIXTURE_NO_CLASS_OBJECT  registers, but exports no DllGetClassObject
 //   FIXTURE_PLUGIN_FAILS     Plugin raises a runtime error with a description
+//   FIXTURE_INIT_FAILS       InitPlugin raises a runtime error with a description
 // Every call is appended as one line to the file named by QBX_FIXTURE_LOG. Plugin answers with
 // DoModule QBX_FIXTURE_DOMODULE (default 4000) and the text of the file QBX_FIXTURE_RESULT_FILE,
 // else the text QBX_FIXTURE_RESULT, else the selection in brackets.
@@ -112,6 +113,9 @@ public:
     HRESULT InitPlugin(LONG* MainHandle, BSTR* result) override {
         return qbx::com::Guard([&] {
             Log("InitPlugin " + std::to_string(*MainHandle));
+#ifdef FIXTURE_INIT_FAILS
+            throw qbx::RuntimeError(5, u"Модуль не готов");
+#endif
             *result = qbx::Bstr(*MainHandle == 0 ? std::u16string(u"Fixture ver 1.0.0")
                                                  : std::u16string(u"3\0", 2) + FIXTURE_MENU_NAME)
                           .Detach();

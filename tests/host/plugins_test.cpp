@@ -125,6 +125,15 @@ TEST_F(PluginsTest, LoadsGoodModulesInFileNameOrderAndNamesEachBadOneOnce) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "DllRegisterServer"), 4);
 }
 
+TEST_F(PluginsTest, AModuleWhoseInitPluginRaisesIsSkippedWithTheErrorsNumberAndText) {
+    AddModule("failinit.qbx");
+    const PluginSet set = LoadPlugins({modules_}, 1);
+    EXPECT_TRUE(set.plugins.empty());
+    ASSERT_EQ(set.skipped.size(), 1u);
+    EXPECT_EQ(set.skipped[0], (modules_ / "failinit.qbx").string() +
+                                  ": InitPlugin failed: 0x800A0005 (Модуль не готов)");
+}
+
 TEST_F(PluginsTest, AModuleFoundTwiceIsLoadedFromTheFirstFolder) {
     AddModule("recorder.qbx", dir_ / "first");
     AddModule("recorder.qbx", dir_ / "second");
