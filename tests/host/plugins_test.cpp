@@ -13,6 +13,7 @@
 
 #include "host/plugins.h"
 #include "platform/registry/registry_hive.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

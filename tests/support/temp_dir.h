@@ -1,18 +1,15 @@
-// Scratch space for tests: a private folder removed with everything in it, whole-file reads and
-// writes, and an environment variable set for one scope.
+// Scratch space for tests: a private folder removed with everything in it, a scratch file, and
+// whole-file reads and writes.
 #pragma once
-
-#include "tests/support/scoped_env.h"
 
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
-
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <system_error>
 
