@@ -71,6 +71,16 @@ await_form() {
   done
   return 1
 }
+# Clicks the plug-in window's button at X Y until the window has gone (up to 10 s): a button
+# that is not enabled yet ignores the click.
+close_by() { # WINDOW X Y
+  for _ in $(seq 100); do
+    click_in "$1" "$2" "$3"
+    plugin_window >/dev/null || return 0
+    sleep 0.1
+  done
+  return 1
+}
 # Waits (up to 20 s) until the file $1 holds the bytes of $2.
 await_file() {
   for _ in $(seq 200); do
@@ -97,12 +107,7 @@ form=$(await_form) || fail "the encoder window did not open: $(cat "$work/stderr
 click_in "$form" "${encode_button[@]}"
 shot encoded
 # The insert button is enabled once the link is there; until then a click does nothing.
-for _ in $(seq 100); do
-  click_in "$form" "${insert_button[@]}"
-  plugin_window >/dev/null || break
-  sleep 0.1
-done
-plugin_window >/dev/null && fail "the encoder window did not close on insert"
+close_by "$form" "${insert_button[@]}" || fail "the encoder window did not close on insert"
 for _ in $(seq 100); do [ "$(title)" = "contact.html* — Quillbox" ] && break; sleep 0.1; done
 [ "$(title)" = "contact.html* — Quillbox" ] || fail "the changed page's title is '$(title)'"
 xdotool key ctrl+s
@@ -120,12 +125,7 @@ xdotool key ctrl+a
 xdotool key alt+p
 xdotool key Return
 form=$(await_form) || fail "the encoder window did not open a second time"
-for _ in $(seq 100); do
-  click_in "$form" "${close_button[@]}"
-  plugin_window >/dev/null || break
-  sleep 0.1
-done
-plugin_window >/dev/null && fail "the encoder window did not close on Закрыть"
+close_by "$form" "${close_button[@]}" || fail "the encoder window did not close on Закрыть"
 grep -q "ADR=mailto:ivan@example.ru" "$work/plugins/Plugins.ini" 2>/dev/null &&
   fail "the address was stored before the window was unloaded"
 
