@@ -22,6 +22,21 @@ constexpr char kUsageText[] =
     "Exit status: 0 success, 2 bad usage, 3 module not found or not loadable,\n"
     "4 entry point missing, 5 the entry point failed.\n";
 
+// The exit status of a call that did not succeed.
+int FailureStatus(qbx::host::ModuleProblem problem) {
+    switch (problem) {
+    case qbx::host::ModuleProblem::NotFound:
+    case qbx::host::ModuleProblem::NotAModule:
+        return kLoadFailed;
+    case qbx::host::ModuleProblem::EntryPointMissing:
+        return kNoEntryPoint;
+    case qbx::host::ModuleProblem::None:
+    case qbx::host::ModuleProblem::EntryPointFailed:
+        break;
+    }
+    return kEntryFailed;
+}
+
 int Usage(const std::string& problem) {
     std::fprintf(stderr, "qbxsvr: %s (try qbxsvr --help)\n", problem.c_str());
     return kUsage;
@@ -65,20 +80,10 @@ int main(int argc, char** argv) {
     const std::string& path = modules.front();
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     const qbx::host::EntryPointCall call = qbx::host::CallServerEntryPoint(path, entry);
-    switch (call.problem) {
-    case qbx::host::ModuleProblem::None:
+    if (call.problem == qbx::host::ModuleProblem::None) {
         if (!silent) std::printf("%s in %s succeeded.\n", entry, path.c_str());
         return std::fflush(stdout) == 0 ? kSuccess : kEntryFailed;
-    case qbx::host::ModuleProblem::NotFound:
-    case qbx::host::ModuleProblem::NotAModule:
-        std::fprintf(stderr, "qbxsvr: %s\n", qbx::host::DescribeProblem(call, path, entry).c_str());
-        return kLoadFailed;
-    case qbx::host::ModuleProblem::EntryPointMissing:
-        std::fprintf(stderr, "qbxsvr: %s\n", qbx::host::DescribeProblem(call, path, entry).c_str());
-        return kNoEntryPoint;
-    case qbx::host::ModuleProblem::EntryPointFailed:
-        break;
     }
     std::fprintf(stderr, "qbxsvr: %s\n", qbx::host::DescribeProblem(call, path, entry).c_str());
-    return kEntryFailed;
+    return FailureStatus(call.problem);
 }
