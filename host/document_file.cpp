@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/qt_text.h"
 #include "platform/text/codepage.h"
 
 namespace qbx::host {
@@ -30,9 +31,7 @@ ReadResult ReadTextFile(const QString& path) {
         result.error = QStringLiteral("the file is not valid UTF-8");
         return result;
     }
-    // Copied unit for unit: QString::fromUtf16 would drop a leading U+FEFF as a byte order mark.
-    QString text(reinterpret_cast<const QChar*>(decoded->data()),
-                 static_cast<qsizetype>(decoded->size()));
+    QString text = ToQString(*decoded);
 
     qsizetype crlf = 0, lf = 0, cr = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {

@@ -24,6 +24,7 @@
 
 #include "host/code_editor.h"
 #include "host/html_highlighter.h"
+#include "host/qt_text.h"
 
 namespace qbx::host {
 
@@ -32,8 +33,6 @@ namespace {
 constexpr int kMaxRecentFiles = 8;
 const QString kRecentKey = QStringLiteral("recentFiles");
 const QString kTitle = QStringLiteral("Quillbox");
-
-QString FromU16(const std::u16string& text) { return QString::fromStdU16String(text); }
 
 // A menu text shows "&" only when doubled.
 QString MenuText(const QString& name) {
@@ -148,7 +147,7 @@ void MainWindow::setPlugins(PluginSet plugins) {
     plugins_ = std::move(plugins);
     pluginsMenu_->clear();
     for (std::size_t i = 0; i < plugins_.plugins.size(); ++i) {
-        QAction* entry = pluginsMenu_->addAction(MenuText(FromU16(plugins_.plugins[i]->menuName())),
+        QAction* entry = pluginsMenu_->addAction(MenuText(ToQString(plugins_.plugins[i]->menuName())),
                                                  this, [this, i] { runPlugin(i); });
         entry->setToolTip(QString::fromStdString(plugins_.plugins[i]->fileName()));
     }
@@ -158,7 +157,7 @@ void MainWindow::setPlugins(PluginSet plugins) {
     QMenu* about = pluginsMenu_->addMenu(tr("About"));
     for (const auto& plugin : plugins_.plugins) {
         LoadedPlugin* p = plugin.get();
-        const QString name = MenuText(FromU16(p->menuName()));
+        const QString name = MenuText(ToQString(p->menuName()));
         QAction* configure = settings->addAction(name, this, [this, p] {
             callPlugin(*p, [p] { return p->Configure(); });
         });
@@ -220,7 +219,7 @@ void MainWindow::runPlugin(std::size_t index) {
     }
     if (run.doModule != kReplaceSelection) return;
     selection.beginEditBlock();
-    selection.insertText(FromU16(run.text));
+    selection.insertText(ToQString(run.text));
     selection.endEditBlock();
     editor_->setTextCursor(selection);
 }
@@ -243,9 +242,9 @@ void MainWindow::takeBackFocus() {
 void MainWindow::showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome) {
     QMessageBox::critical(this, kTitle,
                           tr("The plug-in %1 (%2) failed:\n%3")
-                              .arg(FromU16(plugin.menuName()),
+                              .arg(ToQString(plugin.menuName()),
                                    QString::fromStdString(plugin.fileName()),
-                                   FromU16(outcome.description)));
+                                   ToQString(outcome.description)));
 }
 
 void MainWindow::setCurrentFile(const QString& path) {

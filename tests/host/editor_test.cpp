@@ -255,6 +255,14 @@ TEST_F(EditorTest, PluginResultReplacesTheSelectionAsOneUndoStep) {
     EXPECT_FALSE(window_->isWindowModified());
 }
 
+TEST_F(EditorTest, PluginResultIsInsertedUnitForUnitALeadingFeffIncluded) {
+    LoadModules({"recorder.qbx"});
+    OpenWithLinkSelected(QStringLiteral("Hi <a href=x>old</a>, bye"));
+    setenv("QBX_FIXTURE_RESULT", "\xEF\xBB\xBF<a>new</a>", 1);
+    window_->runPlugin(0);
+    EXPECT_EQ(Text(), QStringLiteral("Hi \uFEFF<a>new</a>, bye"));
+}
+
 TEST_F(EditorTest, PluginGetsParagraphsSeparatedByNewlines) {
     LoadModules({"recorder.qbx"});
     window_->editor()->setPlainText(QStringLiteral("one\ntwo\nthree"));
