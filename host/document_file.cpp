@@ -7,10 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/qt_text.h"
+#include "platform/gdi/qt/qt_string.h"
 #include "platform/text/codepage.h"
 
 namespace qbx::host {
+
+using gdi::ToQString;
 
 ReadResult ReadTextFile(const QString& path) {
     ReadResult result;

@@ -24,9 +24,11 @@
 
 #include "host/code_editor.h"
 #include "host/html_highlighter.h"
-#include "host/qt_text.h"
+#include "platform/gdi/qt/qt_string.h"
 
 namespace qbx::host {
+
+using gdi::ToQString;
 
 namespace {
 
