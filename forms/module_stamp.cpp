@@ -100,20 +100,9 @@ std::u16string FormatLinkTime(std::int64_t seconds, locale_t names) {
     return Strftime(L"%d %B %Y, %a - %H" + sep + L"%M" + sep + L"%S", tm, names);
 }
 
-UserTimeLocale::UserTimeLocale() {
-    locale_ = newlocale(LC_TIME_MASK, "", nullptr);
-    ok_ = locale_ != nullptr;
-    if (!ok_) locale_ = newlocale(LC_TIME_MASK, "C", nullptr);
-}
-
-UserTimeLocale::UserTimeLocale(const char* name) {
-    locale_ = newlocale(LC_TIME_MASK, name, nullptr);
-    ok_ = locale_ != nullptr;
-    if (!ok_) locale_ = newlocale(LC_TIME_MASK, "C", nullptr);
-}
-
-UserTimeLocale::~UserTimeLocale() {
-    if (locale_ != nullptr) freelocale(locale_);
+UserTimeLocale::UserTimeLocale(const char* name)
+    : locale_(newlocale(LC_TIME_MASK, name, nullptr)), ok_(locale_.valid()) {
+    if (!ok_) locale_.reset(newlocale(LC_TIME_MASK, "C", nullptr));
 }
 
 }  // namespace qbx::forms

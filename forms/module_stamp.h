@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/unique_handle.h"
+
 namespace qbx::forms {
 
 enum class StampKind { LinkTime, BadDosHeader, BadPeSignature };
@@ -37,18 +39,18 @@ std::u16string FormatLinkTime(std::int64_t seconds, locale_t names);
 // would choose), owned by its scope; the C locale when the user's cannot be had.
 class UserTimeLocale {
 public:
-    UserTimeLocale();
+    UserTimeLocale() : UserTimeLocale("") {}
     // The named locale's LC_TIME; `ok()` false (and the C locale in use) when it is missing.
     explicit UserTimeLocale(const char* name);
-    ~UserTimeLocale();
-    UserTimeLocale(const UserTimeLocale&) = delete;
-    UserTimeLocale& operator=(const UserTimeLocale&) = delete;
 
-    locale_t get() const { return locale_; }
+    locale_t get() const { return locale_.get(); }
     bool ok() const { return ok_; }
 
 private:
-    locale_t locale_ = nullptr;
+    struct FreeLocale {
+        void operator()(locale_t locale) const noexcept { freelocale(locale); }
+    };
+    UniqueHandle<locale_t, FreeLocale> locale_;
     bool ok_ = false;
 };
 

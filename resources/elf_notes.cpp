@@ -8,6 +8,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "platform/posix_handles.h"
+
 namespace qbx::resources {
 namespace {
 
@@ -67,17 +69,12 @@ std::optional<std::string> FindElfNote(std::string_view file, std::string_view n
 
 std::optional<std::string> ReadWholeFile(const std::string& path) {
     // Plain reads: a stream throws from its iterator when the path is a folder.
-    struct Fd {
-        int fd;
-        ~Fd() {
-            if (fd >= 0) ::close(fd);
-        }
-    } in{::open(path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (in.fd < 0) return std::nullopt;
+    const UniqueFd in(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in) return std::nullopt;
     std::string file;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(in.fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(in.get(), buffer, sizeof buffer);
         if (n == 0) return file;
         if (n < 0) {
             if (errno == EINTR) continue;

@@ -27,6 +27,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/picture_box.h"
+#include "platform/ui/scoped_install.h"
 #include "platform/ui/window_object.h"
 
 namespace qbx::ui {
@@ -84,17 +85,7 @@ void EnsureApplication();
 Presenter& CurrentPresenter();
 std::shared_ptr<Presenter> SetPresenter(std::shared_ptr<Presenter> presenter);
 
-class ScopedPresenter {
-public:
-    explicit ScopedPresenter(std::shared_ptr<Presenter> presenter)
-        : previous_(SetPresenter(std::move(presenter))) {}
-    ~ScopedPresenter() { SetPresenter(std::move(previous_)); }
-    ScopedPresenter(const ScopedPresenter&) = delete;
-    ScopedPresenter& operator=(const ScopedPresenter&) = delete;
-
-private:
-    std::shared_ptr<Presenter> previous_;
-};
+using ScopedPresenter = ScopedInstall<std::shared_ptr<Presenter>, &SetPresenter>;
 
 class Form : public ElementContainer {
 public:

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "platform/ui/scoped_install.h"
+
 namespace qbx::ui {
 
 using MessagePump = std::function<void()>;
@@ -15,15 +17,6 @@ void ProcessPendingMessages();
 MessagePump SetMessagePump(MessagePump pump);
 
 // Installs a pump for the lifetime of the object and restores the previous one after.
-class ScopedMessagePump {
-public:
-    explicit ScopedMessagePump(MessagePump pump) : previous_(SetMessagePump(std::move(pump))) {}
-    ~ScopedMessagePump() { SetMessagePump(std::move(previous_)); }
-    ScopedMessagePump(const ScopedMessagePump&) = delete;
-    ScopedMessagePump& operator=(const ScopedMessagePump&) = delete;
-
-private:
-    MessagePump previous_;
-};
+using ScopedMessagePump = ScopedInstall<MessagePump, &SetMessagePump>;
 
 }  // namespace qbx::ui

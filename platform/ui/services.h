@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ui/scoped_install.h"
+
 namespace qbx::ui {
 
 // Message box styles and answers, in the toolkit's numbering. A style is one button set, one
@@ -69,19 +71,9 @@ ClipboardService& Clipboard();
 std::shared_ptr<MessageBoxService> SetMessageBoxService(std::shared_ptr<MessageBoxService> service);
 std::shared_ptr<ClipboardService> SetClipboardService(std::shared_ptr<ClipboardService> service);
 
-template <class Service, std::shared_ptr<Service> (*Set)(std::shared_ptr<Service>)>
-class ScopedService {
-public:
-    explicit ScopedService(std::shared_ptr<Service> service) : previous_(Set(std::move(service))) {}
-    ~ScopedService() { Set(std::move(previous_)); }
-    ScopedService(const ScopedService&) = delete;
-    ScopedService& operator=(const ScopedService&) = delete;
-
-private:
-    std::shared_ptr<Service> previous_;
-};
-using ScopedMessageBoxService = ScopedService<MessageBoxService, &SetMessageBoxService>;
-using ScopedClipboardService = ScopedService<ClipboardService, &SetClipboardService>;
+using ScopedMessageBoxService =
+    ScopedInstall<std::shared_ptr<MessageBoxService>, &SetMessageBoxService>;
+using ScopedClipboardService = ScopedInstall<std::shared_ptr<ClipboardService>, &SetClipboardService>;
 
 // The application object: title, version and the folder of the running module.
 struct Application {

@@ -25,8 +25,8 @@ protected:
 
     // An xdg-open that adds a line with its arguments to `opened` (PATH holds nothing else).
     void InstallXdgOpen() {
-        const fs::path script = dir_.path() / "bin" / "xdg-open";
-        std::ofstream(script) << "#!/bin/sh\necho \"$@\" >> '" << Opened() << "'\n";
+        const fs::path script =
+            dir_.Write("bin/xdg-open", "#!/bin/sh\necho \"$@\" >> '" + Opened() + "'\n");
         fs::permissions(script, fs::perms::owner_all);
     }
     std::string Opened() const { return dir_.File("opened"); }
@@ -39,9 +39,7 @@ protected:
         return std::nullopt;
     }
     std::string Module(const std::string& bytes) const {
-        const std::string path = dir_.File("glyvel.qbx");
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
+        return dir_.Write("glyvel.qbx", bytes).string();
     }
 
     qbx::testing::ScopedEnv path_{"PATH", (dir_.path() / "bin").string()};

@@ -8,11 +8,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
-#include <fstream>
 #include <string>
 
 #include "forms/about_box.h"
 #include "platform/text/codepage.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace qbx::forms {
 namespace {
@@ -104,14 +105,12 @@ TEST(ReadModuleStampOf, TheBuiltModuleCarriesItsLinkTime) {
 }
 
 TEST(ReadModuleStampOf, FilesThatCannotBeReadHaveABadDosHeader) {
-    const std::string folder = ::testing::TempDir();
-    for (const std::string& path : {std::string("/nonexistent/glyvel.qbx"), folder}) {
+    const qbx::testing::TempDir folder;
+    for (const std::string& path : {std::string("/nonexistent/glyvel.qbx"), folder.path().string()}) {
         EXPECT_EQ(ReadModuleStampOf(path).kind, StampKind::BadDosHeader) << path;
     }
-    const std::string pe = folder + "/module_stamp_test_pe.qbx";
-    std::ofstream(pe, std::ios::binary) << PeImage(64, kPe, 86400);
+    const std::string pe = folder.Write("pe.qbx", PeImage(64, kPe, 86400)).string();
     EXPECT_EQ(ReadModuleStampOf(pe), (ModuleStamp{StampKind::LinkTime, 86400}));
-    std::remove(pe.c_str());
 }
 
 struct TimeCase {
@@ -140,18 +139,10 @@ TEST(FormatLinkTime, DayMonthYearWeekdayAndTimeInTheLocalesNames) {
 }
 
 TEST(FormatLinkTime, TheUsersLocaleComesFromTheEnvironment) {
-    const char* saved = std::getenv("LC_ALL");
-    const std::string keep = saved != nullptr ? saved : "";
-    setenv("LC_ALL", "ru_RU.UTF-8", 1);
-    {
-        const UserTimeLocale names;
-        if (!names.ok()) {
-            saved != nullptr ? setenv("LC_ALL", keep.c_str(), 1) : unsetenv("LC_ALL");
-            GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
-        }
-        EXPECT_EQ(FormatLinkTime(0, names.get()), u"01 января 1970, Чт - 00:00:00");
-    }
-    saved != nullptr ? setenv("LC_ALL", keep.c_str(), 1) : unsetenv("LC_ALL");
+    const qbx::testing::ScopedEnv russian("LC_ALL", "ru_RU.UTF-8");
+    const UserTimeLocale names;
+    if (!names.ok()) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+    EXPECT_EQ(FormatLinkTime(0, names.get()), u"01 января 1970, Чт - 00:00:00");
 }
 
 TEST(AboutMessage, FiveLinesJoinedByCrLf) {

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <dlfcn.h>
-#include <stdlib.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 #include "platform/com/guid.h"
 #include "platform/posix_handles.h"
 #include "plugin/data_interface.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace qbx::testing {
@@ -24,7 +24,6 @@ inline const std::string kModulePath =
 class ModuleHost : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("QBX_REGISTRY", (folder_ / "registry.sqlite").c_str(), 1);
         module_.reset(dlopen(kModulePath.c_str(), RTLD_NOW | RTLD_LOCAL));
         ASSERT_TRUE(module_) << dlerror();
         ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
@@ -32,7 +31,6 @@ protected:
     void TearDown() override {
         CoUninitialize();
         module_.reset();
-        unsetenv("QBX_REGISTRY");
     }
 
     template <class Fn>
@@ -56,6 +54,7 @@ protected:
 
     const TempDir folder_{"glyvel_host"};
     const std::string dir_ = folder_.path().string();
+    const ScopedEnv registry_{"QBX_REGISTRY", folder_.File("registry.sqlite")};
     UniqueModule module_;
 };
 

@@ -6,13 +6,13 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "platform/com/bstr.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/form.h"
 #include "platform/ui/scripted_presenter.h"
+#include "platform/ui/scripted_services.h"
 #include "platform/ui/services.h"
 #include "tests/plugin/c_host.h"
 #include "tests/plugin/module_host_fixture.h"
@@ -38,15 +38,6 @@ void PressButton(qbx::ui::Form& form, std::u16string_view name) {
     button.NotifyMouseDown(qbx::ui::kLeftButton, 0, x, y);
     button.NotifyMouseUp(qbx::ui::kLeftButton, 0, x, y);
 }
-
-class RecordingMessageBox : public qbx::ui::MessageBoxService {
-public:
-    std::vector<qbx::ui::MsgBoxRequest> shown;
-    qbx::ui::MsgBoxResult Show(const qbx::ui::MsgBoxRequest& request) override {
-        shown.push_back(request);
-        return qbx::ui::kMsgBoxCancel;
-    }
-};
 
 const char kPluginsKey[] = "Software\\Kestrane Software\\Quillbox\\Plugins";
 
@@ -76,7 +67,7 @@ TEST_F(ModuleHost, PluginConfigAndAboutShowTheModulesWindows) {
     ASSERT_TRUE(object);
     auto presenter = std::make_shared<qbx::ui::ScriptedPresenter>();
     qbx::ui::ScopedPresenter installed(presenter);
-    auto boxes = std::make_shared<RecordingMessageBox>();
+    auto boxes = std::make_shared<qbx::ui::ScriptedMessageBox>();
     qbx::ui::ScopedMessageBoxService installedBoxes(boxes);
 
     presenter->Then([](qbx::ui::Form& form) {
@@ -108,9 +99,9 @@ TEST_F(ModuleHost, PluginConfigAndAboutShowTheModulesWindows) {
 
     // The about box reads the module's own link time.
     ASSERT_EQ(CHostAbout(object.get()), S_OK);
-    ASSERT_EQ(boxes->shown.size(), 1u);
-    EXPECT_NE(boxes->shown[0].text.find(u"\r\nДата компиляции: "), std::u16string::npos)
-        << qbx::text::Utf16ToUtf8(boxes->shown[0].text);
+    ASSERT_EQ(boxes->Shown().size(), 1u);
+    EXPECT_NE(boxes->Shown()[0].text.find(u"\r\nДата компиляции: "), std::u16string::npos)
+        << qbx::text::Utf16ToUtf8(boxes->Shown()[0].text);
     // A right click on the header unloads the window, whose unload step stores the address; the
     // process ends with no window loaded.
     presenter->Then([](qbx::ui::Form& form) {

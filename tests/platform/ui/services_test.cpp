@@ -4,7 +4,6 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "platform/ui/scripted_services.h"
 #include "platform/ui/services.h"
@@ -50,41 +49,32 @@ TEST(MsgBoxRequestTest, CopiedTextIsTheTitleALineBreakAndTheTextWithUnixLineBrea
     EXPECT_EQ(MsgBoxClipboardText(r), u"Glyphveil\none\ntwo\nthree\nfour\n\n");
 }
 
-class ScriptedBox : public MessageBoxService {
-public:
-    MsgBoxResult Show(const MsgBoxRequest& request) override {
-        shown.push_back(request);
-        return answer;
-    }
-    std::vector<MsgBoxRequest> shown;
-    MsgBoxResult answer = kMsgBoxCancel;
-};
-
 TEST(MsgBoxServiceTest, MsgBoxGoesThroughTheInstalledServiceAndReturnsItsAnswer) {
-    auto box = std::make_shared<ScriptedBox>();
+    auto box = std::make_shared<ScriptedMessageBox>();
     ScopedMessageBoxService scope(box);
+    box->Answer(kMsgBoxCancel);
     EXPECT_EQ(MsgBox(u"Нажмите ОК", kMsgBoxOkCancel + kMsgBoxInformation), kMsgBoxCancel);
-    box->answer = kMsgBoxOk;
+    box->Answer(kMsgBoxOk);
     EXPECT_EQ(MsgBox(u"?", kMsgBoxOkOnly, u"T"), kMsgBoxOk);
-    ASSERT_EQ(box->shown.size(), 2u);
-    EXPECT_EQ(box->shown[0].title, u"Glyphveil");
-    EXPECT_EQ(box->shown[0].text, u"Нажмите ОК");
-    EXPECT_TRUE(box->shown[0].ok_cancel);
-    EXPECT_EQ(box->shown[1].title, u"T");
+    ASSERT_EQ(box->Shown().size(), 2u);
+    EXPECT_EQ(box->Shown()[0].title, u"Glyphveil");
+    EXPECT_EQ(box->Shown()[0].text, u"Нажмите ОК");
+    EXPECT_TRUE(box->Shown()[0].ok_cancel);
+    EXPECT_EQ(box->Shown()[1].title, u"T");
 }
 
 TEST(MsgBoxServiceTest, AScopedServiceGivesThePreviousOneBack) {
-    auto outer = std::make_shared<ScriptedBox>();
-    auto inner = std::make_shared<ScriptedBox>();
+    auto outer = std::make_shared<ScriptedMessageBox>();
+    auto inner = std::make_shared<ScriptedMessageBox>();
     ScopedMessageBoxService a(outer);
     {
         ScopedMessageBoxService b(inner);
         MsgBox(u"inner");
     }
     MsgBox(u"outer");
-    EXPECT_EQ(inner->shown.size(), 1u);
-    ASSERT_EQ(outer->shown.size(), 1u);
-    EXPECT_EQ(outer->shown[0].text, u"outer");
+    EXPECT_EQ(inner->Shown().size(), 1u);
+    ASSERT_EQ(outer->Shown().size(), 1u);
+    EXPECT_EQ(outer->Shown()[0].text, u"outer");
 }
 
 TEST(ScriptedServicesTest, UnscriptedBoxesAnswerAsEscapeAndAFailingClipboardKeepsItsText) {
