@@ -13,18 +13,12 @@
 #include <map>
 #include <tuple>
 
+#include "platform/gdi/qt/qt_font.h"
 #include "platform/gdi/qt/qt_string.h"
 #include "platform/gdi/units.h"
 
 namespace qbx::gdi {
 namespace {
-
-constexpr const char* kDialogFace = "DejaVu Sans";
-constexpr const char* kDialogFontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-int PixelSize(double points) {
-    return static_cast<int>(std::clamp(PointsToPixels(points), 1.0, 1000.0));
-}
 
 class QtTextEngine final : public TextEngine {
 public:
@@ -90,15 +84,10 @@ private:
     }
 
     QFont QtFont(const Font& font) {
-        auto key = std::make_tuple(font.face, PixelSize(font.size), font.bold, font.italic);
+        auto key = std::make_tuple(font.face, FontPixelSize(font.size), font.bold, font.italic);
         auto it = fonts_.find(key);
         if (it != fonts_.end()) return it->second;
-        QFont qfont(ToQString(font.face));
-        qfont.setStyleHint(QFont::SansSerif);
-        qfont.setFamilies({ToQString(font.face), QString::fromLatin1(kDialogFace)});
-        qfont.setPixelSize(PixelSize(font.size));
-        qfont.setBold(font.bold);
-        qfont.setItalic(font.italic);
+        QFont qfont = ToQFont(font);
         qfont.setKerning(false);
         qfont.setHintingPreference(QFont::PreferFullHinting);
         // The surface draws underlines itself, from the metrics.

@@ -25,6 +25,7 @@
 #include <unordered_map>
 
 #include "platform/gdi/picture.h"
+#include "platform/gdi/qt/qt_font.h"
 #include "platform/gdi/qt/qt_string.h"
 #include "platform/gdi/qt/surface_image.h"
 #include "platform/gdi/surface.h"
@@ -37,22 +38,12 @@ namespace qbx::ui {
 namespace {
 
 using gdi::FromQString;
+using gdi::ToQFont;
 using gdi::ToQString;
 
 QColor ToQColor(std::int32_t color) {
     const COLORREF c = gdi::ResolveColor(color);
     return QColor(GetRValue(c), GetGValue(c), GetBValue(c));
-}
-
-QFont ToQFont(const gdi::Font& font) {
-    QFont f(ToQString(font.face));
-    // Points at 96 pixels to the inch, as the drawing surfaces measure them (Qt refuses a size
-    // below one pixel).
-    f.setPixelSize(std::max(static_cast<int>(gdi::PointsToPixels(font.size)), 1));
-    f.setBold(font.bold);
-    f.setItalic(font.italic);
-    f.setUnderline(font.underline);
-    return f;
 }
 
 int Px(double value) { return static_cast<int>(std::floor(value)); }
