@@ -13,6 +13,7 @@
 #include "cli/glyphveil/relink.h"
 #include "encoder/link_writer.h"
 #include "encoder/mailto_encoder.h"
+#include "platform/posix_handles.h"
 #include "platform/text/codepage.h"
 
 namespace {
@@ -39,19 +40,18 @@ class ScratchFile {
 public:
     ScratchFile() {
         char name[] = "/tmp/glyphveil_bench_XXXXXX";
-        fd_ = mkstemp(name);
-        if (fd_ < 0) std::abort();
+        fd_.reset(mkstemp(name));
+        if (!fd_) std::abort();
         unlink(name);
     }
-    ~ScratchFile() { close(fd_); }
     int Rewind() const {
-        if (ftruncate(fd_, 0) != 0 || lseek(fd_, 0, SEEK_SET) != 0) std::abort();
-        return fd_;
+        if (ftruncate(fd_.get(), 0) != 0 || lseek(fd_.get(), 0, SEEK_SET) != 0) std::abort();
+        return fd_.get();
     }
-    std::size_t Size() const { return static_cast<std::size_t>(lseek(fd_, 0, SEEK_END)); }
+    std::size_t Size() const { return static_cast<std::size_t>(lseek(fd_.get(), 0, SEEK_END)); }
 
 private:
-    int fd_ = -1;
+    qbx::UniqueFd fd_;
 };
 
 double Seconds(std::chrono::steady_clock::time_point since) {

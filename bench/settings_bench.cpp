@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix_handles.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/settings/settings_probe.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -28,26 +30,18 @@ const char kKeyPath[] = "Software\\Kestrane Software\\Quillbox\\Plugins";
 // A scratch folder with the settings module copied into it and the hive beside it.
 class Scratch {
 public:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "qbx-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-        folder_ = pattern;
+    Scratch() : folder_("qbx-bench") {
         fs::copy_file(QBX_SETTINGS_PROBE, folder_ / "glyvel.qbx");
-        ::setenv("QBX_REGISTRY", (folder_ / "registry.sqlite").c_str(), 1);
-        module_ = ::dlopen((folder_ / "glyvel.qbx").c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (module_ == nullptr) std::abort();
+        ::setenv("QBX_REGISTRY", folder_.File("registry.sqlite").c_str(), 1);
+        module_.reset(::dlopen(folder_.File("glyvel.qbx").c_str(), RTLD_NOW | RTLD_LOCAL));
+        if (!module_) std::abort();
         auto entry = reinterpret_cast<const SettingsProbe* (*)()>(
-            ::dlsym(module_, QBX_SETTINGS_PROBE_ENTRY));
+            ::dlsym(module_.get(), QBX_SETTINGS_PROBE_ENTRY));
         if (entry == nullptr) std::abort();
         store_ = entry();
     }
-    ~Scratch() {
-        ::dlclose(module_);
-        std::error_code ignored;
-        fs::remove_all(folder_, ignored);
-    }
     const SettingsProbe& store() const { return *store_; }
-    std::string Ini() const { return (folder_ / "Plugins.ini").string(); }
+    std::string Ini() const { return folder_.File("Plugins.ini"); }
 
     static void SetText(const char* name, const std::string& text) {
         qbx::registry::Key key;
@@ -58,8 +52,8 @@ public:
     }
 
 private:
-    fs::path folder_;
-    void* module_ = nullptr;
+    qbx::testing::TempDir folder_;  // outlives the module loaded from it
+    qbx::UniqueModule module_;
     const SettingsProbe* store_ = nullptr;
 };
 

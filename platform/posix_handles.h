@@ -5,6 +5,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <string_view>
+
 #include "platform/unique_handle.h"
 
 namespace qbx {
@@ -19,6 +22,21 @@ using UniqueFd = UniqueHandle<int, CloseFd, -1>;
 [[nodiscard]] inline bool CloseChecked(UniqueFd& fd) {
     if (!fd) return true;
     return ::close(fd.release()) == 0;
+}
+
+// Writes all of `bytes` to `fd`, retrying after interruptions and short writes. On a failure
+// returns false with errno telling why (EIO when write() made no progress without an error).
+[[nodiscard]] inline bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 struct CloseModule {

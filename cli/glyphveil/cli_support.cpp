@@ -84,13 +84,8 @@ std::u16string FromArgument(std::string_view arg, std::string_view what) {
 }
 
 void FdSink::Write(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw Failure{kExitFailure, "cannot write " + name_ + ": " + std::strerror(errno)};
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
+    if (!qbx::WriteAll(fd_, bytes)) {
+        throw Failure{kExitFailure, "cannot write " + name_ + ": " + std::strerror(errno)};
     }
 }
 

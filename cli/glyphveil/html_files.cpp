@@ -113,14 +113,7 @@ void WriteAtomically(const fs::path& target, std::string_view bytes, mode_t mode
         ::unlink(temporary.c_str());
         throw std::runtime_error(std::string(what) + ": " + std::strerror(error));
     };
-    for (std::string_view rest = bytes; !rest.empty();) {
-        const ssize_t n = ::write(fd.get(), rest.data(), rest.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            fail("cannot write");
-        }
-        rest.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (!qbx::WriteAll(fd.get(), bytes)) fail("cannot write");
     if (::fchmod(fd.get(), mode & 07777) != 0) fail("cannot keep the file's mode");
     if (!qbx::CloseChecked(fd)) {
         const int error = errno;

@@ -5,9 +5,11 @@
 #include <iostream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/qbxreg/qbxreg.h"
+#include "platform/posix_handles.h"
 
 namespace {
 
@@ -32,13 +34,8 @@ protected:
 
 private:
     bool Drain() {
-        const char* p = pbase();
-        while (error_ == 0 && p < pptr()) {
-            const ssize_t n = ::write(fd_, p, static_cast<std::size_t>(pptr() - p));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) error_ = n < 0 ? errno : EIO;
-            else p += n;
-        }
+        const std::string_view pending(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        if (error_ == 0 && !qbx::WriteAll(fd_, pending)) error_ = errno;
         setp(buffer_, buffer_ + sizeof buffer_);
         return error_ == 0;
     }

@@ -468,17 +468,8 @@ void WriteWhole(const std::filesystem::path& path, const std::string& text) {
     std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
     qbx::UniqueFd fd(mkstemp(temp.data()));
     if (!fd) throw Failure("Cannot write " + path.string() + ": " + std::strerror(errno) + ".");
-    std::size_t done = 0;
     int error = 0;
-    while (done < text.size()) {
-        const ssize_t n = write(fd.get(), text.data() + done, text.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        done += static_cast<std::size_t>(n);
-    }
+    if (!qbx::WriteAll(fd.get(), text)) error = errno;
     if (!error && fsync(fd.get()) != 0) error = errno;
     if (!qbx::CloseChecked(fd) && !error) error = errno;
     if (!error) {

@@ -81,16 +81,6 @@ UniqueFd OpenRegular(const std::string& path, int flags) {
     return fd;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // The document in the file; an empty one when the file is missing, unreadable, not a regular
 // file or too large.
 Document ReadDocument(const std::string& path) {
@@ -152,7 +142,7 @@ bool FillNewFile(int fd, const struct stat& like, std::string_view bytes) {
     if (::fchown(fd, like.st_uid, like.st_gid) != 0) {
         // Not permitted for other owners: the new file keeps this process's owner.
     }
-    return ::fchmod(fd, like.st_mode & 07777) == 0 && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    return ::fchmod(fd, like.st_mode & 07777) == 0 && qbx::WriteAll(fd, bytes) && ::fsync(fd) == 0;
 }
 
 // A new file without a name in `folder`, filled and flushed, linked under a temporary name;

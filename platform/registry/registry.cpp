@@ -208,7 +208,6 @@ LONG OpenOrCreate(HKEY parent, LPCSTR path, PHKEY result, bool create) {
     });
 }
 
-// Reads the value `name` of `key` whole.
 // Runs `read(session, key id)` in a read transaction on the key behind `key`. A
 // HKEY_CLASSES_ROOT whose Software\Classes does not exist yet gives `whenEmpty` unread.
 template <typename ReadWork>
@@ -225,6 +224,7 @@ LONG ReadKey(HKEY key, LONG whenEmpty, ReadWork&& read) {
     });
 }
 
+// Reads the value `name` of `key` whole.
 LONG Read(HKEY key, std::string_view ansi_name, detail::StoredValue& out) {
     return ReadKey(key, ERROR_FILE_NOT_FOUND, [&](Session& session, KeyId base) -> LONG {
         auto value = session.FindValue(base, Name::FromAnsi(ansi_name));

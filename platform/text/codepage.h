@@ -22,4 +22,16 @@ bool IsValidUtf8(std::string_view utf8);
 // UTF-16 → UTF-8; a lone surrogate becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view utf16);
 
+// Appends the code point `cp` (a scalar value: at most U+10FFFF, no surrogate) as UTF-16: one
+// unit, or a surrogate pair beyond U+FFFF.
+inline void AppendUtf16(std::u16string& out, char32_t cp) {
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(cp));
+    }
+}
+
 }  // namespace qbx::text

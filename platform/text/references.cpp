@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/text/codepage.h"
+
 namespace qbx::text {
 namespace {
 
@@ -65,13 +67,7 @@ std::u16string DecodeCharacterReferences(std::u16string_view text) {
         const std::optional<Decoded> reference = ReadReference(text, at);
         if (!reference) continue;
         out.append(text.substr(done, at - done));
-        if (reference->code >= 0x10000) {
-            const char32_t c = reference->code - 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(reference->code));
-        }
+        AppendUtf16(out, reference->code);
         done = at + reference->length;
     }
     out.append(text.substr(done));

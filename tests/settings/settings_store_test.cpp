@@ -34,10 +34,7 @@ class SettingsStore : public ::testing::Test {
 protected:
     void SetUp() override { Load(dir_.path() / "plugins"); }
 
-    void TearDown() override {
-        module_.reset();
-        ::unsetenv("QBX_REGISTRY");
-    }
+    void TearDown() override { module_.reset(); }
 
     // Loads a fresh copy of the settings module from `folder`; the hive is beside it.
     void Load(const fs::path& folder) {
@@ -46,7 +43,6 @@ protected:
         moduleFolder_ = folder;
         fs::copy_file(QBX_SETTINGS_PROBE, folder / "glyvel.qbx",
                       fs::copy_options::overwrite_existing);
-        ::setenv("QBX_REGISTRY", dir_.File("registry.sqlite").c_str(), 1);
         module_.reset(::dlopen((folder / "glyvel.qbx").c_str(), RTLD_NOW | RTLD_LOCAL));
         ASSERT_TRUE(module_) << ::dlerror();
         auto entry = reinterpret_cast<const SettingsProbe* (*)()>(
@@ -96,6 +92,7 @@ protected:
     }
 
     TempDir dir_;
+    const qbx::testing::ScopedEnv hive_{"QBX_REGISTRY", dir_.File("registry.sqlite")};
     fs::path moduleFolder_;
     qbx::UniqueModule module_;
     const SettingsProbe* store_ = nullptr;

@@ -16,6 +16,7 @@
 #include "platform/registry/registry_hive.h"
 #include "tests/platform/com/calc.h"
 #include "tests/platform/com/test_server.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -45,20 +46,8 @@ bool ClassesKeyExists(const std::string& path) {
 
 class ActivationTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("qbx-com-" + std::to_string(::getpid()) + "-" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        ::setenv("QBX_REGISTRY", (dir_ / "hive.sqlite").c_str(), 1);
-        ASSERT_EQ(CoInitialize(nullptr), S_OK);
-    }
-    void TearDown() override {
-        CoUninitialize();
-        ::unsetenv("QBX_REGISTRY");
-        fs::remove_all(dir_);
-    }
+    void SetUp() override { ASSERT_EQ(CoInitialize(nullptr), S_OK); }
+    void TearDown() override { CoUninitialize(); }
 
     static qbx::com::ClassRegistration Record(const std::string& module = QBX_TEST_SERVER) {
         qbx::com::ClassRegistration r;
@@ -82,7 +71,8 @@ protected:
         EXPECT_EQ(reg(), S_OK);
     }
 
-    fs::path dir_;
+    const qbx::testing::TempDir dir_{"qbx-com"};
+    const qbx::testing::ScopedEnv hive_{"QBX_REGISTRY", dir_.File("hive.sqlite")};
 };
 
 TEST_F(ActivationTest, RegistrationWritesTheClassKeys) {
@@ -350,7 +340,7 @@ TEST_F(ActivationTest, AnUnreadableHiveIsReportedAndLeftAlone) {
         std::fwrite(garbage.data(), 1, garbage.size(), file);
         std::fclose(file);
     }
-    ::setenv("QBX_REGISTRY", hive.c_str(), 1);
+    const qbx::testing::ScopedEnv corruptHive("QBX_REGISTRY", hive.string());
     EXPECT_EQ(qbx::com::RegisterInprocServer(Record()), qbx::com::HresultFromRegistry(ERROR_BADDB));
     CLSID clsid = kClsid;
     EXPECT_EQ(CLSIDFromProgID(QBX_TEST_PROGID, &clsid), REGDB_E_READREGDB);
@@ -375,11 +365,12 @@ namespace {
 TEST_F(ActivationTest, FreeingLibrariesDuringACreationKeepsTheModule) {
     ASSERT_EQ(qbx::com::RegisterInprocServer(Record()), S_OK);
     CoFreeUnusedLibraries();
-    ::setenv("QBX_TEST_FREE_DURING_CREATE", "1", 1);
     ComPtr<ICalc> calc;
-    const HRESULT hr =
-        CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, calc.OutVoid());
-    ::unsetenv("QBX_TEST_FREE_DURING_CREATE");
+    HRESULT hr;
+    {
+        const qbx::testing::ScopedEnv freeDuringCreate("QBX_TEST_FREE_DURING_CREATE", "1");
+        hr = CoCreateInstance(kClsid, nullptr, CLSCTX_INPROC_SERVER, IID_ICalc, calc.OutVoid());
+    }
     ASSERT_EQ(hr, S_OK);
     LONG sum = 0;
     EXPECT_EQ(calc->Add(1, 1, &sum), S_OK);
