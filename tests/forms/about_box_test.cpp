@@ -33,7 +33,11 @@ protected:
     // Waits for the stand-in to have written its file (it is not waited for by ShowAbout).
     std::optional<std::string> WaitForOpened() const {
         for (int i = 0; i < 500; ++i) {
-            if (fs::exists(Opened())) return qbx::testing::ReadFile(Opened());
+            // The shell creates the file before echo writes the line: wait for a whole line.
+            if (fs::exists(Opened())) {
+                std::string lines = qbx::testing::ReadFile(Opened());
+                if (!lines.empty() && lines.back() == '\n') return lines;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return std::nullopt;
