@@ -17,6 +17,7 @@
 #include "platform/posix_handles.h"
 #include "tests/platform/profile/test_files.h"
 #include "tests/settings/settings_probe.h"
+#include "tests/support/scoped_env.h"
 
 using qbx::testing::ReadFile;
 using qbx::testing::TempDir;

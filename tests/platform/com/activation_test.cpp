@@ -16,6 +16,7 @@
 #include "platform/registry/registry_hive.h"
 #include "tests/platform/com/calc.h"
 #include "tests/platform/com/test_server.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/platform/com/host_c.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 TEST(CHost, AllocatesRegistersCreatesAndCallsAsAHostWould) {
