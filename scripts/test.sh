@@ -35,6 +35,17 @@ sanitizers=(ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 
 now() { date +%s; }
 
+# The scratch folders of the stage that runs, removed also when this script is stopped.
+current_scratch=
+remove_scratch() {
+  [ -n "$current_scratch" ] || return 0
+  # A test may have taken its own permissions away.
+  chmod -R u+rwX "$current_scratch" 2>/dev/null
+  rm -rf "$current_scratch"
+  current_scratch=
+}
+trap remove_scratch EXIT
+
 # Who runs the tests, and how to become them.
 if [ "$(id -u)" -eq 0 ]; then
   test_user=${QBX_TEST_USER:-qbxtest}
@@ -76,12 +87,12 @@ failures_and_summary() {
 
 # check NAME DIR user|root [ctest args...]: runs tests of one build as the test user or as root.
 check() {
-  local variant=$1 dir=$2 as=$3 name log start scratch who runner=() status=0
+  local variant=$1 dir=$2 as=$3 name log start scratch written who runner=() status=0
   shift 3
   if [ "$as" = root ]; then
     name="$variant as root" log="$logs/test-$variant-root.log" who=root
     if [ "$(id -u)" -ne 0 ]; then
-      echo "test $name: skipped (the tests labelled \"root\" need root; run as $test_user)"
+      echo "test $name: skipped (the tests labelled \"root\" need root; this runs as $test_user)"
       return 0
     fi
   else
@@ -90,32 +101,37 @@ check() {
   fi
   start=$(now)
   # Scratch folders for this stage, owned by who runs it. In the build tree, ctest writes its
-  # logs to Testing/ and the install test's `cmake --install` its list of installed files to
-  # install_manifest.txt; the tests write nothing else there.
+  # logs to Testing/, the install test's `cmake --install` its list of installed files to
+  # install_manifest.txt and the fuzz runs their inputs and crash files to fuzz-runs/; the
+  # tests write nothing else there.
   scratch=$(mktemp -d /tmp/qbx-test-XXXXXX)
+  current_scratch=$scratch
   mkdir -p "$scratch"/{home,tmp,config,data,cache,state,runtime} "$dir/Testing"
-  touch "$dir/install_manifest.txt"
   chmod 700 "$scratch/runtime"
+  touch "$dir/install_manifest.txt"
+  written=("$dir/Testing" "$dir/install_manifest.txt")
+  if [ -d "$dir/fuzz" ]; then
+    mkdir -p "$dir/fuzz-runs"
+    written+=("$dir/fuzz-runs")
+  fi
   if [ ${#runner[@]} -gt 0 ]; then
-    chown -R "$test_user:" "$scratch" "$dir/Testing" "$dir/install_manifest.txt"
+    chown -R "$test_user:" "$scratch" "${written[@]}"
     if ! "${runner[@]}" test -r "$dir/CTestTestfile.cmake" -a -r tests/CMakeLists.txt; then
       echo "test $name: FAILED; $test_user cannot read $PWD/$dir or $PWD/tests" \
            "(every folder on the way needs o+rx; or clone the tree under a readable folder)"
       failed=1
-      rm -rf "$scratch"
+      remove_scratch
       return 1
     fi
   fi
   env -i PATH="$PATH" ${LANG:+LANG="$LANG"} ${LC_ALL:+LC_ALL="$LC_ALL"} ${TERM:+TERM="$TERM"} \
-      USER="$who" LOGNAME="$who" HOME="$scratch/home" TMPDIR="$scratch/tmp" \
+      ${TZ:+TZ="$TZ"} USER="$who" LOGNAME="$who" HOME="$scratch/home" TMPDIR="$scratch/tmp" \
       XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
       XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" \
       XDG_RUNTIME_DIR="$scratch/runtime" QT_QPA_PLATFORM=offscreen "${sanitizers[@]}" \
       "${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" >"$log" 2>&1 ||
     status=$?
-  # A test may have taken its own permissions away.
-  chmod -R u+rwX "$scratch" 2>/dev/null
-  rm -rf "$scratch"
+  remove_scratch
   if [ "$status" -ne 0 ]; then
     echo "test $name: FAILED ($(( $(now) - start )) s); full log in $log"
     failed=1
