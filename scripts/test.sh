@@ -48,6 +48,8 @@ trap remove_scratch EXIT
 
 # Who runs the tests, and how to become them.
 if [ "$(id -u)" -eq 0 ]; then
+  scripts/install-deps.sh >"$logs/install-deps.log" 2>&1 ||
+    { echo "install-deps: FAILED; see $logs/install-deps.log"; exit 1; }
   test_user=${QBX_TEST_USER:-qbxtest}
   if ! id -u "$test_user" >/dev/null 2>&1 &&
       ! useradd --system --create-home --shell /usr/sbin/nologin "$test_user"; then
@@ -55,6 +57,17 @@ if [ "$(id -u)" -eq 0 ]; then
     exit 1
   fi
   become=(setpriv "--reuid=$(id -u "$test_user")" "--regid=$(id -g "$test_user")" --init-groups --)
+  # A tree cloned under a private folder (/root is 0700): the test user gets search permission
+  # (x, not read) on just the folders on the way that deny it, through an ACL entry of its own.
+  dir=$PWD
+  while [ "$dir" != / ]; do
+    dir=$(dirname "$dir")
+    if ! "${become[@]}" test -x "$dir"; then
+      if setfacl -m "u:$test_user:x" "$dir" 2>/dev/null; then
+        echo "note: $test_user may now pass through $dir (ACL u:$test_user:x) to reach the tree"
+      fi
+    fi
+  done
 else
   test_user=$(id -un)
   become=()
