@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -86,19 +88,16 @@ FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
     };
     if (!file.error.empty()) return fail(file.error);
     try {
-        const InputBytes input = ReadAll(file.target.string());
-        const ProtectedHtml result = ProtectHtml(input.view(), plainAddresses);
+        const ReadPage page = ReadPageFile(file.target);
+        const ProtectedHtml result = ProtectHtml(page.bytes.view(), plainAddresses);
         if (!result.Changed()) return outcome;
-        struct stat info {};
-        if (::stat(file.target.c_str(), &info) != 0) {
-            return fail(std::string("cannot read its mode: ") + std::strerror(errno));
-        }
         // A file marked read-only stays as it is, for the superuser too.
-        if ((info.st_mode & 0222) == 0) return fail("not protected: the file is read-only");
+        if ((page.file.st_mode & 0222) == 0) return fail("not protected: the file is read-only");
         if (::access(file.target.c_str(), W_OK) != 0) {
             return fail(std::string("not protected: ") + std::strerror(errno));
         }
-        WriteAtomically(file.target, result.html, info.st_mode);
+        if (page.file.st_nlink > 1) return fail(HardLinksRefusal(page.file.st_nlink));
+        WriteAtomically(file.target, result.html, page.file);
         outcome.summary = Summary(file.name, result);
     } catch (const HtmlRefusal& refusal) {
         return fail(refusal.message + "; left as it is");
@@ -112,7 +111,13 @@ FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
 
 // Protects the files on as many threads as the machine has processors (the HTML reading is
 // what takes the time), and reports them in their order as each one is done.
-bool ProtectAll(const std::vector<HtmlFile>& files, bool plainAddresses) {
+bool ProtectAll(std::vector<HtmlFile> files, bool plainAddresses) {
+    // A page reached by two names (a link inside the tree and the page itself) is done once,
+    // under its first name: two rewrites at once would each find the other's.
+    std::set<std::filesystem::path> targets;
+    std::erase_if(files, [&](const HtmlFile& file) {
+        return file.error.empty() && !targets.insert(file.target).second;
+    });
     std::vector<std::optional<FileOutcome>> outcomes(files.size());
     std::mutex mutex;
     std::condition_variable done;
@@ -215,11 +220,11 @@ int Check(std::span<const std::string_view> args) {
             continue;
         }
         try {
-            const InputBytes input = ReadAll(file.target.string());
-            list(file.name, input.view());
-        } catch (const Failure& failure) {
+            const ReadPage page = ReadPageFile(file.target);
+            list(file.name, page.bytes.view());
+        } catch (const std::exception& e) {
             out.Flush();
-            Report("check", file.name, failure.message);
+            Report("check", file.name, e.what());
             failed = true;
         }
     }
