@@ -174,7 +174,7 @@ private:
     fs::path under_;
 };
 
-TEST(GlyphveilTree, AFolderWhosePathIsTooLongIsNamedForRootToo) {
+TEST(GlyphveilTree, AFolderWhosePathIsTooLongIsNamedRootOrNot) {
     const ScratchFolder site;
     const fs::path before = site.Write("a.html", kPage);
     const fs::path after = site.Write("z/z.html", kPage);
