@@ -35,10 +35,15 @@ constexpr std::string_view kProtectHelp =
     "changed file gets one line on standard output. Without PATH, or for \"-\", standard input\n"
     "is protected to standard output.\n"
     "\n"
+    "A changed file keeps its owner, group and mode. A file with more than one hard link is not\n"
+    "rewritten (that would split it from its other names), nor is a file that changes while it\n"
+    "is worked on. Every file or folder that cannot be read or protected is named on standard\n"
+    "error, and the others are still done.\n"
+    "\n"
     "  --text   also protect addresses that stand in the text of a page\n"
     "\n"
-    "Exit status: 0 when every file was protected, 1 when a file failed (the others are still\n"
-    "done), 2 for bad usage.\n";
+    "Exit status: 0 when every file was protected, 1 when a file or folder failed (the others\n"
+    "are still done), 2 for bad usage.\n";
 
 constexpr std::string_view kCheckHelp =
     "Usage: glyphveil check [--] PATH...\n"
@@ -46,10 +51,11 @@ constexpr std::string_view kCheckHelp =
     "Lists every e-mail address that a program reading the raw bytes of the HTML files would\n"
     "find (in text, attribute values, mailto links, scripts and comments) as\n"
     "FILE:LINE:COLUMN: ADDRESS (COLUMN counts characters). A folder stands for every *.html and\n"
-    "*.htm file below it; \"-\" is standard input. Protected links are clean.\n"
+    "*.htm file below it; \"-\" is standard input. Protected links are clean. Every file or\n"
+    "folder that cannot be read is named on standard error, and the others are still listed.\n"
     "\n"
     "Exit status: 0 when the files are clean, 1 when an address was found, 2 for bad usage or a\n"
-    "file that cannot be read.\n";
+    "file or folder that cannot be read (whatever was found elsewhere).\n";
 
 std::string ReportLine(std::string_view command, const std::string& name, std::string_view message) {
     return "glyphveil: " + OneLine(std::string(command) + ": " + name + ": " + std::string(message)) +
