@@ -5,7 +5,7 @@
 //   GLYPHVEIL_SHIM_CHANGE  "shrink": cut to 100 bytes when glyphveil first looks at it (fstat);
 //                          "grow": bytes appended then;
 //                          "grow-before-rename": bytes appended when the temporary file that is
-//                          to replace it is made
+//                          to replace it is made (glyphveil names it after the page)
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -80,9 +81,12 @@ int mkstemp(char* pattern) {
     static const auto real = Next<int (*)(char*)>("mkstemp");
     const int fd = real(pattern);
     const char* page = Page();
-    if (fd >= 0 && page != nullptr && Wants("grow-before-rename") && !changed.exchange(true)) {
-        Append(page);
-    }
+    // Only the temporary file beside the page, ".NAME.glyphveil-XXXXXX", not one of another page.
+    const char* name = page != nullptr ? strrchr(page, '/') : nullptr;
+    const std::string_view made = pattern;
+    const bool beside = name != nullptr && made.find("/." + std::string(name + 1) + ".") !=
+                                               std::string_view::npos;
+    if (fd >= 0 && beside && Wants("grow-before-rename") && !changed.exchange(true)) Append(page);
     return fd;
 }
 
