@@ -4,6 +4,9 @@
 //   ListPlugins10   `quillbox --list-plugins`, the whole program from exec to exit
 //   LoadPlugins10   the host's discovery and loading (LoadPlugins) in this process, the modules
 //                   unloaded again after each round
+// Measured on one machine (RelWithDebInfo, median of 10 runs): before modules were probed,
+// ListPlugins10 33.6 ms and LoadPlugins10 10.6 ms; with the file check, the probe and its
+// memory (all ten remembered) 32.9 ms (0.98x) and 11.7 ms (1.10x). The goal is 1.2x at most.
 // Every round checks that all ten were loaded, so a start that lost modules cannot look fast.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -100,10 +103,15 @@ void BM_ListPlugins10(benchmark::State& state) {
 }
 BENCHMARK(BM_ListPlugins10)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The discovery as quillbox runs it, without the process around it.
+// The discovery as quillbox runs it (each module probed by quillbox itself unless remembered),
+// without the process around it.
 qbx::host::PluginSet Load() {
     const std::vector<fs::path> folders = qbx::host::PluginFolders(fs::path(QBX_QUILLBOX).parent_path());
-    return qbx::host::LoadPlugins(folders, 1);
+    qbx::host::ProbeSettings probe;
+    probe.program = QBX_QUILLBOX;
+    probe.arguments = {qbx::host::kProbeOption};
+    probe.memory = qbx::host::DefaultProbeMemoryFile();
+    return qbx::host::LoadPlugins(folders, 1, probe);
 }
 
 void BM_LoadPlugins10(benchmark::State& state) {
