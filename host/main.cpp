@@ -93,8 +93,7 @@ qbx::host::ProbeSettings Probe() {
 }
 
 qbx::host::PluginSet LoadAll(LONG mainHandle) {
-    qbx::host::PluginSet set = qbx::host::LoadPlugins(Folders(), mainHandle, Probe());
-    return set;
+    return qbx::host::LoadPlugins(Folders(), mainHandle, Probe());
 }
 
 // Writes `text` to standard output; false, after one line on standard error, when it could not.
