@@ -2,7 +2,7 @@
 
 #include "forms/about_box.h"
 #include "forms/control_table.h"
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/gdi/gdi.h"
 #include "platform/ui/services.h"
 #include "resources/pictures.h"

@@ -6,12 +6,12 @@
 #include <optional>
 #include <string>
 
-#include "plugin/selection_anchor.h"
+#include "anchor/selection_anchor.h"
 
 namespace qbx::plugin {
 
 // The encoder window frmDeCode, as Plugin drives it.
-class EncoderWindow : public SelectionBoxes {
+class EncoderWindow : public anchor::SelectionBoxes {
 public:
     // Loads the window unless it is loaded; loading runs its start-up step. A failure (a
     // qbx::RuntimeError from the settings store) leaves the window unshown.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/com/com.h"
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/text/codepage.h"

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/units.h"
 #include "platform/ui/qt/qt_presenter.h"

@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/gdi/picture.h"
 #include "platform/text/search.h"
 

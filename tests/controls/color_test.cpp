@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/gdi/gdi.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "controls/color.h"
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/gdi/surface.h"
 #include "platform/text/rounding.h"
 #include "platform/ui/message_pump.h"

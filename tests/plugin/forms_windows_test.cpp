@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "plugin/module_state.h"
 #include "plugin/plugin_call.h"
 #include "tests/support/form_fixture.h"

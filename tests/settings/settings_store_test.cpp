@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/text/codepage.h"

@@ -20,7 +20,7 @@
 
 #include "controls/checkboxx.h"
 #include "controls/xpb.h"
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/png_dump.h"
 #include "platform/gdi/units.h"

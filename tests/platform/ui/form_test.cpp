@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/gdi/surface.h"
 #include "platform/ui/form.h"
 #include "platform/ui/scripted_presenter.h"
