@@ -12,6 +12,7 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/guid.h"
+#include "platform/ui/services.h"
 #include "plugin/data_interface.h"
 #include "plugin/module_state.h"
 #include "tests/plugin/c_host.h"
@@ -51,6 +52,15 @@ PluginCall CallPlugin(DataInterface* data, std::u16string_view selection,
     PluginCall call{hr, doModule, {}, result == nullptr};
     if (result != nullptr) call.text = Take(result);
     return call;
+}
+
+TEST(ModuleState, TheApplicationIsGlyphveilWithTheProductsVersion) {
+    // Handed to the platform as the module's code is loaded.
+    const ui::Application& app = ui::App();
+    EXPECT_EQ(app.title, u"Glyphveil");
+    EXPECT_EQ(app.major, 1);
+    EXPECT_EQ(app.minor, 0);
+    EXPECT_EQ(app.revision, 32);
 }
 
 TEST(DataInitPlugin, ZeroGivesTheVersionTextOtherValuesTheMenuEntry) {
