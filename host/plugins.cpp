@@ -15,6 +15,7 @@
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/variant.h"
+#include "platform/registry/plugins_key.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/text/codepage.h"
 
@@ -24,8 +25,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr char kPluginsKey[] = "Software\\Kestrane Software\\Quillbox\\Plugins";
-constexpr char kAllAtFile[] = "AllAtFile";
+using registry::kPluginsKeyPath;
+using registry::kAllAtFile;
 constexpr LCID kUsEnglish = 0x0409;
 
 std::optional<std::string> Environment(const char* name) {
@@ -41,18 +42,6 @@ fs::path UserDataFolder() {
     if (auto home = Environment("HOME")) return fs::path(*home) / ".local" / "share";
     return {};
 }
-
-// Holds the VARIANTs of one Invoke and clears them afterwards.
-class VariantGuard {
-public:
-    explicit VariantGuard(VARIANT& variant) : variant_(variant) { VariantInit(&variant_); }
-    ~VariantGuard() { VariantClear(&variant_); }
-    VariantGuard(const VariantGuard&) = delete;
-    VariantGuard& operator=(const VariantGuard&) = delete;
-
-private:
-    VARIANT& variant_;
-};
 
 std::u16string Describe(HRESULT status) {
     return u"the call failed with status " + text::FromAnsi(HresultText(status));
@@ -168,9 +157,8 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
         LONG handle = mainHandle;
         VARIANT arg = com::LongRefVariant(&handle);
         DISPPARAMS params{&arg, nullptr, 1, 0};
-        VARIANT result;
-        VariantGuard clearResult(result);
-        const CallOutcome init = InvokeMethod(*object.get(), initPlugin, params, &result);
+        com::UniqueVariant result;
+        const CallOutcome init = InvokeMethod(*object.get(), initPlugin, params, result.get());
         if (!init.ok) {
             problem = shown + ": InitPlugin failed: " + HresultText(init.status);
             if (!init.description.empty()) {
@@ -179,7 +167,7 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
             return nullptr;
         }
         // The entry is "<kind>\0<menu name>"; an entry without the NUL is the name itself.
-        std::u16string entry = StringResult(result);
+        std::u16string entry = StringResult(*result);
         const std::size_t nul = entry.find(u'\0');
         std::u16string name = nul == std::u16string::npos ? entry : entry.substr(nul + 1);
         if (name.empty()) {
@@ -303,20 +291,18 @@ PluginRun LoadedPlugin::Run(std::u16string_view selection, std::u16string_view w
                       LongRefVariant(&textHandle),   LongRefVariant(&mainHandle),
                       LongRefVariant(&doModule)};
     DISPPARAMS params{args, nullptr, static_cast<UINT>(std::size(args)), 0};
-    VARIANT result;
-    VariantGuard clearResult(result);
-    run.outcome = Call(members_.plugin, params, &result);
+    com::UniqueVariant result;
+    run.outcome = Call(members_.plugin, params, result.get());
     if (!run.outcome.ok) return run;
     run.doModule = doModule;
-    run.text = StringResult(result);
+    run.text = StringResult(*result);
     return run;
 }
 
 CallOutcome LoadedPlugin::Configure() {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    VARIANT result;
-    VariantGuard clearResult(result);
-    return Call(members_.config, none, &result);
+    com::UniqueVariant result;
+    return Call(members_.config, none, result.get());
 }
 
 CallOutcome LoadedPlugin::ShowAbout() {
@@ -358,7 +344,7 @@ int RunModuleProbe(const fs::path& module, int reportFd) {
 
 bool StoreSettingsInFile() {
     registry::Key key;
-    if (registry::Key::Open(HKEY_CURRENT_USER, kPluginsKey, key) != ERROR_SUCCESS) return true;
+    if (registry::Key::Open(HKEY_CURRENT_USER, kPluginsKeyPath, key) != ERROR_SUCCESS) return true;
     registry::Value value;
     if (registry::ReadValue(key.get(), kAllAtFile, value) != ERROR_SUCCESS) return true;
     std::string ansi(value.data.begin(), value.data.end());
@@ -371,7 +357,9 @@ bool StoreSettingsInFile() {
 
 bool SetStoreSettingsInFile(bool inFile) {
     registry::Key key;
-    if (registry::Key::Create(HKEY_CURRENT_USER, kPluginsKey, key) != ERROR_SUCCESS) return false;
+    if (registry::Key::Create(HKEY_CURRENT_USER, kPluginsKeyPath, key) != ERROR_SUCCESS) {
+        return false;
+    }
     const char* data = inFile ? "1" : "0";
     return RegSetValueExA(key.get(), kAllAtFile, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
                           2) == ERROR_SUCCESS;

@@ -11,7 +11,6 @@
 
 namespace qbx::settings {
 
-const char kPluginsKeyPath[] = "Software\\Kestrane Software\\Quillbox\\Plugins";
 const char16_t kIniSection[] = u"Glyphveil";
 const char16_t kIniFileName[] = u"Plugins.ini";
 
@@ -27,7 +26,7 @@ std::string Ansi(std::u16string_view text) { return text::ToAnsi(text); }
 // The switch "AllAtFile": true selects the INI file. A text that is no truth value is a type
 // mismatch, raised before the caller touches either store.
 bool UseIniFile() {
-    std::u16string text = RegReadString(HKEY_CURRENT_USER, u"AllAtFile", u"1");
+    std::u16string text = RegReadString(HKEY_CURRENT_USER, registry::kAllAtFileName, u"1");
     VARIANT_BOOL value = VARIANT_FALSE;
     HRESULT hr = VarBoolFromStr(text.c_str(), kUsEnglish, 0, &value);
     if (hr == DISP_E_OVERFLOW) throw RuntimeError::Overflow();

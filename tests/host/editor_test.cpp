@@ -33,6 +33,7 @@
 #include "host/html_highlighter.h"
 #include "host/main_window.h"
 #include "platform/registry/registry_hive.h"
+#include "tests/support/qt/test_application.h"
 #include "tests/support/temp_dir.h"
 
 // Readable failure messages for Qt strings.
@@ -82,10 +83,7 @@ private:
 class EditorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "editor_test";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+        qbx::testing::StartTestApplication();
         QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
         QApplication::setApplicationName(QStringLiteral("Quillbox"));
     }
