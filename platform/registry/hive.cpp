@@ -248,7 +248,9 @@ void Prepare(sqlite3* db, bool fresh) {
     }
     UseWal(db);
     // FULL makes every committed write survive a power cut, not only a crash of the process.
-    const int rc = Exec(db, "PRAGMA synchronous = FULL");
+    // A size limit of 0 empties a persistent WAL once the last connection has copied it into
+    // the database, so that the next connection finds nothing to read back from it.
+    const int rc = Exec(db, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 0");
     if (rc != SQLITE_OK) throw HiveError{FromSqlite(db, rc, true)};
 }
 
@@ -490,6 +492,10 @@ LONG Hive::Connect(Database& out, bool fresh) {
     if (rc != SQLITE_OK) return FromSqlite(db.get(), rc, false);
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    // The last connection to close copies the WAL into the database and empties it, leaving
+    // the -wal and -shm files in place for the next call instead of deleting them.
+    int persist = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
     // Still the file this hive is (it may have been replaced between the check and the open),
     // and still a database: something other than SQLite may have written over it. (The header
     // need not carry the hive's mark yet: while it sits only in the WAL, the file says
