@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -16,9 +17,12 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_hive.h"
 #include "registry_test_support.h"
+#include "small_filesystem.h"
 
 using qbx::registry::Key;
+using qbx::registry::testing::FillUp;
 using qbx::registry::testing::TempHive;
+using qbx::registry::testing::WithSmallFilesystem;
 
 extern "C" int RegistryFromC(void);
 
@@ -753,6 +757,44 @@ TEST(RegistryPath, FromTheEnvironment) {
     restore("QBX_REGISTRY", saved_reg, reg);
     restore("XDG_CONFIG_HOME", saved_xdg, xdg);
     restore("HOME", saved_home, home);
+}
+
+TEST_F(Registry, AFullDiskIsReportedAsSuchAndLosesNothing) {
+    const auto small = folder() / "small";
+    std::filesystem::create_directory(small);
+    WithSmallFilesystem(small, 1 << 20, [&] {
+        const auto hiveFile = small / "registry.sqlite";
+        setenv("QBX_REGISTRY", hiveFile.c_str(), 1);
+        const std::string big(20000, 'x');
+        const LONG first = SetString(HKEY_CURRENT_USER, "kept", "1");
+        if (first != ERROR_SUCCESS || !FillUp(small)) {
+            std::fprintf(stderr, "could not set up: %ld, %s\n", static_cast<long>(first),
+                        std::strerror(errno));
+            return false;
+        }
+        const LONG full = SetString(HKEY_CURRENT_USER, "big", big);
+        Key key;
+        const LONG fullCreate = Key::Create(HKEY_CURRENT_USER, std::string(3000, 'k'), key);
+        const Read kept = ReadValue(HKEY_CURRENT_USER, "kept");
+        // Without its shared-memory file, even a read needs room: SQLite reports that as an
+        // I/O error of that file, and only errno says why.
+        std::filesystem::remove(hiveFile.string() + "-shm");
+        const bool refilled = FillUp(small);
+        const LONG fullRead = ReadValue(HKEY_CURRENT_USER, "kept").rc;
+        std::filesystem::remove(small / "filler");
+        const LONG roomAgain = SetString(HKEY_CURRENT_USER, "big", big);
+        qbx::registry::Value written;
+        const LONG readBack = qbx::registry::ReadValue(HKEY_CURRENT_USER, "big", written);
+        std::fprintf(stderr, "full disk: %ld, %ld; kept %ld; read %ld; with room again %ld, %ld\n",
+                     static_cast<long>(full), static_cast<long>(fullCreate),
+                     static_cast<long>(kept.rc), static_cast<long>(fullRead),
+                     static_cast<long>(roomAgain), static_cast<long>(readBack));
+        const std::string back(written.data.begin(), written.data.end());
+        return full == ERROR_DISK_FULL && fullCreate == ERROR_DISK_FULL &&
+               kept.data == std::string("1\0", 2) && refilled && fullRead == ERROR_DISK_FULL &&
+               roomAgain == ERROR_SUCCESS &&
+               readBack == ERROR_SUCCESS && back == big + '\0';
+    });
 }
 
 // ---- A hive file that is not ours ----
