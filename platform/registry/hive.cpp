@@ -68,7 +68,7 @@ LONG FromCode(int rc, bool write) {
     }
 }
 
-// As FromSqlite, and a full disk however SQLite reports it: SQLITE_FULL for a write to the
+// As FromCode, and a full disk however SQLite reports it: SQLITE_FULL for a write to the
 // database or the WAL, an I/O error with ENOSPC (or a full quota) for the shared-memory file,
 // a sync or a file that cannot be created.
 LONG FromSqlite(sqlite3* db, int rc, bool write) {
@@ -222,11 +222,7 @@ void Prepare(sqlite3* db, bool fresh) {
     const Content content = Inspect(db);
     if (content == Content::Foreign || (content == Content::Empty && !fresh))
         throw HiveError{ERROR_BADDB};
-    switch (content) {
-    case Content::Hive:
-    case Content::Foreign:
-        break;
-    case Content::Empty: {
+    if (content == Content::Empty) {
         // Another process may be setting up the same file: decide again under the write lock.
         int rc = Exec(db, "BEGIN IMMEDIATE");
         if (rc != SQLITE_OK) throw HiveError{FromSqlite(db, rc, true)};
@@ -243,8 +239,6 @@ void Prepare(sqlite3* db, bool fresh) {
             Exec(db, "ROLLBACK");
             throw;
         }
-        break;
-    }
     }
     UseWal(db);
     // FULL makes every committed write survive a power cut, not only a crash of the process.
