@@ -578,6 +578,14 @@ INSTANTIATE_TEST_SUITE_P(
                               Qt::Key_Return, kMsgBoxCancel}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The buttons' labels in Russian: "ОК" in Cyrillic letters, and "Отмена".
+void ButtonTexts(QMessageBox* box) {
+    EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QString::fromUtf16(u"ОК"));
+    if (QAbstractButton* cancel = box->button(QMessageBox::Cancel)) {
+        EXPECT_EQ(cancel->text(), QString::fromUtf16(u"Отмена"));
+    }
+}
+
 TEST_F(QtFormTest, TheMessageBoxHasTheExactTitleTextIconAndButtons) {
     const std::u16string text = u"Плагин для Quillbox - Glyphveil версия 1.0 сборка 32\r\nНажмите ОК";
     Soon([&] {
@@ -589,6 +597,7 @@ TEST_F(QtFormTest, TheMessageBoxHasTheExactTitleTextIconAndButtons) {
         ASSERT_EQ(box->buttons().size(), 2);
         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
         EXPECT_NE(box->button(QMessageBox::Cancel), nullptr);
+        ButtonTexts(box);
         box->button(QMessageBox::Ok)->click();
     });
     EXPECT_EQ(MsgBox(text, kMsgBoxOkCancel + kMsgBoxInformation), kMsgBoxOk);
@@ -597,6 +606,7 @@ TEST_F(QtFormTest, TheMessageBoxHasTheExactTitleTextIconAndButtons) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         ASSERT_EQ(box->buttons().size(), 1);
+        ButtonTexts(box);
         QTest::keyClick(box, Qt::Key_Return);
     });
     EXPECT_EQ(MsgBox(u"failed", kMsgBoxCritical, u"Настройки"), kMsgBoxOk);
@@ -615,6 +625,22 @@ TEST_F(QtFormTest, CtrlCInAMessageBoxCopiesItsTitleAndText) {
     });
     MsgBox(u"line one\r\nline two", kMsgBoxOkCancel + kMsgBoxInformation, u"Glyphveil");
     EXPECT_EQ(Clipboard().Text(), std::optional<std::u16string>(u"Glyphveil\nline one\nline two"));
+}
+
+// Russian labels whatever the locale, also where Qt has translations of its own for it.
+TEST_F(QtFormTest, MessageBoxButtonsAreRussianInAnEnglishOrGermanLocale) {
+    const QLocale before;
+    for (const char* name : {"en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        Soon([name] {
+            QMessageBox* box = ShownBox();
+            ASSERT_NE(box, nullptr) << name;
+            ButtonTexts(box);
+            box->reject();
+        });
+        MsgBox(u"text", kMsgBoxOkCancel, u"Glyphveil");
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(QtFormTest, TheClipboardTakesTextAndClears) {
