@@ -75,3 +75,31 @@ await_gone() {
 point() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
 click() { point "$1" "$2"; xdotool click "${3:-1}"; }
 key() { xdotool key --clearmodifiers "$@"; }
+
+# The encoder window (the visible window of the application with its client size, 250 x 176),
+# waited for; sets wid, X, Y, WIDTH and HEIGHT.
+await_encoder_window() {
+  for _ in $(seq 400); do
+    for w in $(xdotool search --onlyvisible --class qbxplatform 2>/dev/null); do
+      eval "$(xdotool getwindowgeometry --shell "$w")"
+      if [ "$WIDTH" = 250 ] && [ "$HEIGHT" = 176 ]; then wid=$w; return 0; fi
+    done
+    kill -0 "$pid" 2>/dev/null || fail "the host ended while waiting for the encoder window"
+    sleep 0.025
+  done
+  fail "no encoder window"
+}
+
+# A checksum of what the screen shows in a rectangle of the window's client area: W H LEFT TOP.
+# Needs `probe`, the path of screen_probe.
+pixels() { "$probe" $((X + $3)) $((Y + $4)) "$1" "$2"; }
+
+# Waits (bounded) until the rectangle shows something other than what it showed before.
+await_change() {
+  local before=$1; shift
+  for _ in $(seq 400); do
+    [ "$(pixels "$@")" != "$before" ] && return 0
+    sleep 0.025
+  done
+  fail "the rectangle $* never changed"
+}

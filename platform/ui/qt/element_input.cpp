@@ -15,6 +15,7 @@ int Px(double value) { return static_cast<int>(std::floor(value)); }
 }  // namespace
 
 void ElementInput::Press(QMouseEvent* e) {
+    const InputHold hold;
     const std::int16_t b = ButtonCode(e->button());
     if (container_ != nullptr && b != 0)
         container_->MouseDown(Px(e->position().x()), Px(e->position().y()), b, ShiftOf(e->modifiers()));
@@ -22,6 +23,7 @@ void ElementInput::Press(QMouseEvent* e) {
 
 void ElementInput::Move(QWidget* widget, QMouseEvent* e) {
     if (container_ == nullptr) return;
+    const InputHold hold;
     if (e->buttons() == Qt::NoButton) {
         const BoxElement* over = container_->HitTest(Px(e->position().x()), Px(e->position().y()));
         const bool hand = over != nullptr && over->Pointer() == MousePointer::Custom;
@@ -39,6 +41,7 @@ void ElementInput::Release(QMouseEvent* e) {
 }
 
 void ElementInput::Double(QMouseEvent* e) {
+    const InputHold hold;
     const std::int16_t b = ButtonCode(e->button());
     if (container_ != nullptr && b != 0)
         container_->DblClick(Px(e->position().x()), Px(e->position().y()), b, ShiftOf(e->modifiers()));

@@ -5,6 +5,7 @@
 #include <QPainter>
 
 #include "platform/gdi/qt/surface_image.h"
+#include "platform/ui/qt/control_host.h"
 
 namespace qbx::ui {
 
@@ -90,6 +91,7 @@ void FormWidget::closeEvent(QCloseEvent* e) {
 
 bool FormWidget::focusNextPrevChild(bool next) {
     if (form_ == nullptr) return QWidget::focusNextPrevChild(next);
+    const InputHold hold;
     form_->FocusNext(next);
     return true;
 }

@@ -126,7 +126,10 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::FocusIn) {
             auto it = controls_.find(watched);
-            if (it != controls_.end()) form_.FocusControl(*it->second);
+            if (it != controls_.end()) {
+                const InputHold hold;
+                form_.FocusControl(*it->second);
+            }
         }
         return false;
     }
