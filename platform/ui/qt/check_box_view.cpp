@@ -1,5 +1,12 @@
 // The standard check box: the user's press goes through the model, which decides the value.
+// It paints itself from the style's parts so that the whole box fits the control's height (the
+// settings dialog's are 13 pixels high, less than the style's own indicator) and the caption
+// shows the focus frame while the box has the focus.
 #include <QCheckBox>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+#include <algorithm>
 
 #include "platform/gdi/qt/qt_string.h"
 #include "platform/ui/qt/control_view.h"
@@ -19,13 +26,52 @@ public:
         setCheckState(states[box_->Value()]);
     }
 
+    // The box's side and the caption's place, in the widget.
+    QRect BoxRect() const {
+        const int side = std::min({height(), kBoxSide, width()});
+        return QRect(0, (height() - side) / 2, side, side);
+    }
+    QRect CaptionRect() const {
+        const int left = BoxRect().right() + 1 + kCaptionGap;
+        return QRect(left, 0, std::max(0, width() - left), height());
+    }
+
 protected:
     void nextCheckState() override {
         if (box_ != nullptr) box_->Press();
         ShowValue();
     }
+    // The whole widget takes the click, as the caption is part of the box.
+    bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
+
+    void paintEvent(QPaintEvent*) override {
+        QStylePainter painter(this);
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        QStyleOptionButton box = option;
+        box.rect = BoxRect();
+        painter.drawPrimitive(QStyle::PE_IndicatorCheckBox, box);
+        QStyleOptionButton caption = option;
+        caption.rect = CaptionRect();
+        painter.drawControl(QStyle::CE_CheckBoxLabel, caption);
+        if (!hasFocus()) return;
+        // Around the caption's text, inside the widget's height.
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        // Shown whichever way the focus came (styles show it only after a key moved it; here
+        // Tab moves it through the form's model).
+        focus.state |= QStyle::State_KeyboardFocusChange;
+        const QRect text = style()->itemTextRect(fontMetrics(), caption.rect, Qt::AlignLeft | Qt::AlignVCenter,
+                                                 isEnabled(), this->text());
+        focus.rect = text.adjusted(-2, 0, 2, 0).intersected(rect());
+        focus.rect.setTop(0);
+        focus.rect.setBottom(height() - 1);
+        painter.drawPrimitive(QStyle::PE_FrameFocusRect, focus);
+    }
 
 private:
+    static constexpr int kBoxSide = 13;
+    static constexpr int kCaptionGap = 4;
     CheckBox* box_;
 };
 

@@ -331,6 +331,51 @@ TEST_F(QtFormTest, TheCheckBoxShowsAllThreeValuesAndClicksGoThroughTheModel) {
     form.Unload();
 }
 
+// The settings dialog's boxes are 13 pixels high: the whole box is drawn inside them, its top
+// and bottom edges both there; with the focus the caption shows the focus frame, however the
+// focus came.
+TEST_F(QtFormTest, ACheckBoxDrawsItsWholeBoxInThirteenPixelsAndShowsTheFocus) {
+    Form form(u"frmCheck13");
+    form.SetClientSize(4500, 1500);
+    auto& first = form.AddControl<CheckBox>(u"first");
+    first.SetBounds(0, 0, 4065, 195);
+    first.SetCaption(u"Градиентная заливка окна плагина");
+    auto& second = form.AddControl<CheckBox>(u"second");
+    second.SetBounds(0, 600, 4065, 195);
+    second.SetCaption(u"Запоминать последнее введеное значение");
+    second.SetTabIndex(1);
+    form.Show();
+    auto* widget = TopLevel("frmCheck13")->findChild<QCheckBox*>("first");
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->height(), 13);
+
+    form.FocusControl(second);
+    const QImage plain = widget->grab().toImage();
+    // The box's middle column: an edge darker than the ground near the top and near the bottom.
+    const auto gray = [&](int y) { return qGray(plain.pixel(6, y)); };
+    const int ground = qGray(plain.pixel(plain.width() - 1, 6));
+    int top_edge = -1, bottom_edge = -1;
+    for (int y = 0; y < 13; ++y) {
+        if (gray(y) >= ground - 40) continue;
+        if (top_edge < 0) top_edge = y;
+        bottom_edge = y;
+    }
+    EXPECT_GE(top_edge, 0);
+    EXPECT_LE(top_edge, 1);
+    EXPECT_GE(bottom_edge, 11) << "the box's bottom edge is cut off";
+
+    form.FocusControl(first);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(widget->hasFocus());
+    const QImage focused = widget->grab().toImage();
+    // The caption's area differs by the focus frame; the box itself stays as it was.
+    bool caption_differs = false;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 14; x < plain.width(); ++x) caption_differs |= plain.pixel(x, y) != focused.pixel(x, y);
+    EXPECT_TRUE(caption_differs) << "no focus mark";
+    form.Unload();
+}
+
 TEST_F(QtFormTest, TheFormPaintsItsBackgroundAndElementsAndRoutesTheMouse) {
     Form form(u"frmPaint");
     form.SetBorderStyle(BorderStyle::FixedDialog);
