@@ -1,5 +1,8 @@
 #include "platform/ui/qt/multi_line_edit.h"
 
+#include <QPainter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -63,7 +66,22 @@ void MultiLineEdit::ShowModelText() {
 
 bool MultiLineEdit::event(QEvent* e) {
     if (IsInput(e->type())) ShowModelText();
-    return QPlainTextEdit::event(e);
+    const bool handled = QPlainTextEdit::event(e);
+    if (e->type() == QEvent::Paint) PaintFrame();
+    return handled;
+}
+
+// The frame as the one-line boxes have it, with their focus mark while the box has the focus
+// (the style's frame of a several-line box shows no focus).
+void MultiLineEdit::PaintFrame() {
+    QPainter painter(this);
+    QStyleOptionFrame option;
+    option.initFrom(this);
+    option.rect = rect();
+    option.lineWidth = frameWidth();
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    style()->drawPrimitive(QStyle::PE_FrameLineEdit, &option, &painter, this);
 }
 
 bool MultiLineEdit::viewportEvent(QEvent* e) {

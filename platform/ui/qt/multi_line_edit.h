@@ -29,6 +29,8 @@ protected:
     bool viewportEvent(QEvent* e) override;
 
 private:
+    void PaintFrame();
+
     std::function<QString()> source_;
     bool stale_ = false;
     bool posted_ = false;

@@ -376,6 +376,45 @@ TEST_F(QtFormTest, ACheckBoxDrawsItsWholeBoxInThirteenPixelsAndShowsTheFocus) {
     form.Unload();
 }
 
+// Both kinds of text box show the focus on their frame, and the same frame.
+TEST_F(QtFormTest, TheSeveralLineBoxShowsTheFocusFrameAsTheOneLineBoxDoes) {
+    Form form(u"frmFrames");
+    form.SetClientSize(4500, 3000);
+    auto& line = form.AddControl<TextBox>(u"line");
+    line.SetBounds(0, 0, 3030, 285);
+    auto& lines = form.AddControl<TextBox>(u"lines");
+    lines.SetMultiLine(true, ScrollBars::Vertical);
+    lines.SetBounds(0, 600, 3015, 1035);
+    lines.SetTabIndex(1);
+    form.Show();
+    QWidget* top = TopLevel("frmFrames");
+    auto* one = top->findChild<QLineEdit*>("line");
+    auto* several = top->findChild<QPlainTextEdit*>("lines");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(several, nullptr);
+    // The frame's top row, left of any scroll bar.
+    const auto edge = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        std::vector<QRgb> row;
+        for (int x = 4; x < 40; ++x) row.push_back(image.pixel(x, 0));
+        return row;
+    };
+    form.FocusControl(line);
+    QCoreApplication::processEvents();
+    const auto one_focused = edge(one);
+    const auto several_plain = edge(several);
+    form.FocusControl(lines);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(several->hasFocus());
+    const auto several_focused = edge(several);
+    const auto one_plain = edge(one);
+    ASSERT_NE(one_focused, one_plain) << "the one-line box shows its focus on the frame";
+    EXPECT_NE(several_focused, several_plain) << "no focus frame";
+    EXPECT_EQ(several_focused, one_focused);
+    EXPECT_EQ(several_plain, one_plain);
+    form.Unload();
+}
+
 TEST_F(QtFormTest, TheFormPaintsItsBackgroundAndElementsAndRoutesTheMouse) {
     Form form(u"frmPaint");
     form.SetBorderStyle(BorderStyle::FixedDialog);
