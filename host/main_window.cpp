@@ -1,7 +1,6 @@
 #include "host/main_window.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -20,41 +19,17 @@
 #include <QTextDocument>
 #include <QToolBar>
 
-#include <cstdio>
-
 #include "host/code_editor.h"
 #include "host/html_highlighter.h"
-#include "platform/gdi/qt/qt_string.h"
+#include "host/plugin_menu.h"
 
 namespace qbx::host {
-
-using gdi::ToQString;
 
 namespace {
 
 constexpr int kMaxRecentFiles = 8;
 const QString kRecentKey = QStringLiteral("recentFiles");
 const QString kTitle = QStringLiteral("Quillbox");
-
-// A menu text shows "&" only when doubled.
-QString MenuText(const QString& name) {
-    QString text = name;
-    return text.replace(u'&', QStringLiteral("&&"));
-}
-
-// The selection's plain text with "\n" between paragraphs, as the plug-ins receive it.
-QString SelectionText(const QTextCursor& cursor) {
-    QString text = cursor.selectedText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
-
-// The whole document with "\n" between paragraphs; unlike toPlainText, no-break spaces stay.
-QString DocumentText(const QTextDocument& document) {
-    QString text = document.toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
 
 }  // namespace
 
@@ -113,8 +88,9 @@ void MainWindow::buildMenus() {
                     [this] { showFindBar(); })
         ->setObjectName("actionFind");
 
-    pluginsMenu_ = menuBar()->addMenu(tr("&Plugins"));
-    pluginsMenu_->setObjectName("menuPlugins");
+    QMenu* plugins = menuBar()->addMenu(tr("&Plugins"));
+    plugins->setObjectName("menuPlugins");
+    pluginMenu_ = std::make_unique<PluginMenu>(this, plugins, editor_);
 
     findBar_ = new QToolBar(tr("Find"), this);
     findBar_->setObjectName("findBar");
@@ -145,109 +121,11 @@ void MainWindow::buildMenus() {
     findBar_->hide();
 }
 
-void MainWindow::setPlugins(PluginSet plugins) {
-    plugins_ = std::move(plugins);
-    pluginsMenu_->clear();
-    for (std::size_t i = 0; i < plugins_.plugins.size(); ++i) {
-        QAction* entry = pluginsMenu_->addAction(MenuText(ToQString(plugins_.plugins[i]->menuName())),
-                                                 this, [this, i] { runPlugin(i); });
-        entry->setToolTip(QString::fromStdString(plugins_.plugins[i]->fileName()));
-    }
-    if (plugins_.plugins.empty()) pluginsMenu_->addAction(tr("No plug-ins found"))->setEnabled(false);
-    pluginsMenu_->addSeparator();
-    QMenu* settings = pluginsMenu_->addMenu(tr("Settings"));
-    QMenu* about = pluginsMenu_->addMenu(tr("About"));
-    for (const auto& plugin : plugins_.plugins) {
-        LoadedPlugin* p = plugin.get();
-        const QString name = MenuText(ToQString(p->menuName()));
-        QAction* configure = settings->addAction(name, this, [this, p] {
-            callPlugin(*p, [p] { return p->Configure(); });
-        });
-        configure->setEnabled(p->hasConfig());
-        QAction* info = about->addAction(name, this, [this, p] {
-            callPlugin(*p, [p] { return p->ShowAbout(); });
-        });
-        info->setEnabled(p->hasAbout());
-    }
-    settings->setEnabled(!plugins_.plugins.empty());
-    about->setEnabled(!plugins_.plugins.empty());
+void MainWindow::setPlugins(PluginSet plugins) { pluginMenu_->setPlugins(std::move(plugins)); }
 
-    QAction* inFile = pluginsMenu_->addAction(tr("Store plug-in settings in Plugins.ini"));
-    inFile->setObjectName("actionStoreInFile");
-    inFile->setCheckable(true);
-    inFile->setChecked(StoreSettingsInFile());
-    // Another program (qbxreg, a second Quillbox) may have changed the value meanwhile.
-    connect(pluginsMenu_, &QMenu::aboutToShow, inFile, [inFile] {
-        const QSignalBlocker block(inFile);
-        inFile->setChecked(StoreSettingsInFile());
-    });
-    connect(inFile, &QAction::toggled, this, [this, inFile](bool checked) {
-        if (SetStoreSettingsInFile(checked)) return;
-        const QSignalBlocker block(inFile);
-        inFile->setChecked(!checked);
-        QMessageBox::warning(this, kTitle, tr("The setting could not be written to the registry."));
-    });
+LONG MainWindow::handleForPlugins() { return pluginMenu_->handle(); }
 
-    if (!plugins_.skipped.empty()) {
-        QStringList names;
-        for (const std::string& line : plugins_.skipped) {
-            std::fprintf(stderr, "quillbox: skipped plug-in module %s\n", line.c_str());
-            names << QString::fromStdString(line);
-        }
-        statusBar()->showMessage(tr("Skipped plug-in modules: %1").arg(names.join(QStringLiteral("; "))));
-    }
-}
-
-LONG MainWindow::handleForPlugins() {
-    // The window's own id: non-zero, as the plug-ins expect; a stand-in where there is none.
-    const auto id = static_cast<LONG>(winId());
-    return id != 0 ? id : 1;
-}
-
-void MainWindow::runPlugin(std::size_t index) {
-    if (index >= plugins_.plugins.size() || pluginRunning_) return;
-    LoadedPlugin& plugin = *plugins_.plugins[index];
-    QTextCursor selection = editor_->textCursor();  // follows edits while the plug-in runs
-    const QString selected = SelectionText(selection);
-    const QString whole = DocumentText(*editor_->document());
-    const LONG handle = handleForPlugins();
-    pluginRunning_ = true;
-    const PluginRun run = plugin.Run(selected.toStdU16String(), whole.toStdU16String(), handle, handle);
-    pluginRunning_ = false;
-    takeBackFocus();
-    if (!run.outcome.ok) {
-        showPluginFailure(plugin, run.outcome);
-        return;
-    }
-    if (run.doModule != kReplaceSelection) return;
-    selection.beginEditBlock();
-    selection.insertText(ToQString(run.text));
-    selection.endEditBlock();
-    editor_->setTextCursor(selection);
-}
-
-void MainWindow::callPlugin(LoadedPlugin& plugin, const std::function<CallOutcome()>& call) {
-    if (pluginRunning_) return;
-    pluginRunning_ = true;
-    const CallOutcome outcome = call();
-    pluginRunning_ = false;
-    takeBackFocus();
-    if (!outcome.ok) showPluginFailure(plugin, outcome);
-}
-
-void MainWindow::takeBackFocus() {
-    // Without a window manager nobody hands the keyboard back when a plug-in's window closes.
-    activateWindow();
-    editor_->setFocus();
-}
-
-void MainWindow::showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome) {
-    QMessageBox::critical(this, kTitle,
-                          tr("The plug-in %1 (%2) failed:\n%3")
-                              .arg(ToQString(plugin.menuName()),
-                                   QString::fromStdString(plugin.fileName()),
-                                   ToQString(outcome.description)));
-}
+void MainWindow::runPlugin(std::size_t index) { pluginMenu_->run(index); }
 
 void MainWindow::setCurrentFile(const QString& path) {
     path_ = path;
@@ -330,7 +208,7 @@ bool MainWindow::maybeSave() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A plug-in's window runs its own loop inside the call; the window stays until it returns.
-    if (pluginRunning_ || !maybeSave()) {
+    if (pluginMenu_->running() || !maybeSave()) {
         event->ignore();
         return;
     }

@@ -1,11 +1,12 @@
-// Quillbox's main window: the editor, its File, Edit and Plugins menus, the find bar and the
-// status bar with the cursor's line and column.
+// Quillbox's main window: the editor, its File and Edit menus, the Plugins menu (PluginMenu), the
+// find bar and the status bar with the cursor's line and column.
 #pragma once
 
 #include <QMainWindow>
 #include <QStringList>
 
-#include <functional>
+#include <cstddef>
+#include <memory>
 
 #include "host/document_file.h"
 #include "host/plugins.h"
@@ -19,14 +20,14 @@ class QToolBar;
 namespace qbx::host {
 
 class CodeEditor;
+class PluginMenu;
 
 class MainWindow : public QMainWindow {
 public:
     MainWindow();
     ~MainWindow() override;
 
-    // Takes over the loaded plug-ins, fills the Plugins menu and names the skipped modules in
-    // the status bar and on standard error.
+    // Hands the loaded plug-ins to the Plugins menu (PluginMenu::setPlugins).
     void setPlugins(PluginSet plugins);
 
     // Opens `path` (after asking about unsaved changes when `ask`); a path that does not exist
@@ -58,22 +59,15 @@ private:
     void updateCursorPosition();
     void showFindBar();
     void find(bool backwards);
-    // Runs `call` (Settings or About) unless a plug-in call is under way; reports its failure.
-    void callPlugin(LoadedPlugin& plugin, const std::function<CallOutcome()>& call);
-    // The keyboard back to the editor once a plug-in's window has closed.
-    void takeBackFocus();
-    void showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome);
 
     CodeEditor* editor_ = nullptr;
     QLabel* position_ = nullptr;
     QToolBar* findBar_ = nullptr;
     QLineEdit* findText_ = nullptr;
     QMenu* recentMenu_ = nullptr;
-    QMenu* pluginsMenu_ = nullptr;
     QString path_;
     LineEnding ending_ = LineEnding::Lf;
-    PluginSet plugins_;
-    bool pluginRunning_ = false;
+    std::unique_ptr<PluginMenu> pluginMenu_;
 };
 
 }  // namespace qbx::host

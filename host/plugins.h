@@ -80,10 +80,4 @@ struct PluginSet {
 // name in later ones.
 PluginSet LoadPlugins(const std::vector<std::filesystem::path>& folders, LONG mainHandle);
 
-// The plug-ins' shared switch: "AllAtFile" under HKCU\Software\Kestrane Software\Quillbox\Plugins.
-// Reads as true when missing, as the plug-ins do.
-bool StoreSettingsInFile();
-// Writes "1" or "0" (REG_SZ); false when the registry refused.
-bool SetStoreSettingsInFile(bool inFile);
-
 }  // namespace qbx::host

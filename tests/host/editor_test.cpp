@@ -32,6 +32,7 @@
 #include "host/document_file.h"
 #include "host/html_highlighter.h"
 #include "host/main_window.h"
+#include "host/plugin_menu.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/plugin_menu.h"
 #include "host/plugins.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/support/scoped_env.h"
