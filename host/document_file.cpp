@@ -1,7 +1,10 @@
 #include "host/document_file.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
+
+#include <sys/stat.h>
 
 #include <optional>
 #include <string>
@@ -14,6 +17,64 @@ namespace qbx::host {
 
 using gdi::ToQString;
 
+namespace {
+
+QByteArray Digest(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+bool SameStamp(const DiskState& a, const DiskState& b) {
+    return a.exists == b.exists && a.device == b.device && a.inode == b.inode &&
+           a.size == b.size && a.modifiedNs == b.modifiedNs;
+}
+
+DiskState FromStat(const struct stat& info) {
+    DiskState state;
+    state.exists = true;
+    state.device = info.st_dev;
+    state.inode = info.st_ino;
+    state.size = info.st_size;
+    state.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    return state;
+}
+
+// The open file's state with `bytes` as its content; taken from the descriptor before the bytes
+// are read (or after they are written), so that a change by another program in between shows
+// as a change later rather than being taken for the editor's own.
+DiskState StateOfOpenFile(QFileDevice& file, const QByteArray& bytes) {
+    struct stat info {};
+    if (::fstat(file.handle(), &info) != 0) return {};
+    DiskState state = FromStat(info);
+    state.digest = Digest(bytes);
+    return state;
+}
+
+}  // namespace
+
+DiskState StatFile(const QString& path) {
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
+    return FromStat(info);
+}
+
+DiskChange CompareWithDisk(const QString& path, DiskState& known) {
+    const DiskState now = StatFile(path);
+    if (!now.exists) return known.exists ? DiskChange::Deleted : DiskChange::None;
+    if (!known.exists) return DiskChange::Changed;
+    if (SameStamp(now, known)) return DiskChange::None;
+    QFile file(path);
+    // Unreadable now: treated as changed, so that nothing is overwritten on a guess.
+    if (!file.open(QIODevice::ReadOnly)) return DiskChange::Changed;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError || Digest(bytes) != known.digest) {
+        return DiskChange::Changed;
+    }
+    const QByteArray digest = known.digest;
+    known = now;
+    known.digest = digest;
+    return DiskChange::None;
+}
+
 ReadResult ReadTextFile(const QString& path) {
     ReadResult result;
     QFile file(path);
@@ -21,10 +82,16 @@ ReadResult ReadTextFile(const QString& path) {
         result.error = file.errorString();
         return result;
     }
+    struct stat info {};
+    const bool stated = ::fstat(file.handle(), &info) == 0;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
         return result;
+    }
+    if (stated) {
+        result.disk = FromStat(info);
+        result.disk.digest = Digest(bytes);
     }
     // Read by the platform's strict UTF-8 rules, the ones glyphveil uses too.
     const std::optional<std::u16string> decoded = text::Utf8ToUtf16(
@@ -64,17 +131,26 @@ QByteArray EncodeText(const QString& text, LineEnding ending) {
     return withCrLf.toUtf8();
 }
 
-bool WriteTextFile(const QString& path, const QString& text, LineEnding ending, QString& error) {
+bool WriteTextFile(const QString& path, const QString& text, LineEnding ending, QString& error,
+                   DiskState* disk) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
     }
     const QByteArray bytes = EncodeText(text, ending);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        error = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    // The new file keeps its identity and time stamp when it is renamed into place.
+    const DiskState written = StateOfOpenFile(file, bytes);
+    if (!file.commit()) {
         error = file.errorString();
         return false;
     }
+    if (disk != nullptr) *disk = written;
     return true;
 }
 

@@ -6,11 +6,14 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QScrollBar>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -31,6 +34,18 @@ constexpr int kMaxRecentFiles = 8;
 const QString kRecentKey = QStringLiteral("recentFiles");
 const QString kTitle = QStringLiteral("Quillbox");
 
+// A question with buttons of its own; true when `yes` was chosen. `no` is the default, and
+// Escape chooses it.
+bool Ask(QWidget* parent, const QString& text, const QString& yes, const QString& no) {
+    QMessageBox box(QMessageBox::Warning, kTitle, text, QMessageBox::NoButton, parent);
+    QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
 }  // namespace
 
 MainWindow::MainWindow() : editor_(new CodeEditor(this)) {
@@ -44,9 +59,17 @@ MainWindow::MainWindow() : editor_(new CodeEditor(this)) {
     connect(editor_, &QPlainTextEdit::selectionChanged, this, [this] { updateCursorPosition(); });
     connect(editor_->document(), &QTextDocument::modificationChanged, this,
             &QWidget::setWindowModified);
+    watcher_ = new QFileSystemWatcher(this);
+    // Several notices come for one replacement; one look at the file answers them all.
+    diskCheck_.setSingleShot(true);
+    diskCheck_.setInterval(0);
+    connect(&diskCheck_, &QTimer::timeout, this, [this] { checkDisk(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, &diskCheck_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, &diskCheck_,
+            qOverload<>(&QTimer::start));
     buildMenus();
     editor_->setFocus();
-    setCurrentFile(QString());
+    setCurrentFile(QString(), DiskState{});
     updateCursorPosition();
     resize(900, 640);
 }
@@ -127,12 +150,107 @@ LONG MainWindow::handleForPlugins() { return pluginMenu_->handle(); }
 
 void MainWindow::runPlugin(std::size_t index) { pluginMenu_->run(index); }
 
-void MainWindow::setCurrentFile(const QString& path) {
+void MainWindow::setCurrentFile(const QString& path, const DiskState& disk) {
     path_ = path;
-    const QString name = path.isEmpty() ? tr("Untitled") : QFileInfo(path).fileName();
-    setWindowTitle(name + QStringLiteral("[*] — ") + kTitle);
+    disk_ = disk;
+    deleted_ = false;
+    declined_.reset();
+    watchFile();
+    updateTitle();
     editor_->document()->setModified(false);
     setWindowModified(false);
+}
+
+void MainWindow::updateTitle() {
+    QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
+    if (deleted_) name = tr("%1 (deleted)").arg(name);
+    setWindowTitle(name + QStringLiteral("[*] — ") + kTitle);
+}
+
+void MainWindow::watchFile() {
+    if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    if (path_.isEmpty()) return;
+    // The folder too: a file replaced by renaming, or deleted and made anew, drops out of the
+    // watch on the file itself.
+    watcher_->addPath(QFileInfo(path_).absolutePath());
+    if (QFileInfo::exists(path_)) watcher_->addPath(path_);
+}
+
+void MainWindow::checkDisk() {
+    if (path_.isEmpty()) return;
+    if (checkingDisk_) {  // a question about the file is open; look again once it is answered
+        recheckDisk_ = true;
+        return;
+    }
+    if (QFileInfo::exists(path_) && !watcher_->files().contains(path_)) watcher_->addPath(path_);
+    switch (CompareWithDisk(path_, disk_)) {
+    case DiskChange::None:
+        if (deleted_) {  // back as it was
+            deleted_ = false;
+            updateTitle();
+        }
+        return;
+    case DiskChange::Deleted:
+        if (deleted_) return;
+        deleted_ = true;
+        updateTitle();
+        statusBar()->showMessage(tr("%1 was deleted by another program").arg(path_));
+        return;
+    case DiskChange::Changed:
+        break;
+    }
+    const DiskState now = StatFile(path_);
+    if (deleted_) {
+        deleted_ = false;
+        updateTitle();
+    }
+    if (!editor_->document()->isModified()) {
+        if (reloadFromDisk()) {
+            statusBar()->showMessage(tr("Reloaded %1: it was changed by another program").arg(path_));
+        }
+        return;
+    }
+    // Asked once for each change; Save asks again before it overwrites.
+    if (declined_ && declined_->inode == now.inode && declined_->size == now.size &&
+        declined_->modifiedNs == now.modifiedNs) {
+        return;
+    }
+    checkingDisk_ = true;
+    const bool reload = Ask(this,
+                            tr("%1 was changed by another program. Reload it and lose your changes, "
+                               "or keep yours?")
+                                .arg(QFileInfo(path_).fileName()),
+                            tr("&Reload"), tr("&Keep Mine"));
+    checkingDisk_ = false;
+    if (reload) {
+        if (reloadFromDisk()) statusBar()->showMessage(tr("Reloaded %1").arg(path_), 5000);
+    } else {
+        declined_ = StatFile(path_);
+    }
+    if (recheckDisk_) {
+        recheckDisk_ = false;
+        diskCheck_.start();
+    }
+}
+
+bool MainWindow::reloadFromDisk() {
+    const ReadResult read = ReadTextFile(path_);
+    if (!read.ok) {
+        statusBar()->showMessage(tr("Cannot reload %1: %2").arg(path_, read.error));
+        return false;
+    }
+    // The cursor and the view stay where they were, as far as the new text reaches.
+    const int position = editor_->textCursor().position();
+    const int scroll = editor_->verticalScrollBar()->value();
+    editor_->setPlainText(read.text);
+    ending_ = read.ending;
+    setCurrentFile(path_, read.disk);
+    QTextCursor cursor(editor_->document());
+    cursor.setPosition(qMin(position, editor_->document()->characterCount() - 1));
+    editor_->setTextCursor(cursor);
+    editor_->verticalScrollBar()->setValue(scroll);
+    return true;
 }
 
 bool MainWindow::openFile(const QString& path, bool ask) {
@@ -140,7 +258,7 @@ bool MainWindow::openFile(const QString& path, bool ask) {
     if (!QFileInfo::exists(path)) {
         editor_->setPlainText(QString());
         ending_ = LineEnding::Lf;
-        setCurrentFile(QFileInfo(path).absoluteFilePath());
+        setCurrentFile(QFileInfo(path).absoluteFilePath(), DiskState{});
         statusBar()->showMessage(tr("New file: %1").arg(path));
         return true;
     }
@@ -151,7 +269,7 @@ bool MainWindow::openFile(const QString& path, bool ask) {
     }
     editor_->setPlainText(read.text);
     ending_ = read.ending;
-    setCurrentFile(QFileInfo(path).absoluteFilePath());
+    setCurrentFile(QFileInfo(path).absoluteFilePath(), read.disk);
     rememberRecent(path_);
     if (read.mixedEndings) {
         statusBar()->showMessage(tr("The file mixes line endings; saving writes %1 throughout")
@@ -160,13 +278,40 @@ bool MainWindow::openFile(const QString& path, bool ask) {
     return true;
 }
 
+bool MainWindow::mayOverwrite(const QString& path) {
+    if (path_.isEmpty() || QFileInfo(path).absoluteFilePath() != path_) return true;
+    const QString name = QFileInfo(path_).fileName();
+    const DiskChange change = CompareWithDisk(path_, disk_);
+    if (change == DiskChange::None) return true;
+    // The watcher's own question waits until this one is answered.
+    checkingDisk_ = true;
+    const bool overwrite =
+        change == DiskChange::Deleted
+            ? Ask(this, tr("%1 was deleted by another program. Save it again?").arg(name),
+                  tr("&Save"), tr("Cancel"))
+            : Ask(this,
+                  tr("%1 was changed by another program since it was read. Overwrite it with "
+                     "your version?")
+                      .arg(name),
+                  tr("&Overwrite"), tr("Cancel"));
+    checkingDisk_ = false;
+    if (!overwrite) declined_ = StatFile(path_);  // answered already: no second question for it
+    if (recheckDisk_) {
+        recheckDisk_ = false;
+        diskCheck_.start();
+    }
+    return overwrite;
+}
+
 bool MainWindow::saveTo(const QString& path) {
+    if (!mayOverwrite(path)) return false;
     QString error;
-    if (!WriteTextFile(path, DocumentText(*editor_->document()), ending_, error)) {
+    DiskState written;
+    if (!WriteTextFile(path, DocumentText(*editor_->document()), ending_, error, &written)) {
         QMessageBox::warning(this, kTitle, tr("Cannot save %1:\n%2").arg(path, error));
         return false;
     }
-    setCurrentFile(QFileInfo(path).absoluteFilePath());
+    setCurrentFile(QFileInfo(path).absoluteFilePath(), written);
     rememberRecent(path_);
     statusBar()->showMessage(tr("Saved %1").arg(path_), 5000);
     return true;
@@ -176,7 +321,7 @@ void MainWindow::newFile() {
     if (!maybeSave()) return;
     editor_->setPlainText(QString());
     ending_ = LineEnding::Lf;
-    setCurrentFile(QString());
+    setCurrentFile(QString(), DiskState{});
 }
 
 void MainWindow::openDialog() {

@@ -4,14 +4,17 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 
 #include "host/document_file.h"
 #include "host/plugins.h"
 
 class QAction;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -53,7 +56,17 @@ private:
     bool saveAs();
     // Asks about unsaved changes; true when the caller may go on.
     bool maybeSave();
-    void setCurrentFile(const QString& path);
+    void setCurrentFile(const QString& path, const DiskState& disk);
+    void updateTitle();
+    // Watches the current file and its folder for changes by other programs.
+    void watchFile();
+    // Looks at the file after a change notice: reloads it when the document has no unsaved
+    // edits, asks when it has, and marks the title when the file has gone.
+    void checkDisk();
+    bool reloadFromDisk();
+    // Before saving over the current file: asks when another program changed or deleted it
+    // since it was read. True when the caller may write.
+    bool mayOverwrite(const QString& path);
     void rememberRecent(const QString& path);
     void refreshRecentMenu();
     void updateCursorPosition();
@@ -67,6 +80,12 @@ private:
     QMenu* recentMenu_ = nullptr;
     QString path_;
     LineEnding ending_ = LineEnding::Lf;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer diskCheck_;
+    DiskState disk_;                     // the file as last read or written
+    bool deleted_ = false;               // the file has gone since
+    std::optional<DiskState> declined_;  // a change the user chose to keep their text over
+    bool checkingDisk_ = false, recheckDisk_ = false;
     std::unique_ptr<PluginMenu> pluginMenu_;
 };
 

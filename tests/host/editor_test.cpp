@@ -16,6 +16,8 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QToolBar>
 
 #include <cstdlib>
@@ -51,12 +53,22 @@ using qbx::testing::WriteAll;
 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-// Answers the next message box with `button` once it is shown, keeping its text.
+// Answers the next message box with `button` (a standard one, or the one with that text, "&"
+// left out) once it is shown, keeping its text.
 class MessageBoxAnswer {
 public:
-    explicit MessageBoxAnswer(QMessageBox::StandardButton button) {
+    explicit MessageBoxAnswer(QMessageBox::StandardButton button)
+        : MessageBoxAnswer([button](QMessageBox& box) { return box.button(button); }) {}
+    explicit MessageBoxAnswer(const QString& buttonText)
+        : MessageBoxAnswer([buttonText](QMessageBox& box) -> QAbstractButton* {
+              for (QAbstractButton* b : box.buttons()) {
+                  if (b->text().remove(u'&') == buttonText) return b;
+              }
+              return nullptr;
+          }) {}
+    explicit MessageBoxAnswer(std::function<QAbstractButton*(QMessageBox&)> pick) {
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this, button] {
+        QObject::connect(&timer_, &QTimer::timeout, [this, pick] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(widget);
                 if (box == nullptr || !box->isVisible()) continue;
@@ -64,7 +76,13 @@ public:
                 title_ = box->windowTitle();
                 ++seen_;
                 timer_.stop();
-                box->button(button)->click();
+                QAbstractButton* button = pick(*box);
+                if (button == nullptr) {
+                    ADD_FAILURE() << "no such button in: " << text_.toStdString();
+                    box->reject();
+                    return;
+                }
+                button->click();
                 return;
             }
         });
@@ -79,6 +97,40 @@ private:
     QString text_, title_;
     int seen_ = 0;
 };
+
+// Runs the event loop until `done` holds, for at most five seconds; whether it holds.
+bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 5000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Runs the event loop for a while, for what should not happen.
+void Settle() {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// Another program's save: in place, or as a new file renamed over the old one.
+enum class Writer { InPlace, Rename };
+void WriteAsAnotherProgram(const fs::path& path, const std::string& bytes, Writer how) {
+    if (how == Writer::InPlace) {
+        WriteAll(path, bytes);
+        return;
+    }
+    const fs::path temporary = path.parent_path() / (".~" + path.filename().string());
+    WriteAll(temporary, bytes);
+    fs::rename(temporary, path);
+}
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -442,6 +494,146 @@ TEST_F(EditorTest, HighlighterCarriesCommentsAndTagsAcrossLines) {
     ASSERT_TRUE(ColourAt(document, 3, 0).has_value());
     EXPECT_NE(ColourAt(document, 3, 0), tag);
     EXPECT_NE(ColourAt(document, 3, 0), value);
+}
+
+TEST_F(EditorTest, AFileChangedOnDiskIsReloadedWhenThereAreNoEdits) {
+    WriteAll(dir_ / "page.html", "first\n");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    // Alternating, so that each kind of save comes after a replacement by renaming, which drops
+    // the watch on the old file; the third puts back the same bytes, so nothing is reloaded and
+    // the watch must still follow the new file.
+    struct Step {
+        Writer how;
+        const char* bytes;
+    };
+    const Step steps[] = {{Writer::Rename, "second\n"}, {Writer::InPlace, "third\n"},
+                          {Writer::Rename, "third\n"},  {Writer::InPlace, "fourth\n"},
+                          {Writer::Rename, "fifth\n"},  {Writer::InPlace, "sixth\n"}};
+    QString shown = Text();
+    for (const Step& step : steps) {
+        window_->statusBar()->clearMessage();
+        WriteAsAnotherProgram(dir_ / "page.html", step.bytes, step.how);
+        if (QString::fromUtf8(step.bytes) == shown) {
+            Settle();
+            EXPECT_EQ(window_->statusBar()->currentMessage(), QString()) << "reloaded the same bytes";
+            continue;
+        }
+        shown = QString::fromUtf8(step.bytes);
+        EXPECT_TRUE(WaitUntil([&] { return Text() == shown; }))
+            << step.bytes << " never shown; the editor has " << Text().toStdString();
+        EXPECT_TRUE(window_->statusBar()->currentMessage().startsWith(QStringLiteral("Reloaded")))
+            << window_->statusBar()->currentMessage().toStdString();
+        EXPECT_FALSE(window_->isWindowModified());
+    }
+}
+
+TEST_F(EditorTest, TheEditorsOwnSaveIsNotTakenForAChange) {
+    WriteAll(dir_ / "page.html", "old");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    window_->editor()->setPlainText(QStringLiteral("mine"));
+    ASSERT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+    window_->editor()->insertPlainText(QStringLiteral(" and more"));
+    MessageBoxAnswer answer(QStringLiteral("Keep Mine"));
+    Settle();
+    EXPECT_EQ(answer.seen(), 0) << answer.text().toStdString();
+    EXPECT_EQ(Text(), QStringLiteral(" and moremine"));
+}
+
+TEST_F(EditorTest, AChangeOnDiskUnderEditsAsksReloadOrKeepMine) {
+    struct Case {
+        const char* answer;
+        const char* shown;
+        bool modified;
+    };
+    const Case cases[] = {{"Reload", "theirs", false}, {"Keep Mine", "mine", true}};
+    for (const Case& c : cases) {
+        WriteAll(dir_ / "page.html", "old");
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+        window_->editor()->selectAll();
+        window_->editor()->insertPlainText(QStringLiteral("mine"));
+        MessageBoxAnswer answer{QString::fromUtf8(c.answer)};
+        WriteAsAnotherProgram(dir_ / "page.html", "theirs", Writer::Rename);
+        ASSERT_TRUE(WaitUntil([&] { return answer.seen() > 0; })) << c.answer;
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("changed by another program")))
+            << answer.text().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return Text() == QString::fromUtf8(c.shown); }))
+            << c.answer << ": " << Text().toStdString();
+        EXPECT_EQ(window_->isWindowModified(), c.modified) << c.answer;
+        Settle();
+        EXPECT_EQ(answer.seen(), 1) << c.answer << ": asked more than once for one change";
+        window_->editor()->document()->setModified(false);
+    }
+}
+
+TEST_F(EditorTest, SaveAsksBeforeOverwritingAChangeMadeSinceTheFileWasRead) {
+    // No event is processed in between: Save looks at the file itself.
+    WriteAll(dir_ / "page.html", "old");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    window_->editor()->selectAll();
+    window_->editor()->insertPlainText(QStringLiteral("mine"));
+    WriteAsAnotherProgram(dir_ / "page.html", "theirs", Writer::InPlace);
+    {
+        MessageBoxAnswer answer(QStringLiteral("Cancel"));
+        EXPECT_FALSE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("changed by another program since it was read")))
+            << answer.text().toStdString();
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), "theirs");
+        EXPECT_TRUE(window_->isWindowModified());
+    }
+    {
+        MessageBoxAnswer answer(QStringLiteral("Overwrite"));
+        EXPECT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), "mine");
+    }
+    {
+        // Once saved, the file is the editor's own again: no question.
+        MessageBoxAnswer answer(QStringLiteral("Cancel"));
+        window_->editor()->setPlainText(QStringLiteral("mine again"));
+        EXPECT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 0);
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), "mine again");
+    }
+}
+
+TEST_F(EditorTest, AFileTouchedWithoutChangeNeedsNoQuestion) {
+    WriteAll(dir_ / "page.html", "same");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    window_->editor()->selectAll();
+    window_->editor()->insertPlainText(QStringLiteral("mine"));
+    WriteAsAnotherProgram(dir_ / "page.html", "same", Writer::Rename);  // new stamp, same bytes
+    MessageBoxAnswer answer(QStringLiteral("Cancel"));
+    EXPECT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+    EXPECT_EQ(answer.seen(), 0);
+    EXPECT_EQ(ReadAll(dir_ / "page.html"), "mine");
+}
+
+TEST_F(EditorTest, AFileDeletedWhileOpenMarksTheTitleAndSaveAsks) {
+    WriteAll(dir_ / "page.html", "old");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    fs::remove(dir_ / "page.html");
+    EXPECT_TRUE(WaitUntil([&] { return window_->windowTitle().contains(QStringLiteral("(deleted)")); }))
+        << window_->windowTitle().toStdString();
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("page.html (deleted)[*] — Quillbox"));
+    EXPECT_EQ(Text(), QStringLiteral("old"));  // the text stays to be saved again
+    {
+        MessageBoxAnswer answer(QStringLiteral("Cancel"));
+        EXPECT_FALSE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("was deleted"))) << answer.text().toStdString();
+        EXPECT_FALSE(fs::exists(dir_ / "page.html"));
+    }
+    {
+        MessageBoxAnswer answer(QStringLiteral("Save"));
+        EXPECT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), "old");
+        EXPECT_EQ(window_->windowTitle(), QStringLiteral("page.html[*] — Quillbox"));
+    }
+    // Watched again once it is back: another program's change is noticed.
+    WriteAsAnotherProgram(dir_ / "page.html", "theirs", Writer::InPlace);
+    EXPECT_TRUE(WaitUntil([&] { return Text() == QStringLiteral("theirs"); })) << Text().toStdString();
 }
 
 }  // namespace
