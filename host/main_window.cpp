@@ -9,6 +9,8 @@
 #include <QFileSystemWatcher>
 #include <QScrollBar>
 #include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -21,6 +23,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
+#include <QTranslator>
 
 #include "host/code_editor.h"
 #include "host/html_highlighter.h"
@@ -34,8 +37,18 @@ constexpr int kMaxRecentFiles = 8;
 const QString kRecentKey = QStringLiteral("recentFiles");
 const QString kTitle = QStringLiteral("Quillbox");
 
-// A question with buttons of its own; true when `yes` was chosen. `no` is the default, and
-// Escape chooses it.
+// A question with the button `yes` of its own and the standard `no`, which is the default and
+// what Escape chooses; true when `yes` was chosen.
+bool Ask(QWidget* parent, const QString& text, const QString& yes, QMessageBox::StandardButton no) {
+    QMessageBox box(QMessageBox::Warning, kTitle, text, no, parent);
+    QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
+// The same with two buttons of its own; `no` is the default and what Escape chooses.
 bool Ask(QWidget* parent, const QString& text, const QString& yes, const QString& no) {
     QMessageBox box(QMessageBox::Warning, kTitle, text, QMessageBox::NoButton, parent);
     QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
@@ -47,6 +60,19 @@ bool Ask(QWidget* parent, const QString& text, const QString& yes, const QString
 }
 
 }  // namespace
+
+bool InstallQtTranslations(const QLocale& locale) {
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) QCoreApplication::removeTranslator(installed.get());
+    installed = std::make_unique<QTranslator>();
+    if (!installed->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installed.reset();
+        return false;
+    }
+    QCoreApplication::installTranslator(installed.get());
+    return true;
+}
 
 MainWindow::MainWindow() : editor_(new CodeEditor(this)) {
     setCentralWidget(editor_);
@@ -95,7 +121,15 @@ void MainWindow::buildMenus() {
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     QAction* undo = edit->addAction(tr("&Undo"), QKeySequence::Undo, editor_, &QPlainTextEdit::undo);
-    QAction* redo = edit->addAction(tr("&Redo"), QKeySequence::Redo, editor_, &QPlainTextEdit::redo);
+    QAction* redo = edit->addAction(tr("&Redo"), editor_, &QPlainTextEdit::redo);
+    // Ctrl+Y as well, whatever the platform's own keys are.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key : {QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                    QKeySequence(QStringLiteral("Ctrl+Y"))}) {
+        if (!redoKeys.contains(key)) redoKeys << key;
+    }
+    redo->setShortcuts(redoKeys);
+    redo->setObjectName("actionRedo");
     undo->setEnabled(false);
     redo->setEnabled(false);
     connect(editor_, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
@@ -108,8 +142,11 @@ void MainWindow::buildMenus() {
     edit->addAction(tr("Select &All"), QKeySequence(QStringLiteral("Ctrl+A")), editor_,
                     &QPlainTextEdit::selectAll);
     edit->addAction(tr("&Find…"), QKeySequence(QStringLiteral("Ctrl+F")), this,
-                    [this] { showFindBar(); })
+                    [this] { showFindBar(false); })
         ->setObjectName("actionFind");
+    edit->addAction(tr("R&eplace…"), QKeySequence(QStringLiteral("Ctrl+H")), this,
+                    [this] { showFindBar(true); })
+        ->setObjectName("actionReplace");
 
     QMenu* plugins = menuBar()->addMenu(tr("&Plugins"));
     plugins->setObjectName("menuPlugins");
@@ -127,9 +164,28 @@ void MainWindow::buildMenus() {
     previous->setShortcut(QKeySequence::FindPrevious);
     QAction* next = findBar_->addAction(tr("Next"), this, [this] { find(false); });
     next->setShortcut(QKeySequence::FindNext);
+    // The replace part of the bar, shown by Replace… (Ctrl+H).
+    replaceText_ = new QLineEdit(findBar_);
+    replaceText_->setObjectName("replaceText");
+    replaceText_->setPlaceholderText(tr("Replace with"));
+    replaceText_->setClearButtonEnabled(true);
+    replaceParts_ << findBar_->addWidget(replaceText_);
+    QAction* replaceOneAction = findBar_->addAction(tr("&Replace"), this, [this] { replaceOne(); });
+    replaceOneAction->setObjectName("actionReplaceOne");
+    QAction* replaceAllAction = findBar_->addAction(tr("Replace &All"), this, [this] { replaceAll(); });
+    replaceAllAction->setObjectName("actionReplaceAll");
+    for (QAction* action : {replaceOneAction, replaceAllAction}) {
+        // Alt and the underlined letter while the bar has the keyboard.
+        action->setShortcut(QKeySequence::mnemonic(action->text()));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        replaceParts_ << action;
+    }
+    connect(replaceText_, &QLineEdit::returnPressed, this, [this] { replaceOne(); });
     auto* matchCase = new QCheckBox(tr("Match case"), findBar_);
     matchCase->setObjectName("findMatchCase");
     findBar_->addWidget(matchCase);
+    QWidget::setTabOrder(findText_, replaceText_);
+    QWidget::setTabOrder(replaceText_, matchCase);
     findBar_->addAction(tr("Close"), findBar_, &QWidget::hide);
     connect(findText_, &QLineEdit::returnPressed, this, [this] {
         find(QApplication::keyboardModifiers() & Qt::ShiftModifier);
@@ -287,13 +343,15 @@ bool MainWindow::mayOverwrite(const QString& path) {
     checkingDisk_ = true;
     const bool overwrite =
         change == DiskChange::Deleted
-            ? Ask(this, tr("%1 was deleted by another program. Save it again?").arg(name),
-                  tr("&Save"), tr("Cancel"))
+            ? QMessageBox::warning(this, kTitle,
+                                   tr("%1 was deleted by another program. Save it again?").arg(name),
+                                   QMessageBox::Save | QMessageBox::Cancel,
+                                   QMessageBox::Cancel) == QMessageBox::Save
             : Ask(this,
                   tr("%1 was changed by another program since it was read. Overwrite it with "
                      "your version?")
                       .arg(name),
-                  tr("&Overwrite"), tr("Cancel"));
+                  tr("&Overwrite"), QMessageBox::Cancel);
     checkingDisk_ = false;
     if (!overwrite) declined_ = StatFile(path_);  // answered already: no second question for it
     if (recheckDisk_) {
@@ -391,12 +449,54 @@ void MainWindow::updateCursorPosition() {
     position_->setText(tr("Ln %1, Col %2").arg(cursor.blockNumber() + 1).arg(cursor.positionInBlock() + 1));
 }
 
-void MainWindow::showFindBar() {
+void MainWindow::showFindBar(bool replace) {
     const QString selected = SelectionText(editor_->textCursor());
     if (!selected.isEmpty() && !selected.contains(u'\n')) findText_->setText(selected);
+    for (QAction* part : replaceParts_) part->setVisible(replace);
     findBar_->show();
     findText_->setFocus();
     findText_->selectAll();
+}
+
+bool MainWindow::matchCase() const {
+    return findBar_->findChild<QCheckBox*>("findMatchCase")->isChecked();
+}
+
+void MainWindow::replaceOne() {
+    const QString text = findText_->text();
+    if (text.isEmpty()) return;
+    // The match the last search selected is replaced; then on to the next one.
+    QTextCursor cursor = editor_->textCursor();
+    const Qt::CaseSensitivity sensitivity = matchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (cursor.hasSelection() && SelectionText(cursor).compare(text, sensitivity) == 0) {
+        cursor.insertText(replaceText_->text());
+        editor_->setTextCursor(cursor);
+    }
+    find(false);
+}
+
+void MainWindow::replaceAll() {
+    const QString text = findText_->text();
+    if (text.isEmpty()) return;
+    QTextDocument::FindFlags flags;
+    if (matchCase()) flags |= QTextDocument::FindCaseSensitively;
+    QTextDocument* document = editor_->document();
+    const QString replacement = replaceText_->text();
+    int count = 0;
+    QTextCursor step(document);  // every replacement is one undo step together
+    step.beginEditBlock();
+    // Each search goes on after the last replacement, so a replacement is never searched.
+    for (QTextCursor at(document);;) {
+        QTextCursor found = document->find(text, at, flags);
+        if (found.isNull()) break;
+        found.insertText(replacement);
+        at = found;
+        ++count;
+    }
+    step.endEditBlock();
+    statusBar()->showMessage(count == 0 ? tr("Not found: %1").arg(text)
+                                        : tr("Replaced %1 of %2").arg(count).arg(text),
+                             5000);
 }
 
 void MainWindow::find(bool backwards) {
@@ -404,9 +504,7 @@ void MainWindow::find(bool backwards) {
     if (text.isEmpty()) return;
     QTextDocument::FindFlags flags;
     if (backwards) flags |= QTextDocument::FindBackward;
-    if (findBar_->findChild<QCheckBox*>("findMatchCase")->isChecked()) {
-        flags |= QTextDocument::FindCaseSensitively;
-    }
+    if (matchCase()) flags |= QTextDocument::FindCaseSensitively;
     if (editor_->find(text, flags)) return;
     // Wrap around once from the other end.
     QTextCursor cursor = editor_->textCursor();

@@ -14,6 +14,7 @@
 #include "host/plugins.h"
 
 class QAction;
+class QLocale;
 class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
@@ -24,6 +25,10 @@ namespace qbx::host {
 
 class CodeEditor;
 class PluginMenu;
+
+// Loads Qt's own translations (its dialogs and standard buttons) for `locale`, in place of any
+// loaded before; false when Qt has none for it.
+bool InstallQtTranslations(const QLocale& locale);
 
 class MainWindow : public QMainWindow {
 public:
@@ -70,13 +75,20 @@ private:
     void rememberRecent(const QString& path);
     void refreshRecentMenu();
     void updateCursorPosition();
-    void showFindBar();
+    // The find bar, with its replace part when `replace`.
+    void showFindBar(bool replace);
+    bool matchCase() const;
+    void replaceOne();
+    // Replaces every match as one undo step.
+    void replaceAll();
     void find(bool backwards);
 
     CodeEditor* editor_ = nullptr;
     QLabel* position_ = nullptr;
     QToolBar* findBar_ = nullptr;
     QLineEdit* findText_ = nullptr;
+    QLineEdit* replaceText_ = nullptr;
+    QList<QAction*> replaceParts_;
     QMenu* recentMenu_ = nullptr;
     QString path_;
     LineEnding ending_ = LineEnding::Lf;

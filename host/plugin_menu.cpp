@@ -32,6 +32,28 @@ QString Tr(const char* text) { return QMainWindow::tr(text); }
 
 }  // namespace
 
+qsizetype LinkEnd(const QString& before, const QString& after) {
+    // What the plug-in changed lies between the text the two have in common at either end.
+    const qsizetype shorter = qMin(before.size(), after.size());
+    qsizetype prefix = 0;
+    while (prefix < shorter && before[prefix] == after[prefix]) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < shorter - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    if (prefix + suffix == before.size() && prefix + suffix == after.size()) return after.size();
+    qsizetype end = after.size() - suffix;
+    // A closing tag both links share belongs to the new link.
+    static const QString kClose = QStringLiteral("</a>");
+    for (qsizetype back = 0; back < kClose.size() && back <= end; ++back) {
+        if (after.mid(end - back, kClose.size()).compare(kClose, Qt::CaseInsensitive) == 0) {
+            return end - back + kClose.size();
+        }
+    }
+    return end;
+}
+
 QString MenuText(const QString& name) {
     QString text = name;
     return text.replace(u'&', QStringLiteral("&&"));
@@ -117,9 +139,14 @@ void PluginMenu::run(std::size_t index) {
         return;
     }
     if (result.doModule != kReplaceSelection) return;
+    const QString text = ToQString(result.text);
+    const int start = selection.selectionStart();
     selection.beginEditBlock();
-    selection.insertText(ToQString(result.text));
+    selection.insertText(text);
     selection.endEditBlock();
+    // The cursor goes after the link rather than after all that was put in: with the whole
+    // document selected, the end of the insertion is the end of the document.
+    selection.setPosition(start + LinkEnd(selected, text));
     editor_->setTextCursor(selection);
 }
 

@@ -20,6 +20,11 @@ class CodeEditor;
 // `name` as a menu text, which shows "&" only when doubled.
 QString MenuText(const QString& name);
 
+// Where in `after`, the plug-in's result for the selection `before`, the part it changed ends,
+// past the closing "</a>" of the link when the change ends inside or just before one; the end
+// of `after` when nothing changed.
+qsizetype LinkEnd(const QString& before, const QString& after);
+
 class PluginMenu {
 public:
     // `window` parents the message boxes, shows skipped modules in its status bar and gets the

@@ -4,12 +4,15 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -74,6 +77,8 @@ public:
                 if (box == nullptr || !box->isVisible()) continue;
                 text_ = box->text();
                 title_ = box->windowTitle();
+                buttons_.clear();
+                for (QAbstractButton* b : box->buttons()) buttons_ << b->text();
                 ++seen_;
                 timer_.stop();
                 QAbstractButton* button = pick(*box);
@@ -90,11 +95,13 @@ public:
     }
     const QString& text() const { return text_; }
     const QString& title() const { return title_; }
+    const QStringList& buttons() const { return buttons_; }
     int seen() const { return seen_; }
 
 private:
     QTimer timer_;
     QString text_, title_;
+    QStringList buttons_;
     int seen_ = 0;
 };
 
@@ -634,6 +641,143 @@ TEST_F(EditorTest, AFileDeletedWhileOpenMarksTheTitleAndSaveAsks) {
     // Watched again once it is back: another program's change is noticed.
     WriteAsAnotherProgram(dir_ / "page.html", "theirs", Writer::InPlace);
     EXPECT_TRUE(WaitUntil([&] { return Text() == QStringLiteral("theirs"); })) << Text().toStdString();
+}
+
+// The find bar's action with `name`.
+QAction* BarAction(MainWindow& window, const char* name) {
+    return window.findChild<QToolBar*>("findBar")->findChild<QAction*>(name);
+}
+
+// Whether the find bar shows its replace field (the bar shows or hides it by its action).
+bool ReplaceFieldShown(MainWindow& window) {
+    auto* bar = window.findChild<QToolBar*>("findBar");
+    auto* field = window.findChild<QLineEdit*>("replaceText");
+    if (!bar->isVisibleTo(&window)) return false;
+    for (QAction* action : bar->actions()) {
+        if (bar->widgetForAction(action) == field) return action->isVisible();
+    }
+    return false;
+}
+
+TEST_F(EditorTest, ReplaceAllIsOneUndoStepAndFollowsTheCaseSwitch) {
+    struct Case {
+        bool matchCase;
+        const char* find;
+        const char* replacement;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, "cat", "mouse", "mouse mouse mouse dog\nmouse"},
+        {true, "cat", "mouse", "Cat mouse CAT dog\nmouse"},
+        {false, "cat", "cats", "cats cats cats dog\ncats"},  // a replacement is not searched again
+        {false, "cat", "", "   dog\n"},
+        {false, "T D", "t\u00A0d", "Cat cat CAt\u00A0dog\ncat"},
+        {false, "bird", "x", "Cat cat CAT dog\ncat"},
+    };
+    const QString original = QStringLiteral("Cat cat CAT dog\ncat");
+    for (const Case& c : cases) {
+        window_->editor()->setPlainText(original);
+        window_->findChild<QAction*>("actionReplace")->trigger();
+        EXPECT_TRUE(ReplaceFieldShown(*window_));
+        window_->findChild<QLineEdit*>("findText")->setText(QString::fromUtf8(c.find));
+        window_->findChild<QLineEdit*>("replaceText")->setText(QString::fromUtf8(c.replacement));
+        window_->findChild<QCheckBox*>("findMatchCase")->setChecked(c.matchCase);
+        BarAction(*window_, "actionReplaceAll")->trigger();
+        EXPECT_EQ(DocumentText(*window_->editor()->document()), QString::fromUtf8(c.expected))
+            << c.find << " -> " << c.replacement;
+        if (Text() != original) {
+            window_->editor()->undo();
+            EXPECT_EQ(Text(), original) << "one undo for " << c.find << " -> " << c.replacement;
+        }
+    }
+    window_->findChild<QCheckBox*>("findMatchCase")->setChecked(false);
+}
+
+TEST_F(EditorTest, ReplaceChangesTheFoundMatchThenFindsTheNext) {
+    window_->editor()->setPlainText(QStringLiteral("a cat, a Cat, a cat"));
+    window_->findChild<QAction*>("actionReplace")->trigger();
+    window_->findChild<QLineEdit*>("findText")->setText(QStringLiteral("cat"));
+    window_->findChild<QLineEdit*>("replaceText")->setText(QStringLiteral("dog"));
+    QAction* replace = BarAction(*window_, "actionReplaceOne");
+    replace->trigger();  // nothing found yet: finds the first
+    EXPECT_EQ(Text(), QStringLiteral("a cat, a Cat, a cat"));
+    EXPECT_EQ(window_->editor()->textCursor().selectionStart(), 2);
+    replace->trigger();
+    EXPECT_EQ(Text(), QStringLiteral("a dog, a Cat, a cat"));
+    EXPECT_EQ(window_->editor()->textCursor().selectionStart(), 9);  // "Cat", case ignored
+    replace->trigger();
+    replace->trigger();
+    EXPECT_EQ(Text(), QStringLiteral("a dog, a dog, a dog"));
+    window_->editor()->undo();
+    EXPECT_EQ(Text(), QStringLiteral("a dog, a dog, a cat"));  // one replacement, one step
+    // The find bar alone shows no replace part.
+    window_->findChild<QAction*>("actionFind")->trigger();
+    EXPECT_FALSE(ReplaceFieldShown(*window_));
+}
+
+TEST_F(EditorTest, LinkEndIsAfterTheChangedLink) {
+    struct Case {
+        const char* before;
+        const char* after;
+        int expected;
+    };
+    const Case cases[] = {
+        {"<a href=x>old</a>", "<a href=\"&#109;\">&#110;</a>", 27},
+        {"top <a href=x>old</a> tail", "top <a href=\"&#109;\">&#110;</a> tail", 31},
+        {"top <A HREF=x>old</A> tail", "top <a>&#110;</A> tail", 17},
+        {"", "<a>&#110;</a>", 13},
+        {"text", "text", 4},
+        {"one old two", "one new two", 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LinkEnd(QString::fromUtf8(c.before), QString::fromUtf8(c.after)), c.expected)
+            << c.before;
+    }
+}
+
+TEST_F(EditorTest, AfterAnInsertOverTheWholeDocumentTheViewStaysAtTheLink) {
+    LoadModules({"recorder.qbx"});
+    QString page = QStringLiteral("<p>\n<a href=x>old</a>\n");
+    for (int i = 0; i < 400; ++i) page += QStringLiteral("line %1\n").arg(i);
+    const QString link = QStringLiteral("<a href=\"&#109;\">&#110;</a>");
+    QString result = page;
+    result.replace(QStringLiteral("<a href=x>old</a>"), link);
+    const fs::path resultFile = dir_ / "result.txt";
+    WriteAll(resultFile, result.toStdString());
+    setenv("QBX_FIXTURE_RESULT_FILE", resultFile.c_str(), 1);
+    window_->show();
+    window_->editor()->setPlainText(page);
+    window_->editor()->selectAll();
+    window_->runPlugin(0);
+    unsetenv("QBX_FIXTURE_RESULT_FILE");
+    QApplication::processEvents();
+    ASSERT_EQ(Text(), result);
+    EXPECT_EQ(window_->editor()->textCursor().position(), 4 + link.size());
+    EXPECT_FALSE(window_->editor()->textCursor().hasSelection());
+    EXPECT_EQ(window_->editor()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(window_->editor()->viewport()->rect().contains(window_->editor()->cursorRect()));
+}
+
+TEST_F(EditorTest, QtsOwnButtonsFollowTheUsersLanguage) {
+    struct Case {
+        const char* locale;
+        const char* cancel;
+    };
+    const Case cases[] = {{"ru_RU", "Отмена"}, {"de_DE", "Abbrechen"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(InstallQtTranslations(QLocale(QString::fromUtf8(c.locale)))) << c.locale;
+        window_->editor()->setPlainText(QStringLiteral("unsaved"));
+        window_->editor()->document()->setModified(true);
+        MessageBoxAnswer answer(QMessageBox::Cancel);
+        EXPECT_FALSE(window_->openFile(Q(dir_ / "other.html")));
+        EXPECT_TRUE(answer.buttons().contains(QString::fromUtf8(c.cancel)))
+            << c.locale << ": " << answer.buttons().join(QStringLiteral(", ")).toStdString();
+    }
+    EXPECT_FALSE(InstallQtTranslations(QLocale::c()));  // Qt's own English again
+    MessageBoxAnswer answer(QMessageBox::Cancel);
+    EXPECT_FALSE(window_->openFile(Q(dir_ / "other.html")));
+    EXPECT_TRUE(answer.buttons().contains(QStringLiteral("Cancel")))
+        << answer.buttons().join(QStringLiteral(", ")).toStdString();
 }
 
 }  // namespace
