@@ -76,7 +76,7 @@ bool InstallQtTranslations(const QLocale& locale) {
 
 MainWindow::MainWindow() : editor_(new CodeEditor(this)) {
     setCentralWidget(editor_);
-    new HtmlHighlighter(editor_->document());
+    new HtmlHighlighter(editor_);
     position_ = new QLabel(this);
     statusBar()->addPermanentWidget(position_);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this,

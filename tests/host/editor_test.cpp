@@ -471,6 +471,8 @@ std::optional<QColor> ColourAt(const QTextDocument& document, int line, int offs
 
 TEST_F(EditorTest, HighlighterCarriesCommentsAndTagsAcrossLines) {
     window_->editor()->setPlainText(QStringLiteral("<!-- a\nb --> text\n<a\nhref=\"x\">y</a> &amp; z"));
+    window_->show();  // lines are coloured as they are shown
+    QApplication::processEvents();
     const QTextDocument& document = *window_->editor()->document();
     const std::optional<QColor> comment = ColourAt(document, 0, 0);
     const std::optional<QColor> tag = ColourAt(document, 2, 0);
@@ -778,6 +780,39 @@ TEST_F(EditorTest, QtsOwnButtonsFollowTheUsersLanguage) {
     EXPECT_FALSE(window_->openFile(Q(dir_ / "other.html")));
     EXPECT_TRUE(answer.buttons().contains(QStringLiteral("Cancel")))
         << answer.buttons().join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(EditorTest, OnlyShownLinesAreColouredAndEditsRecolourWhatFollows) {
+    // A comment opened on the first line runs on to the last; 3000 lines between.
+    QString page = QStringLiteral("<!-- open\n");
+    for (int i = 0; i < 3000; ++i) page += QStringLiteral("<b>%1</b>\n").arg(i);
+    page += QStringLiteral("--> <i>last</i>");
+    window_->show();
+    window_->editor()->setPlainText(page);
+    QApplication::processEvents();
+    const QTextDocument& document = *window_->editor()->document();
+    const std::optional<QColor> comment = ColourAt(document, 0, 0);
+    ASSERT_TRUE(comment.has_value());
+    EXPECT_EQ(ColourAt(document, 1, 0), comment);
+    EXPECT_TRUE(document.findBlockByNumber(2000).layout()->formats().isEmpty());  // not shown yet
+
+    window_->editor()->moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+    EXPECT_EQ(ColourAt(document, 3001, 0), comment);  // the comment's end, carried from line 1
+    const std::optional<QColor> tag = ColourAt(document, 3001, 4);
+    ASSERT_TRUE(tag.has_value());
+    EXPECT_NE(tag, comment);
+
+    // Closing the comment on the first line changes how every later line starts.
+    window_->editor()->moveCursor(QTextCursor::Start);
+    window_->editor()->moveCursor(QTextCursor::EndOfLine);
+    window_->editor()->insertPlainText(QStringLiteral(" -->"));
+    QApplication::processEvents();
+    EXPECT_EQ(ColourAt(document, 1, 0), tag) << "the second line still coloured as a comment";
+    window_->editor()->moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+    EXPECT_EQ(ColourAt(document, 3001, 0), std::nullopt);  // "-->" is text now
+    EXPECT_EQ(ColourAt(document, 3001, 4), tag);
 }
 
 }  // namespace
