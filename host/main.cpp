@@ -3,14 +3,21 @@
 #include <QCommandLineParser>
 #include <QLocale>
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "host/main_window.h"
+#include "host/module_file.h"
 #include "host/plugins.h"
+#include "platform/posix_handles.h"
 #include "platform/text/codepage.h"
 
 namespace {
@@ -61,30 +68,70 @@ std::filesystem::path ExecutableFolder() {
     return error ? std::filesystem::current_path() : self.parent_path();
 }
 
+// The module folders; relative entries of QUILLBOX_PLUGIN_PATH are left out, and said so once.
+std::vector<std::filesystem::path> Folders() {
+    std::vector<std::string> ignored;
+    std::vector<std::filesystem::path> folders =
+        qbx::host::PluginFolders(ExecutableFolder(), &ignored);
+    if (!ignored.empty()) {
+        std::string names;
+        for (const std::string& name : ignored) {
+            names += (names.empty() ? "\"" : ", \"") + qbx::host::OneLine(name) + "\"";
+        }
+        std::fprintf(stderr, "quillbox: QUILLBOX_PLUGIN_PATH: ignored relative folder%s %s\n",
+                     ignored.size() > 1 ? "s" : "", names.c_str());
+    }
+    return folders;
+}
+
+// Each module is tried first by this very program in a child process (kProbeOption).
+qbx::host::ProbeSettings Probe() {
+    qbx::host::ProbeSettings probe;
+    probe.program = "/proc/self/exe";  // this program's file, even should its path change
+    probe.arguments = {qbx::host::kProbeOption};
+    probe.memory = qbx::host::DefaultProbeMemoryFile();
+    return probe;
+}
+
+qbx::host::PluginSet LoadAll(LONG mainHandle) {
+    return qbx::host::LoadPlugins(Folders(), mainHandle, Probe());
+}
+
+// Writes `text` to standard output; false, after one line on standard error, when it could not.
+bool WriteOutput(const std::string& text) {
+    if (qbx::WriteAll(STDOUT_FILENO, text)) return true;
+    std::fprintf(stderr, "quillbox: the output could not be written: %s\n", std::strerror(errno));
+    return false;
+}
+
 // quillbox --list-plugins: loads the modules as the editor does and lists them, without a window.
 int ListPlugins() {
     const ComRuntime com;
-    const qbx::host::PluginSet set =
-        qbx::host::LoadPlugins(qbx::host::PluginFolders(ExecutableFolder()), 1);
+    const qbx::host::PluginSet set = LoadAll(1);
+    std::string listing;
     for (const auto& plugin : set.plugins) {
-        std::printf("%s\t%s\t%s\n", plugin->fileName().c_str(),
-                    qbx::text::Utf16ToUtf8(plugin->menuName()).c_str(), plugin->path().c_str());
+        listing += qbx::host::OneLine(plugin->fileName()) + "\t" +
+                   qbx::host::OneLine(qbx::text::Utf16ToUtf8(plugin->menuName())) + "\t" +
+                   qbx::host::OneLine(plugin->path().string()) + "\n";
     }
     for (const std::string& line : set.skipped) {
         std::fprintf(stderr, "quillbox: skipped plug-in module %s\n", line.c_str());
     }
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    return WriteOutput(listing) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The child that tries one module for a quillbox (not for users: no help text names it).
+    if (argc == 3 && std::string(argv[1]) == qbx::host::kProbeOption) {
+        return qbx::host::RunModuleProbe(argv[2], qbx::host::kProbeReportFd);
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            std::fputs(kUsage, stdout);
-            return std::fflush(stdout) == 0 ? 0 : 1;
+            return WriteOutput(kUsage) ? 0 : 1;
         }
         if (arg == "--list-plugins") return ListPlugins();
         // Qt's own options have one dash and are taken by QApplication.
@@ -112,10 +159,8 @@ int main(int argc, char** argv) {
     int status = 0;
     {
         qbx::host::MainWindow window;
-        const std::filesystem::path exeFolder = ExecutableFolder();
         // The menu is complete before the window shows, so early key presses find it.
-        window.setPlugins(
-            qbx::host::LoadPlugins(qbx::host::PluginFolders(exeFolder), window.handleForPlugins()));
+        window.setPlugins(LoadAll(window.handleForPlugins()));
         if (!args.isEmpty()) window.openFile(args.front(), false);
         window.show();
         status = QApplication::exec();

@@ -1,5 +1,7 @@
 #include "host/plugins.h"
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -9,6 +11,7 @@
 #include <utility>
 
 #include "host/module_file.h"
+#include "platform/posix_handles.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/variant.h"
@@ -108,75 +111,144 @@ std::vector<fs::path> FindModules(const std::vector<fs::path>& folders,
     return modules;
 }
 
-// Registers, creates and asks one module for its menu entry; the reason in `problem` when not.
-std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle,
-                                      std::string& problem) {
-    const EntryPointCall registered = CallServerEntryPoint(path.string(), "DllRegisterServer");
-    if (registered.problem != ModuleProblem::None) {
-        problem = DescribeProblem(registered, path.string(), "DllRegisterServer");
-        return nullptr;
-    }
-    const std::optional<std::u16string> base = text::Utf8ToUtf16(path.stem().string());
-    if (!base) {
-        problem = path.string() + ": the file name is not UTF-8";
-        return nullptr;
-    }
-    const std::u16string progId = *base + u".Data";
-    CLSID clsid{};
-    if (HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid); FAILED(hr)) {
-        problem = path.string() + ": the class " + text::Utf16ToUtf8(progId) +
-                  " is not registered (" + HresultText(hr) + ")";
-        return nullptr;
-    }
-    ComPtr<IDispatch> object;
-    if (HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
-                                      object.OutVoid());
-        FAILED(hr) || !object) {
-        problem = path.string() + ": cannot create " + text::Utf16ToUtf8(progId) + " (" +
-                  HresultText(hr) + ")";
-        return nullptr;
-    }
-    const DISPID initPlugin = MemberId(*object.get(), u"InitPlugin");
-    LoadedPlugin::Members members{MemberId(*object.get(), u"Plugin"), MemberId(*object.get(), u"Config"),
-                                  MemberId(*object.get(), u"About")};
-    if (initPlugin == DISPID_UNKNOWN || members.plugin == DISPID_UNKNOWN) {
-        problem = path.string() + ": " + text::Utf16ToUtf8(progId) +
-                  " has no InitPlugin or Plugin member";
-        return nullptr;
-    }
+// Says which step of loading a module begins ("in InitPlugin"), for the probe's report.
+using StepHook = std::function<void(const std::string& where)>;
 
-    LONG handle = mainHandle;
-    VARIANT arg = com::LongRefVariant(&handle);
-    DISPPARAMS params{&arg, nullptr, 1, 0};
-    VARIANT result;
-    VariantGuard clearResult(result);
-    const CallOutcome init = InvokeMethod(*object.get(), initPlugin, params, &result);
-    if (!init.ok) {
-        problem = path.string() + ": InitPlugin failed: " + HresultText(init.status);
-        if (!init.description.empty()) problem += " (" + text::Utf16ToUtf8(init.description) + ")";
-        return nullptr;
+// Registers, creates and asks one module for its menu entry; the reason in `problem` (one line)
+// when not. No C++ exception of the module's gets past this.
+std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std::string& problem,
+                                      const StepHook& onStep = {}) {
+    const std::string shown = OneLine(path.string());
+    std::string where;
+    auto enter = [&](std::string step) {
+        where = std::move(step);
+        if (onStep) onStep(where);
+    };
+    try {
+        enter("in DllRegisterServer");
+        const EntryPointCall registered = CallServerEntryPoint(path.string(), "DllRegisterServer");
+        if (registered.problem != ModuleProblem::None) {
+            problem = DescribeProblem(registered, path.string(), "DllRegisterServer");
+            return nullptr;
+        }
+        const std::optional<std::u16string> base = text::Utf8ToUtf16(path.stem().string());
+        if (!base) {
+            problem = shown + ": the file name is not UTF-8";
+            return nullptr;
+        }
+        const std::u16string progId = *base + u".Data";
+        const std::string progIdText = OneLine(text::Utf16ToUtf8(progId));
+        enter("while creating " + progIdText);
+        CLSID clsid{};
+        if (HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid); FAILED(hr)) {
+            problem = shown + ": the class " + progIdText + " is not registered (" +
+                      HresultText(hr) + ")";
+            return nullptr;
+        }
+        ComPtr<IDispatch> object;
+        if (HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
+                                          object.OutVoid());
+            FAILED(hr) || !object) {
+            problem = shown + ": cannot create " + progIdText + " (" + HresultText(hr) + ")";
+            return nullptr;
+        }
+        const DISPID initPlugin = MemberId(*object.get(), u"InitPlugin");
+        LoadedPlugin::Members members{MemberId(*object.get(), u"Plugin"),
+                                      MemberId(*object.get(), u"Config"),
+                                      MemberId(*object.get(), u"About")};
+        if (initPlugin == DISPID_UNKNOWN || members.plugin == DISPID_UNKNOWN) {
+            problem = shown + ": " + progIdText + " has no InitPlugin or Plugin member";
+            return nullptr;
+        }
+
+        enter("in InitPlugin");
+        LONG handle = mainHandle;
+        VARIANT arg = com::LongRefVariant(&handle);
+        DISPPARAMS params{&arg, nullptr, 1, 0};
+        VARIANT result;
+        VariantGuard clearResult(result);
+        const CallOutcome init = InvokeMethod(*object.get(), initPlugin, params, &result);
+        if (!init.ok) {
+            problem = shown + ": InitPlugin failed: " + HresultText(init.status);
+            if (!init.description.empty()) {
+                problem += " (" + OneLine(text::Utf16ToUtf8(init.description)) + ")";
+            }
+            return nullptr;
+        }
+        // The entry is "<kind>\0<menu name>"; an entry without the NUL is the name itself.
+        std::u16string entry = StringResult(result);
+        const std::size_t nul = entry.find(u'\0');
+        std::u16string name = nul == std::u16string::npos ? entry : entry.substr(nul + 1);
+        if (name.empty()) {
+            problem = shown + ": InitPlugin gave no menu entry";
+            return nullptr;
+        }
+        return std::make_unique<LoadedPlugin>(path, std::move(name), std::move(object), members);
+    } catch (const std::exception& error) {
+        problem = shown + ": threw a C++ exception " + where + " (" + OneLine(error.what()) + ")";
+    } catch (...) {
+        problem = shown + ": threw a C++ exception " + where;
     }
-    // The entry is "<kind>\0<menu name>"; an entry without the NUL is the name itself.
-    std::u16string entry = StringResult(result);
-    const std::size_t nul = entry.find(u'\0');
-    std::u16string name = nul == std::u16string::npos ? entry : entry.substr(nul + 1);
-    if (name.empty()) {
-        problem = path.string() + ": InitPlugin gave no menu entry";
-        return nullptr;
+    return nullptr;
+}
+
+PluginSet Load(const std::vector<fs::path>& folders, LONG mainHandle, const ProbeSettings* probe) {
+    PluginSet set;
+    ProbeMemory memory = ProbeMemory::Load(probe != nullptr ? probe->memory : fs::path());
+    for (const fs::path& path : FindModules(folders, set.skipped)) {
+        // What the file itself shows is said without loading it or starting a probe.
+        if (const ModuleFileCheck check = CheckModuleFile(path.string());
+            check.problem != ModuleProblem::None) {
+            EntryPointCall call;
+            call.problem = check.problem;
+            call.detail = check.detail;
+            set.skipped.push_back(DescribeProblem(call, path.string(), "DllRegisterServer"));
+            memory.Forget(path);
+            continue;
+        }
+        if (probe != nullptr) {
+            // Taken before the probe: a file changed meanwhile is probed again next time.
+            const std::optional<ModuleIdentity> identity = IdentityOf(path);
+            if (!identity || !memory.Passed(path, *identity)) {
+                ProbeResult probed = ProbeModule(path, *probe);
+                if (!probed.passed) {
+                    set.skipped.push_back(std::move(probed.problem));
+                    memory.Forget(path);
+                    continue;
+                }
+                if (identity) memory.Remember(path, *identity);
+            }
+        }
+        std::string problem;
+        if (auto plugin = LoadOne(path, mainHandle, problem)) {
+            set.plugins.push_back(std::move(plugin));
+        } else {
+            set.skipped.push_back(std::move(problem));
+            memory.Forget(path);
+        }
     }
-    return std::make_unique<LoadedPlugin>(path, std::move(name), std::move(object), members);
+    (void)memory.Save();  // when it cannot be kept, the modules are only probed again
+    return set;
 }
 
 }  // namespace
 
-std::vector<fs::path> PluginFolders(const fs::path& executableFolder) {
+std::vector<fs::path> PluginFolders(const fs::path& executableFolder,
+                                   std::vector<std::string>* ignored) {
     std::vector<fs::path> folders;
     if (auto list = Environment("QUILLBOX_PLUGIN_PATH")) {
         std::size_t start = 0;
         while (start <= list->size()) {
             std::size_t colon = list->find(':', start);
             if (colon == std::string::npos) colon = list->size();
-            if (colon > start) folders.emplace_back(list->substr(start, colon - start));
+            if (colon > start) {
+                fs::path folder = list->substr(start, colon - start);
+                if (folder.is_absolute()) {
+                    folders.push_back(std::move(folder));
+                } else if (ignored != nullptr) {
+                    ignored->push_back(folder.string());
+                }
+            }
             start = colon + 1;
         }
         return folders;
@@ -202,7 +274,13 @@ CallOutcome LoadedPlugin::Call(DISPID member, DISPPARAMS& params, VARIANT* resul
         outcome.description = u"the plug-in does not offer this command";
         return outcome;
     }
-    outcome = InvokeMethod(*object_.get(), member, params, result);
+    try {
+        outcome = InvokeMethod(*object_.get(), member, params, result);
+    } catch (...) {
+        outcome.ok = false;
+        outcome.status = E_UNEXPECTED;
+        outcome.description = u"the plug-in threw a C++ exception";
+    }
     if (!outcome.ok && outcome.description.empty()) outcome.description = Describe(outcome.status);
     return outcome;
 }
@@ -244,16 +322,35 @@ CallOutcome LoadedPlugin::ShowAbout() {
 }
 
 PluginSet LoadPlugins(const std::vector<fs::path>& folders, LONG mainHandle) {
-    PluginSet set;
-    for (const fs::path& path : FindModules(folders, set.skipped)) {
-        std::string problem;
-        if (auto plugin = LoadOne(path, mainHandle, problem)) {
-            set.plugins.push_back(std::move(plugin));
+    return Load(folders, mainHandle, nullptr);
+}
+
+PluginSet LoadPlugins(const std::vector<fs::path>& folders, LONG mainHandle,
+                      const ProbeSettings& probe) {
+    return Load(folders, mainHandle, &probe);
+}
+
+int RunModuleProbe(const fs::path& module, int reportFd) {
+    PrepareProbeProcess();
+    const ProbeReport report(reportFd);
+    // Loaded on its own first, so that a crash in the module's start-up code is told apart.
+    report.Step("while loading");
+    const std::string loadPath = module.has_parent_path() ? module.string() : "./" + module.string();
+    const UniqueModule held(CheckModuleFile(module.string()).problem == ModuleProblem::None
+                                ? dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL)
+                                : nullptr);
+    std::string problem;
+    if (SUCCEEDED(CoInitialize(nullptr))) {
+        if (LoadOne(module, 1, problem, [&](const std::string& where) { report.Step(where); })) {
+            report.Passed();
         } else {
-            set.skipped.push_back(std::move(problem));
+            report.Failed(problem);
         }
+    } else {
+        report.Failed(OneLine(module.string()) + ": the COM runtime did not start");
     }
-    return set;
+    // The answer is given; the module's and the platform's clean-up is no part of the probe.
+    std::_Exit(0);
 }
 
 }  // namespace qbx::host

@@ -4,11 +4,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/module_probe.h"
 #include "platform/com/com.h"
 #include "platform/com/com_ptr.h"
 
@@ -20,8 +22,11 @@ inline constexpr LONG kLeaveDocument = 0;
 
 // The folders searched for *.qbx, in order: QUILLBOX_PLUGIN_PATH (colon-separated) when set;
 // else the executable's folder, ../lib/quillbox/plugins beside it and
-// $XDG_DATA_HOME/quillbox/plugins (~/.local/share when unset).
-std::vector<std::filesystem::path> PluginFolders(const std::filesystem::path& executableFolder);
+// $XDG_DATA_HOME/quillbox/plugins (~/.local/share when unset). Relative entries of
+// QUILLBOX_PLUGIN_PATH would load whatever the working folder holds: they are left out and
+// added to `ignored` when given.
+std::vector<std::filesystem::path> PluginFolders(const std::filesystem::path& executableFolder,
+                                                 std::vector<std::string>* ignored = nullptr);
 
 // The result of one call into a plug-in: ok, or the failure with its description (the error's
 // own text from EXCEPINFO when the plug-in gave one).
@@ -77,7 +82,16 @@ struct PluginSet {
 
 // Registers, creates and asks every *.qbx of `folders` for its menu entry (InitPlugin with
 // `mainHandle`, which must not be 0). A file name found in an earlier folder hides the same
-// name in later ones.
+// name in later ones. A file that is no module for this machine (CheckModuleFile) is skipped
+// unloaded.
 PluginSet LoadPlugins(const std::vector<std::filesystem::path>& folders, LONG mainHandle);
+// The same, each module first probed in a child process (ProbeModule) unless `probe.memory`
+// says that this very file passed before; only modules that passed are loaded here.
+PluginSet LoadPlugins(const std::vector<std::filesystem::path>& folders, LONG mainHandle,
+                      const ProbeSettings& probe);
+
+// The probe program's work (quillbox --probe-module MODULE): what LoadPlugins does with one
+// module, each step reported on `reportFd` (see module_probe.h). Returns the exit status.
+int RunModuleProbe(const std::filesystem::path& module, int reportFd);
 
 }  // namespace qbx::host

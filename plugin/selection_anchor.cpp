@@ -109,7 +109,8 @@ std::optional<AnchorBounds> LocateAnchor(std::string_view utf8Selection) {
 std::optional<std::u16string> AddressOfTarget(std::u16string_view value) {
     if (!value.empty() && IsQuoteMark(value.front())) value.remove_prefix(1);
     if (!value.empty() && IsQuoteMark(value.back())) value.remove_suffix(1);
-    std::u16string address = text::DecodeCharacterReferences(value);
+    std::u16string address =
+        text::DecodeCharacterReferences(value, text::ReferenceContext::kAttributeValue);
     if (!QualifiesAsAddress(address)) return std::nullopt;
     return address;
 }

@@ -10,12 +10,12 @@
 namespace qbx::plugin {
 
 struct AnchorReading {
-    // The link's target with its character references decoded, present only when it qualifies
-    // as an address (a "mailto:" prefix in any case, or an "@" anywhere). A prefix stays on it;
-    // the encoder drops it.
+    // The link's target with its character references decoded as in an attribute value, present
+    // only when it qualifies as an address (a "mailto:" prefix in any case, or an "@" anywhere).
+    // A prefix stays on it; the encoder drops it.
     std::optional<std::u16string> address;
-    // Everything between the tag's ">" and the next "</a>", its character references decoded.
-    // Absent for a link that is never closed.
+    // Everything between the tag's ">" and the next "</a>", its character references decoded as
+    // in text. Absent for a link that is never closed.
     std::optional<std::u16string> linkText;
 };
 

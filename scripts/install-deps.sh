@@ -13,6 +13,8 @@ packages=(
   dpkg-dev
   # the about box's month and weekday names are tested in Russian and C
   locales
+  # the tests run as an ordinary user, who may need an ACL entry to reach a tree under /root
+  acl
   libgumbo-dev
   # tests only: windows under a virtual X server, links read back by a browser, a second
   # compiler with the fuzzing runtime

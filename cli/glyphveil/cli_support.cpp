@@ -1,7 +1,6 @@
 #include "cli/glyphveil/cli_support.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,57 +90,27 @@ void FdSink::Write(std::string_view bytes) {
 
 void WriteStdout(std::string_view bytes) { FdSink(1, "the output").Write(bytes); }
 
-InputBytes::InputBytes(InputBytes&& other) noexcept { *this = std::move(other); }
-
-InputBytes& InputBytes::operator=(InputBytes&& other) noexcept {
-    if (this != &other) {
-        Release();
-        mapped_ = std::exchange(other.mapped_, nullptr);
-        size_ = std::exchange(other.size_, 0);
-        capacity_ = std::exchange(other.capacity_, 0);
-        grown_ = std::move(other.grown_);
-    }
-    return *this;
-}
-
-InputBytes::~InputBytes() { Release(); }
-
-void InputBytes::Release() {
-    if (mapped_) ::munmap(mapped_, capacity_);
-    mapped_ = nullptr;
-    size_ = capacity_ = 0;
-}
-
 int InputBytes::ReadFrom(int fd) {
-    Release();
-    grown_.clear();
+    bytes_.clear();
     struct stat info {};
+    // A file's size is only a guess at what read() gives: room for one byte more, so a file
+    // that stayed as it was is read to its end without growing the buffer.
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        // A regular file is mapped and faulted in at once: no copy of it is made. Like other
-        // tools that map their input, this takes it that no one changes the file while it is
-        // read (a file cut short under the mapping ends the program with SIGBUS).
-        capacity_ = static_cast<std::size_t>(info.st_size);
-        void* memory = ::mmap(nullptr, capacity_, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (memory != MAP_FAILED) {
-            mapped_ = static_cast<char*>(memory);
-            size_ = capacity_;
-            return 0;
-        }
-        capacity_ = 0;
+        bytes_.resize(static_cast<std::size_t>(info.st_size) + 1);
     }
-    std::size_t used = grown_.size();
+    std::size_t used = 0;
     for (;;) {
-        if (grown_.size() == used) grown_.resize(grown_.size() * 2 + 64 * 1024);
-        const ssize_t n = ::read(fd, grown_.data() + used, grown_.size() - used);
+        if (bytes_.size() == used) bytes_.resize(bytes_.size() * 2 + 64 * 1024);
+        const ssize_t n = ::read(fd, bytes_.data() + used, bytes_.size() - used);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            grown_.resize(used);
+            bytes_.clear();
             return errno;
         }
         used += static_cast<std::size_t>(n);
     }
-    grown_.resize(used);
+    bytes_.resize(used);
     return 0;
 }
 
@@ -163,12 +132,30 @@ std::u16string DisplayedAddress(std::u16string_view address) {
     return std::u16string(address.substr(0, address.find(u'?')));
 }
 
+namespace {
+
+// The length of the well-formed UTF-8 character that begins `s`, or 0 when it begins with a byte
+// that does not start one.
+std::size_t Utf8CharacterLength(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || s.size() < length) return 0;
+    return qbx::text::IsValidUtf8(s.substr(0, length)) ? length : 0;
+}
+
+}  // namespace
+
 std::string OneLine(std::string_view message) {
     std::string line;
-    for (const char c : message) {
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const char c = message[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
+        const std::size_t length = byte >= 0x80 ? Utf8CharacterLength(message.substr(i)) : 0;
+        if (byte >= 0x20 && byte < 0x7F) {
             line.push_back(c);
+        } else if (length > 0) {
+            line.append(message.substr(i, length));
+            i += length - 1;
         } else if (c == '\n') {
             line += "\\n";
         } else if (c == '\r') {

@@ -66,25 +66,18 @@ private:
 // Standard output, written whole or a Failure.
 void WriteStdout(std::string_view bytes);
 
-// Bytes read whole: a regular file mapped and faulted in at once, anything else (a pipe) read
-// into memory grown by doubling.
+// Bytes read whole with read(), into memory sized by the file when it has a size and grown by
+// doubling otherwise (a pipe). Nothing is mapped: a file cut short or grown while it is read
+// gives what read() returned, and a caller that must know compares the file before and after.
 class InputBytes {
 public:
-    InputBytes() = default;
-    InputBytes(InputBytes&& other) noexcept;
-    InputBytes& operator=(InputBytes&& other) noexcept;
-    ~InputBytes();
-    std::string_view view() const { return mapped_ ? std::string_view(mapped_, size_) : grown_; }
+    std::string_view view() const { return bytes_; }
 
     // Reads `fd` to its end; on a failure returns the error number.
     int ReadFrom(int fd);
 
 private:
-    void Release();
-    char* mapped_ = nullptr;
-    std::size_t size_ = 0;      // bytes of the mapping
-    std::size_t capacity_ = 0;  // the mapping's length
-    std::string grown_;
+    std::string bytes_;
 };
 
 // The whole content of a file, or of standard input for "-" or no name. Failures name the file.
@@ -93,7 +86,9 @@ InputBytes ReadAll(const std::optional<std::string>& path);
 // The address as a reader sees it: without "mailto:" and without the "?" query.
 std::u16string DisplayedAddress(std::u16string_view address);
 
-// A message's text made safe for one line: control characters written as escapes.
+// A message's text made safe for one line of a terminal: control characters and bytes that are
+// not part of well-formed UTF-8 (a file name may hold any byte) written as escapes, "\\n" or
+// "\\xFF"; well-formed characters beyond ASCII stay as they are.
 std::string OneLine(std::string_view message);
 
 }  // namespace glyphveil

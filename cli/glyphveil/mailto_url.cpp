@@ -81,7 +81,9 @@ std::u16string BuildMailtoUrl(std::u16string_view address, const MailtoFields& f
     address = qbx::encoder::WithoutMailtoPrefix(address);
     const std::size_t question = address.find(u'?');
     std::u16string url = u"mailto:";
-    AppendKeepingEscapes(url, address.substr(0, question), "/#[]?");
+    // "&", ";" and "=" may stand in a local part, but a reader of the URL would take them for
+    // the delimiters of header fields.
+    AppendKeepingEscapes(url, address.substr(0, question), "/#[]?&;=");
     char16_t separator = u'?';
     if (question != std::u16string_view::npos && question + 1 < address.size()) {
         url.push_back(separator);

@@ -19,8 +19,9 @@ struct MailtoFields {
 // The address may carry "mailto:" (dropped) and a "?" query of its own, which comes first and
 // keeps its escapes. In the recipients and in the query, every character a URI cannot hold
 // (beyond ASCII, space, controls, '"', '<', '>', '\', '^', '`', '{', '|', '}') is percent-encoded,
-// and so are "/", "#", "[" and "]" of the recipients; a "%" stays only as the start of an escape
-// "%HH", otherwise it becomes "%25". Field values are percent-encoded except for letters, digits,
+// and so are "/", "#", "[", "]", "&", ";" and "=" of the recipients ("Mike&family@example.org"
+// becomes "Mike%26family@example.org"); a "%" stays only as the start of an escape "%HH",
+// otherwise it becomes "%25". Field values are percent-encoded except for letters, digits,
 // "-._~!$'()*,;:@": so "&", "=", "#", "%", "?", "+" and space ("%20", never "+") are escaped.
 // Every line break of the body is written as "%0D%0A". Several --cc (or --bcc) addresses are
 // joined with ",".

@@ -7,9 +7,11 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <span>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -33,10 +35,15 @@ constexpr std::string_view kProtectHelp =
     "changed file gets one line on standard output. Without PATH, or for \"-\", standard input\n"
     "is protected to standard output.\n"
     "\n"
+    "A changed file keeps its owner, group and mode. A file with more than one hard link is not\n"
+    "rewritten (that would split it from its other names), nor is a file that changes while it\n"
+    "is worked on. Every file or folder that cannot be read or protected is named on standard\n"
+    "error, and the others are still done.\n"
+    "\n"
     "  --text   also protect addresses that stand in the text of a page\n"
     "\n"
-    "Exit status: 0 when every file was protected, 1 when a file failed (the others are still\n"
-    "done), 2 for bad usage.\n";
+    "Exit status: 0 when every file was protected, 1 when a file or folder failed (the others\n"
+    "are still done), 2 for bad usage.\n";
 
 constexpr std::string_view kCheckHelp =
     "Usage: glyphveil check [--] PATH...\n"
@@ -44,10 +51,11 @@ constexpr std::string_view kCheckHelp =
     "Lists every e-mail address that a program reading the raw bytes of the HTML files would\n"
     "find (in text, attribute values, mailto links, scripts and comments) as\n"
     "FILE:LINE:COLUMN: ADDRESS (COLUMN counts characters). A folder stands for every *.html and\n"
-    "*.htm file below it; \"-\" is standard input. Protected links are clean.\n"
+    "*.htm file below it; \"-\" is standard input. Protected links are clean. Every file or\n"
+    "folder that cannot be read is named on standard error, and the others are still listed.\n"
     "\n"
     "Exit status: 0 when the files are clean, 1 when an address was found, 2 for bad usage or a\n"
-    "file that cannot be read.\n";
+    "file or folder that cannot be read (whatever was found elsewhere).\n";
 
 std::string ReportLine(std::string_view command, const std::string& name, std::string_view message) {
     return "glyphveil: " + OneLine(std::string(command) + ": " + name + ": " + std::string(message)) +
@@ -86,19 +94,16 @@ FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
     };
     if (!file.error.empty()) return fail(file.error);
     try {
-        const InputBytes input = ReadAll(file.target.string());
-        const ProtectedHtml result = ProtectHtml(input.view(), plainAddresses);
+        const ReadPage page = ReadPageFile(file.target);
+        const ProtectedHtml result = ProtectHtml(page.bytes.view(), plainAddresses);
         if (!result.Changed()) return outcome;
-        struct stat info {};
-        if (::stat(file.target.c_str(), &info) != 0) {
-            return fail(std::string("cannot read its mode: ") + std::strerror(errno));
-        }
         // A file marked read-only stays as it is, for the superuser too.
-        if ((info.st_mode & 0222) == 0) return fail("not protected: the file is read-only");
+        if ((page.file.st_mode & 0222) == 0) return fail("not protected: the file is read-only");
         if (::access(file.target.c_str(), W_OK) != 0) {
             return fail(std::string("not protected: ") + std::strerror(errno));
         }
-        WriteAtomically(file.target, result.html, info.st_mode);
+        if (page.file.st_nlink > 1) return fail(HardLinksRefusal(page.file.st_nlink));
+        WriteAtomically(file.target, result.html, page.file);
         outcome.summary = Summary(file.name, result);
     } catch (const HtmlRefusal& refusal) {
         return fail(refusal.message + "; left as it is");
@@ -112,7 +117,13 @@ FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
 
 // Protects the files on as many threads as the machine has processors (the HTML reading is
 // what takes the time), and reports them in their order as each one is done.
-bool ProtectAll(const std::vector<HtmlFile>& files, bool plainAddresses) {
+bool ProtectAll(std::vector<HtmlFile> files, bool plainAddresses) {
+    // A page reached by two names (a link inside the tree and the page itself) is done once,
+    // under its first name: two rewrites at once would each find the other's.
+    std::set<std::filesystem::path> targets;
+    std::erase_if(files, [&](const HtmlFile& file) {
+        return file.error.empty() && !targets.insert(file.target).second;
+    });
     std::vector<std::optional<FileOutcome>> outcomes(files.size());
     std::mutex mutex;
     std::condition_variable done;
@@ -215,11 +226,11 @@ int Check(std::span<const std::string_view> args) {
             continue;
         }
         try {
-            const InputBytes input = ReadAll(file.target.string());
-            list(file.name, input.view());
-        } catch (const Failure& failure) {
+            const ReadPage page = ReadPageFile(file.target);
+            list(file.name, page.bytes.view());
+        } catch (const std::exception& e) {
             out.Flush();
-            Report("check", file.name, failure.message);
+            Report("check", file.name, e.what());
             failed = true;
         }
     }

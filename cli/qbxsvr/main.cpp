@@ -1,16 +1,28 @@
 // qbxsvr [/u] [/s] MODULE: registers (or unregisters) an in-process server module by calling
 // its DllRegisterServer (DllUnregisterServer). One line per outcome; exit 0 only on success.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/module_file.h"
+#include "platform/posix_handles.h"
 
 namespace {
 
 // Exit statuses, after the familiar tool's: bad usage, module not loaded, entry point missing,
-// entry point failed.
-enum Exit { kSuccess = 0, kUsage = 2, kLoadFailed = 3, kNoEntryPoint = 4, kEntryFailed = 5 };
+// entry point failed; and the output that could not be written.
+enum Exit {
+    kSuccess = 0,
+    kOutputFailed = 1,
+    kUsage = 2,
+    kLoadFailed = 3,
+    kNoEntryPoint = 4,
+    kEntryFailed = 5,
+};
 
 constexpr char kUsageText[] =
     "usage: qbxsvr [/u] [/s] MODULE\n"
@@ -19,27 +31,39 @@ constexpr char kUsageText[] =
     "  /u, -u    unregister instead (DllUnregisterServer)\n"
     "  /s, -s    silent: print nothing on success (failures are still reported)\n"
     "  --help    show this help\n"
-    "Exit status: 0 success, 2 bad usage, 3 module not found or not loadable,\n"
-    "4 entry point missing, 5 the entry point failed.\n";
+    "Exit status: 0 success, 1 the output could not be written, 2 bad usage,\n"
+    "3 module not found or not loadable, 4 entry point missing, 5 the entry point failed.\n";
 
 // The exit status of a call that did not succeed.
 int FailureStatus(qbx::host::ModuleProblem problem) {
     switch (problem) {
     case qbx::host::ModuleProblem::NotFound:
+    case qbx::host::ModuleProblem::NotRegularFile:
+    case qbx::host::ModuleProblem::Unreadable:
+    case qbx::host::ModuleProblem::CutShort:
+    case qbx::host::ModuleProblem::OtherMachine:
     case qbx::host::ModuleProblem::NotAModule:
         return kLoadFailed;
     case qbx::host::ModuleProblem::EntryPointMissing:
         return kNoEntryPoint;
     case qbx::host::ModuleProblem::None:
     case qbx::host::ModuleProblem::EntryPointFailed:
+    case qbx::host::ModuleProblem::EntryPointThrew:
         break;
     }
     return kEntryFailed;
 }
 
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "qbxsvr: %s (try qbxsvr --help)\n", problem.c_str());
+    std::fprintf(stderr, "qbxsvr: %s (try qbxsvr --help)\n", qbx::host::OneLine(problem).c_str());
     return kUsage;
+}
+
+// Writes `text` to standard output: kSuccess, or kOutputFailed after one line on standard error.
+int Output(const std::string& text) {
+    if (qbx::WriteAll(STDOUT_FILENO, text)) return kSuccess;
+    std::fprintf(stderr, "qbxsvr: the output could not be written: %s\n", std::strerror(errno));
+    return kOutputFailed;
 }
 
 bool IsOption(const std::string& arg, char letter) {
@@ -57,8 +81,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (!optionsEnded && (arg == "--help" || arg == "-h" || arg == "/?")) {
-            std::fputs(kUsageText, stdout);
-            return std::fflush(stdout) == 0 ? kSuccess : kUsage;
+            return Output(kUsageText);
         }
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
@@ -81,8 +104,9 @@ int main(int argc, char** argv) {
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
     const qbx::host::EntryPointCall call = qbx::host::CallServerEntryPoint(path, entry);
     if (call.problem == qbx::host::ModuleProblem::None) {
-        if (!silent) std::printf("%s in %s succeeded.\n", entry, path.c_str());
-        return std::fflush(stdout) == 0 ? kSuccess : kEntryFailed;
+        if (silent) return kSuccess;
+        // Registered all the same: the status says only that the report was lost.
+        return Output(std::string(entry) + " in " + qbx::host::OneLine(path) + " succeeded.\n");
     }
     std::fprintf(stderr, "qbxsvr: %s\n", qbx::host::DescribeProblem(call, path, entry).c_str());
     return FailureStatus(call.problem);

@@ -71,7 +71,7 @@ std::optional<std::string> ReadAll(int fd) {
 // Opens `path` without waiting (a FIFO would block the open, and then every read) and keeps it
 // only when it is a regular file; a device, FIFO, socket or folder gives no descriptor and errno EINVAL.
 UniqueFd OpenRegular(const std::string& path, int flags) {
-    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK));
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0600));
     if (!fd) return fd;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {

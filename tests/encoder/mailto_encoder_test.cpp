@@ -55,6 +55,15 @@ const EncodeCase kEncodeCases[] = {
     {"PercentLast", u"a%", u"", u"&#97;&#37;", u"", 2},
     {"PercentAlone", u"%", u"", u"&#37;", u"", 1},
     {"ZeroIsNotPositive", u"%0A", u"", u"&#37;&#48;&#65;", u"", 3},
+    // The neighbours of "%0": a zero read from one or more digits is no escape, and a positive
+    // number read past a leading zero is none either, since "0" is not its first digit.
+    {"ZeroLast", u"%0", u"", u"&#37;&#48;", u"", 2},
+    {"TwoZeros", u"%00", u"", u"&#37;&#48;&#48;", u"", 3},
+    {"ZeroThenLetterX", u"%0x", u"", u"&#37;&#48;&#120;", u"", 3},
+    {"ZeroThenOne", u"%01", u"", u"&#37;&#48;&#49;", u"", 3},
+    {"ZeroPointNineRoundsToOne", u"%0.9", u"", u"&#37;&#48;&#46;&#57;", u"", 4},
+    {"ZeroAfterADigitBelongsToTheNumber", u"%10", u"", u"%10", u"", 1},
+    {"ZerosInsideTheNumber", u"%100x", u"", u"%100&#120;", u"", 2},
     {"NegativeIsNotPositive", u"%-5", u"", u"&#37;&#45;&#53;", u"", 3},
     {"HalfDown", u"%2.5x", u"", u"%2&#46;&#53;&#120;", u"", 4},
     {"RoundedUp", u"%3.5x", u"", u"&#37;&#51;&#46;&#53;&#120;", u"", 5},

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "tests/support/form_fixture.h"
@@ -80,17 +81,59 @@ TEST_F(AboutTest, AMissingModuleAndAMissingBrowserEndQuietly) {
     EXPECT_NE(boxes_->shown[0].text.find(u"\r\nневерный DOS заголовок\r\n"), std::u16string::npos);
 }
 
-TEST_F(AboutTest, AnUnreadableModuleHasABadDosHeader) {
-    const std::string path = Module(std::string("MZ") + std::string(200, '\0'));
-    ::chmod(path.c_str(), 0);
-    if (std::ifstream(path).good()) {
-        // Running as root: the file stays readable. A folder cannot be read as a file either.
-        ShowAboutFor(dir_.path().string());
-    } else {
-        ShowAboutFor(path);
-    }
+// A module file that cannot be read shows as a bad DOS header. Its bytes, when read, would show
+// a bad PE signature instead, so the line tells whether the file was read.
+const std::string kMzBytes = std::string("MZ") + std::string(200, '\0');
+
+TEST_F(AboutTest, TheModuleBytesOfTheUnreadableCasesReadAsABadPeSignature) {
+    ShowAboutFor(Module(kMzBytes));
     ASSERT_EQ(boxes_->shown.size(), 1u);
-    EXPECT_NE(boxes_->shown[0].text.find(u"неверный DOS заголовок"), std::u16string::npos);
+    EXPECT_NE(boxes_->shown[0].text.find(u"\r\nневерный формат файла РЕ\r\n"),
+              std::u16string::npos)
+        << U8(boxes_->shown[0].text);
+}
+
+TEST_F(AboutTest, AModuleWithoutReadPermissionHasABadDosHeader) {
+    const std::string path = Module(kMzBytes);
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    if (std::ifstream(path).good()) {
+        GTEST_SKIP() << "root reads a file of mode 0; scripts/test.sh runs this as an ordinary user";
+    }
+    ShowAboutFor(path);
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    EXPECT_NE(boxes_->shown[0].text.find(u"\r\nневерный DOS заголовок\r\n"),
+              std::u16string::npos)
+        << U8(boxes_->shown[0].text);
+}
+
+// Places where no one, root included, can read the module, each in the module's folder as the
+// about box finds it: opened but failing to read, or failing to open.
+TEST_F(AboutTest, AModuleNoOneCanReadHasABadDosHeader) {
+    struct Case {
+        const char* what;
+        std::function<std::string()> make;
+    };
+    const Case cases[] = {
+        {"a folder in place of the file (read gives EISDIR)",
+         [&] {
+             fs::create_directory(dir_.path() / "glyvel.qbx");
+             return dir_.File("glyvel.qbx");
+         }},
+        {"a link to itself (open gives ELOOP)",
+         [&] {
+             fs::create_symlink("loop.qbx", dir_.path() / "loop.qbx");
+             return dir_.File("loop.qbx");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes_->shown.clear();
+        ShowAboutFor(c.make());
+        ASSERT_EQ(boxes_->shown.size(), 1u);
+        EXPECT_NE(boxes_->shown[0].text.find(u"\r\nневерный DOS заголовок\r\n"),
+                  std::u16string::npos)
+            << U8(boxes_->shown[0].text);
+    }
 }
 
 TEST(AboutModulePath, TheModulesFolderAndBaseNameWithQbx) {

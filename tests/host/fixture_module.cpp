@@ -5,11 +5,20 @@
 //   FIXTURE_NO_CLASS_OBJECT  registers, but exports no DllGetClassObject
 //   FIXTURE_PLUGIN_FAILS     Plugin raises a runtime error with a description
 //   FIXTURE_INIT_FAILS       InitPlugin raises a runtime error with a description
+// and the kinds that a host must survive:
+//   FIXTURE_REGISTER_THROWS  DllRegisterServer lets a C++ exception out
+//   FIXTURE_REGISTER_CRASHES DllRegisterServer writes through a null pointer
+//   FIXTURE_CONSTRUCTOR_CRASHES  the class's constructor writes through a null pointer
+//   FIXTURE_INIT_HANGS       InitPlugin never returns
+//   FIXTURE_INIT_EXITS       InitPlugin ends the process with _exit(0)
 // Every call is appended as one line to the file named by QBX_FIXTURE_LOG. Plugin answers with
 // DoModule QBX_FIXTURE_DOMODULE (default 4000) and the text of the file QBX_FIXTURE_RESULT_FILE,
 // else the text QBX_FIXTURE_RESULT, else the selection in brackets.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <stdexcept>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -52,6 +61,13 @@ void Log(const std::string& line) {
         std::fprintf(file, "%s\n", line.c_str());
         std::fclose(file);
     }
+}
+
+// A real invalid write: pointer and target are volatile, so the compiler neither drops the
+// store nor turns it into a trap of its own.
+[[maybe_unused]] __attribute__((no_sanitize("undefined"))) void WriteThroughNull() {
+    volatile int* volatile nowhere = nullptr;
+    *nowhere = 1;
 }
 
 std::optional<std::u16string> ConfiguredResult() {
@@ -113,6 +129,12 @@ public:
     HRESULT InitPlugin(LONG* MainHandle, BSTR* result) override {
         return qbx::com::Guard([&] {
             Log("InitPlugin " + std::to_string(*MainHandle));
+#ifdef FIXTURE_INIT_HANGS
+            for (;;) pause();
+#endif
+#ifdef FIXTURE_INIT_EXITS
+            _exit(0);
+#endif
 #ifdef FIXTURE_INIT_FAILS
             throw qbx::RuntimeError(5, u"Модуль не готов");
 #endif
@@ -124,6 +146,10 @@ public:
     HRESULT About() override {
         return qbx::com::Guard([] { Log("About"); });
     }
+
+#ifdef FIXTURE_CONSTRUCTOR_CRASHES
+    Fixture() { WriteThroughNull(); }
+#endif
 
 private:
     qbx::com::ModuleCount::Hold hold_{Count()};
@@ -144,6 +170,12 @@ qbx::com::ClassRegistration Registration() {
 
 HRESULT ExportedRegister() {
     Log("DllRegisterServer");
+#ifdef FIXTURE_REGISTER_THROWS
+    throw std::runtime_error("the registration table is locked");
+#endif
+#ifdef FIXTURE_REGISTER_CRASHES
+    WriteThroughNull();
+#endif
 #ifdef FIXTURE_FAIL_REGISTER
     return static_cast<HRESULT>(0x80070005u);  // access denied
 #else

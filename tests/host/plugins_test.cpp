@@ -11,9 +11,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "host/plugin_menu.h"
 #include "host/plugins.h"
 #include "platform/registry/registry_hive.h"
+#include "tests/support/run_program.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
@@ -65,6 +68,7 @@ TEST(PluginFolders, FollowTheEnvironment) {
         const char* name;
         std::optional<std::string> pluginPath, dataHome, home;
         std::vector<fs::path> expected;
+        std::vector<std::string> ignored = {};
     };
     const Case cases[] = {
         {"plugin path, empty parts dropped", "/a:/b::/c", "/data", "/home/u", {"/a", "/b", "/c"}},
@@ -74,12 +78,18 @@ TEST(PluginFolders, FollowTheEnvironment) {
          {"/opt/q/bin", "/opt/q/lib/quillbox/plugins", "/home/u/.local/share/quillbox/plugins"}},
         {"empty plugin path is unset", "", std::nullopt, "/home/u",
          {"/opt/q/bin", "/opt/q/lib/quillbox/plugins", "/home/u/.local/share/quillbox/plugins"}},
+        {"relative entries ignored", "plugins:/a:.:b/c:/d", "/data", "/home/u", {"/a", "/d"},
+         {"plugins", ".", "b/c"}},
+        {"only relative entries: no folder", ".", "/data", "/home/u", {}, {"."}},
     };
     for (const Case& c : cases) {
         ScopedEnv path("QUILLBOX_PLUGIN_PATH", c.pluginPath);
         ScopedEnv data("XDG_DATA_HOME", c.dataHome);
         ScopedEnv home("HOME", c.home);
         EXPECT_EQ(PluginFolders("/opt/q/bin"), c.expected) << c.name;
+        std::vector<std::string> ignored;
+        EXPECT_EQ(PluginFolders("/opt/q/bin", &ignored), c.expected) << c.name;
+        EXPECT_EQ(ignored, c.ignored) << c.name;
     }
 }
 
@@ -200,6 +210,121 @@ TEST_F(PluginsTest, ConfigAndAboutReachTheModule) {
     EXPECT_TRUE(set.plugins[0]->Configure().ok);
     EXPECT_TRUE(set.plugins[0]->ShowAbout().ok);
     EXPECT_EQ(Lines(log()), (std::vector<std::string>{"Config", "About"}));
+}
+
+// Probing: each module tried by the built quillbox (--probe-module) before it is loaded here.
+class ProbedPluginsTest : public PluginsTest {
+protected:
+    ProbeSettings Probe(std::chrono::seconds timeout = std::chrono::seconds(5)) const {
+        ProbeSettings probe;
+        probe.program = qbx::testing::BuiltProgram("quillbox");
+        probe.arguments = {kProbeOption};
+        probe.timeout = timeout;
+        probe.memory = memory();
+        return probe;
+    }
+    fs::path memory() const { return dir_ / "cache" / "quillbox" / "probed-modules"; }
+    long Registrations() const {
+        const std::vector<std::string> calls = Lines(log());
+        return std::count(calls.begin(), calls.end(), "DllRegisterServer");
+    }
+};
+
+TEST_F(ProbedPluginsTest, OnlyModulesThatPassedAreLoadedAndEachOtherIsNamedOnceWithWhatHappened) {
+    for (const char* name : {"recorder.qbx", "throwreg.qbx", "crashreg.qbx", "crashnew.qbx",
+                             "hanginit.qbx", "exitinit.qbx", "failreg.qbx"}) {
+        AddModule(name);
+    }
+    const std::string good = ReadAll(modules_ / "recorder.qbx");
+    qbx::testing::WriteAll(modules_ / "cut.qbx", good.substr(0, 3000));
+
+    const PluginSet set = LoadPlugins({modules_}, 4242, Probe(std::chrono::seconds(2)));
+
+    ASSERT_EQ(set.plugins.size(), 1u);
+    EXPECT_EQ(set.plugins[0]->fileName(), "recorder.qbx");
+    EXPECT_EQ(set.plugins[0]->menuName(), u"Recorder");
+    const std::string at = modules_.string() + "/";
+    const std::vector<std::string> expected = {
+        at + "crashnew.qbx: crashed (SIGSEGV) while creating crashnew.Data",
+        at + "crashreg.qbx: crashed (SIGSEGV) in DllRegisterServer",
+        "file is cut short: " + at + "cut.qbx (3000 of at least " + std::to_string(good.size()) +
+            " bytes)",
+        at + "exitinit.qbx: exited (status 0) in InitPlugin",
+        "DllRegisterServer in " + at + "failreg.qbx failed: 0x80070005",
+        at + "hanginit.qbx: did not answer in 2 s (in InitPlugin)",
+        at + "throwreg.qbx: threw a C++ exception in DllRegisterServer "
+             "(the registration table is locked)",
+    };
+    EXPECT_EQ(set.skipped, expected);
+    // The good module, probed and then loaded here, was asked for its entry with the host's
+    // handle only here (the probe passes its own).
+    const std::vector<std::string> calls = Lines(log());
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitPlugin 4242"), 1);
+}
+
+TEST_F(ProbedPluginsTest, AModuleThatPassedIsNotProbedAgainUntilItsFileChanges) {
+    AddModule("recorder.qbx");
+    AddModule("failing.qbx");
+    const ProbeSettings probe = Probe();
+    ASSERT_EQ(LoadPlugins({modules_}, 1, probe).plugins.size(), 2u);
+    EXPECT_EQ(Registrations(), 4);  // two probes, two loads
+
+    fs::remove(log());
+    ASSERT_EQ(LoadPlugins({modules_}, 1, probe).plugins.size(), 2u);
+    EXPECT_EQ(Registrations(), 2);  // loaded only
+
+    // A new modification time, and a copy put in its place: each is probed again.
+    fs::remove(log());
+    fs::last_write_time(modules_ / "recorder.qbx",
+                        fs::last_write_time(modules_ / "recorder.qbx") - std::chrono::hours(1));
+    ASSERT_EQ(LoadPlugins({modules_}, 1, probe).plugins.size(), 2u);
+    EXPECT_EQ(Registrations(), 3);
+
+    fs::remove(log());
+    const std::string bytes = ReadAll(modules_ / "failing.qbx");
+    fs::remove(modules_ / "failing.qbx");
+    qbx::testing::WriteAll(modules_ / "failing.qbx", bytes);
+    ASSERT_EQ(LoadPlugins({modules_}, 1, probe).plugins.size(), 2u);
+    EXPECT_EQ(Registrations(), 3);
+}
+
+TEST_F(ProbedPluginsTest, TheMemoryIsTheUsersAloneAndACorruptOneMeansProbingAgain) {
+    AddModule("recorder.qbx");
+    const ProbeSettings probe = Probe();
+    ASSERT_EQ(LoadPlugins({modules_}, 1, probe).plugins.size(), 1u);
+    struct stat info {};
+    ASSERT_EQ(::stat(memory().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
+    for (const fs::path& folder : {memory().parent_path(), memory().parent_path().parent_path()}) {
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    }
+    const std::string remembered = ReadAll(memory());
+    EXPECT_NE(remembered.find((modules_ / "recorder.qbx").string()), std::string::npos);
+
+    const std::string corrupt[] = {
+        "",  // no header
+        "garbage\n",
+        remembered.substr(0, remembered.size() - 1),  // the last line cut
+        "quillbox probed modules 1\n1 2 x 4 5 " + (modules_ / "recorder.qbx").string() + "\n",
+    };
+    for (const std::string& text : corrupt) {
+        qbx::testing::WriteAll(memory(), text);
+        fs::remove(log());
+        ASSERT_EQ(LoadPlugins({modules_}, 1, probe).plugins.size(), 1u);
+        EXPECT_EQ(Registrations(), 2) << text;  // probed and loaded
+        EXPECT_EQ(ReadAll(memory()), remembered);  // and written anew
+    }
+}
+
+TEST_F(ProbedPluginsTest, AProbeThatCannotStartLoadsNothing) {
+    AddModule("recorder.qbx");
+    ProbeSettings probe = Probe();
+    probe.program = (dir_ / "no-such-program").string();
+    const PluginSet set = LoadPlugins({modules_}, 1, probe);
+    EXPECT_TRUE(set.plugins.empty());
+    ASSERT_EQ(set.skipped.size(), 1u);
+    EXPECT_NE(set.skipped[0].find("could not be probed"), std::string::npos) << set.skipped[0];
 }
 
 TEST_F(PluginsTest, TheStoreInFileSwitchIsAStringValue) {

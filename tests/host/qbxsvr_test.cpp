@@ -1,6 +1,8 @@
 // qbxsvr, the built program, on good, missing and broken modules.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -8,12 +10,14 @@
 
 #include "platform/com/com.h"
 #include "tests/support/run_program.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using qbx::testing::Outcome;
+using qbx::testing::ReadAll;
 
 class Qbxsvr : public ::testing::Test {
 protected:
@@ -92,6 +96,88 @@ TEST_F(Qbxsvr, EachFailureIsOneLineAndItsOwnStatus) {
         ASSERT_FALSE(outcome.err.empty());
         EXPECT_EQ(outcome.err.find('\n'), outcome.err.size() - 1) << outcome.err;
     }
+    EXPECT_FALSE(Registered());
+}
+
+// Every kind of module qbxsvr meets, and what it says: one line, and the status of the kind.
+TEST_F(Qbxsvr, EachKindOfModuleHasItsLineAndStatus) {
+    const std::string glyvel = ReadAll(fs::path(QBX_BINARY_DIR) / "bin" / "glyvel.qbx");
+    ASSERT_GT(glyvel.size(), 3000u);
+    qbx::testing::WriteAll(dir_ / "cut.qbx", glyvel.substr(0, 3000));  // an interrupted copy
+    std::string aarch64 = ReadAll(dir_ / "recorder.qbx");
+    aarch64.replace(18, 2, std::string("\xB7\x00", 2));  // e_machine
+    qbx::testing::WriteAll(dir_ / "arm.qbx", aarch64);
+    ASSERT_EQ(::mkfifo(Path("fifo.qbx").c_str(), 0600), 0);
+    fs::create_directory(dir_ / "folder.qbx");
+    fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / "throwreg.qbx", dir_ / "throwreg.qbx");
+    fs::copy_file(dir_ / "recorder.qbx", dir_ / "two\nlines.qbx");
+
+    struct Case {
+        const char* kind;
+        std::vector<std::string> args;
+        int status;
+        std::string out, err;  // exactly
+    };
+    const Case cases[] = {
+        {"good", {Path("recorder.qbx")}, 0,
+         "DllRegisterServer in " + Path("recorder.qbx") + " succeeded.\n", ""},
+        {"good, /s", {"/s", Path("recorder.qbx")}, 0, "", ""},
+        {"good, /u", {"/u", Path("recorder.qbx")}, 0,
+         "DllUnregisterServer in " + Path("recorder.qbx") + " succeeded.\n", ""},
+        {"good, /u /s", {"/u", "/s", Path("recorder.qbx")}, 0, "", ""},
+        {"a line break in the name", {Path("two\nlines.qbx")}, 0,
+         "DllRegisterServer in " + Path("two\\nlines.qbx") + " succeeded.\n", ""},
+        {"missing", {Path("missing.qbx")}, 3, "", "qbxsvr: module not found: " + Path("missing.qbx") + "\n"},
+        {"missing, line break", {Path("gone\n.qbx")}, 3, "",
+         "qbxsvr: module not found: " + Path("gone\\n.qbx") + "\n"},
+        {"folder", {Path("folder.qbx")}, 3, "",
+         "qbxsvr: not a regular file: " + Path("folder.qbx") + " (a folder)\n"},
+        {"FIFO", {Path("fifo.qbx")}, 3, "",
+         "qbxsvr: not a regular file: " + Path("fifo.qbx") + " (a FIFO)\n"},
+        {"cut short", {Path("cut.qbx")}, 3, "",
+         "qbxsvr: file is cut short: " + Path("cut.qbx") + " (3000 of at least " +
+             std::to_string(glyvel.size()) + " bytes)\n"},
+        {"cut short, /u /s", {"/u", "/s", Path("cut.qbx")}, 3, "",
+         "qbxsvr: file is cut short: " + Path("cut.qbx") + " (3000 of at least " +
+             std::to_string(glyvel.size()) + " bytes)\n"},
+        {"not ELF", {Path("text.qbx")}, 3, "",
+         "qbxsvr: not a module: " + Path("text.qbx") + " (not an ELF file)\n"},
+        {"other machine", {Path("arm.qbx")}, 3, "",
+         "qbxsvr: built for another machine: " + Path("arm.qbx") + " (AArch64; this is x86-64)\n"},
+        {"entry point failing", {Path("failreg.qbx")}, 5, "",
+         "qbxsvr: DllRegisterServer in " + Path("failreg.qbx") + " failed: 0x80070005\n"},
+        {"entry point throwing", {"/s", Path("throwreg.qbx")}, 5, "",
+         "qbxsvr: " + Path("throwreg.qbx") +
+             ": threw a C++ exception in DllRegisterServer (the registration table is locked)\n"},
+    };
+    for (const Case& c : cases) {
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.status, c.status) << c.kind;
+        EXPECT_EQ(outcome.out, c.out) << c.kind;
+        EXPECT_EQ(outcome.err, c.err) << c.kind;
+    }
+}
+
+TEST_F(Qbxsvr, OutputThatCannotBeWrittenIsSaidAndHasItsOwnStatus) {
+    // /dev/full as standard output: every write fails with ENOSPC.
+    const auto toFull = [&](const std::vector<std::string>& args) {
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full",
+                                       qbx::testing::BuiltProgram("qbxsvr")};
+        shell.insert(shell.end(), args.begin(), args.end());
+        return qbx::testing::RunProgram("/bin/sh", shell);
+    };
+    const Outcome registered = toFull({Path("recorder.qbx")});
+    EXPECT_EQ(registered.status, 1);
+    EXPECT_EQ(registered.err, "qbxsvr: the output could not be written: No space left on device\n");
+    EXPECT_TRUE(Registered());  // the module was registered all the same
+
+    const Outcome help = toFull({"--help"});
+    EXPECT_EQ(help.status, 1);
+    EXPECT_EQ(help.err, "qbxsvr: the output could not be written: No space left on device\n");
+
+    const Outcome silent = toFull({"/s", "/u", Path("recorder.qbx")});  // nothing to write
+    EXPECT_EQ(silent.status, 0);
+    EXPECT_EQ(silent.err, "");
     EXPECT_FALSE(Registered());
 }
 

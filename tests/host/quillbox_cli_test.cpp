@@ -9,6 +9,8 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
+#include <algorithm>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -81,6 +83,79 @@ TEST_F(QuillboxCommandLine, ListPluginsLoadsTheModulesOfThePluginPath) {
                                "\n");
     EXPECT_EQ(outcome.err, "quillbox: skipped plug-in module DllRegisterServer in " +
                                (plugins / "failreg.qbx").string() + " failed: 0x80070005\n");
+}
+
+// Modules that throw, crash, hang, exit or are cut short: the good one is listed, each bad one
+// is named once on standard error with what happened, and the listing still succeeds.
+TEST_F(QuillboxCommandLine, ListPluginsSurvivesBadModules) {
+    const fs::path bad = dir_ / "bad";
+    fs::create_directories(bad);
+    for (const char* name : {"recorder.qbx", "throwreg.qbx", "crashreg.qbx", "crashnew.qbx",
+                             "hanginit.qbx", "exitinit.qbx"}) {
+        fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / name, bad / name);
+    }
+    const std::string glyvel = qbx::testing::ReadAll(qbx::testing::BuiltProgram("glyvel.qbx"));
+    qbx::testing::WriteAll(bad / "glyvel.qbx", glyvel.substr(0, 3000));
+    const std::string at = bad.string() + "/";
+    const std::string expectedErr =
+        "quillbox: skipped plug-in module " + at + "crashnew.qbx: crashed (SIGSEGV) while creating crashnew.Data\n"
+        "quillbox: skipped plug-in module " + at + "crashreg.qbx: crashed (SIGSEGV) in DllRegisterServer\n"
+        "quillbox: skipped plug-in module " + at + "exitinit.qbx: exited (status 0) in InitPlugin\n"
+        "quillbox: skipped plug-in module file is cut short: " + at + "glyvel.qbx (3000 of at least " +
+        std::to_string(glyvel.size()) + " bytes)\n"
+        "quillbox: skipped plug-in module " + at + "hanginit.qbx: did not answer in 5 s (in InitPlugin)\n"
+        "quillbox: skipped plug-in module " + at + "throwreg.qbx: threw a C++ exception in "
+        "DllRegisterServer (the registration table is locked)\n";
+    const std::string log = (dir_ / "calls.log").string();
+    const Outcome first = Run({"QUILLBOX_PLUGIN_PATH=" + bad.string(), "QBX_FIXTURE_LOG=" + log}, {"--list-plugins"});
+    EXPECT_EQ(first.status, 0);
+    EXPECT_EQ(first.out, "recorder.qbx\tRecorder\t" + (bad / "recorder.qbx").string() + "\n");
+    EXPECT_EQ(first.err, expectedErr);
+    // The probes' memory is in the home's cache folder; the good module is not probed again,
+    // the bad ones are (and named again).
+    EXPECT_TRUE(fs::exists(dir_ / ".cache" / "quillbox" / "probed-modules"));
+    fs::remove(log);
+    const Outcome again = Run({"QUILLBOX_PLUGIN_PATH=" + bad.string(), "QBX_FIXTURE_LOG=" + log}, {"--list-plugins"});
+    EXPECT_EQ(again.status, 0);
+    EXPECT_EQ(again.out, first.out);
+    EXPECT_EQ(again.err, expectedErr);
+    const std::string calls = qbx::testing::ReadAll(log);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'),
+              // recorder: loaded only (2); each bad one probed again up to where it fails
+              2 + 1 /*throwreg*/ + 1 /*crashreg*/ + 1 /*crashnew*/ + 2 /*hanginit*/ + 2 /*exitinit*/)
+        << calls;
+}
+
+TEST_F(QuillboxCommandLine, RelativePluginFoldersAreIgnoredAndSaidOnce) {
+    const fs::path plugins = dir_ / "plugins";
+    const Outcome outcome = Run({"QUILLBOX_PLUGIN_PATH=plugins:.:" + plugins.string()}, {"--list-plugins"});
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.out, "failing.qbx\tFailing\t" + (plugins / "failing.qbx").string() +
+                               "\nrecorder.qbx\tRecorder\t" + (plugins / "recorder.qbx").string() +
+                               "\n");
+    EXPECT_EQ(outcome.err,
+              "quillbox: QUILLBOX_PLUGIN_PATH: ignored relative folders \"plugins\", \".\"\n"
+              "quillbox: skipped plug-in module DllRegisterServer in " +
+                  (plugins / "failreg.qbx").string() + " failed: 0x80070005\n");
+}
+
+TEST_F(QuillboxCommandLine, OutputThatCannotBeWrittenIsSaid) {
+    fs::create_directories(dir_ / "one");
+    fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / "recorder.qbx", dir_ / "one" / "recorder.qbx");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--list-plugins"}, std::vector<std::string>{"--help"}}) {
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full",
+                                       qbx::testing::BuiltProgram("quillbox")};
+        shell.insert(shell.end(), args.begin(), args.end());
+        qbx::testing::RunOptions options;
+        options.environment = {"QUILLBOX_PLUGIN_PATH=" + (dir_ / "one").string(),
+                               "QBX_REGISTRY=" + (dir_ / "registry.sqlite").string(),
+                               "XDG_CACHE_HOME=" + (dir_ / "cache").string()};
+        const Outcome outcome = qbx::testing::RunProgram("/bin/sh", shell, options);
+        EXPECT_EQ(outcome.status, 1) << args[0];
+        EXPECT_EQ(outcome.err, "quillbox: the output could not be written: No space left on device\n")
+            << args[0];
+    }
 }
 
 }  // namespace

@@ -222,7 +222,8 @@ TEST(DataWithoutWindows, PluginConfigAndAboutReportNotImplemented) {
     EXPECT_EQ(info.scode, E_NOTIMPL);
 }
 
-// A Data object with scripted windows installed for it.
+// A Data object with scripted windows installed for it. A window that is never shown runs no
+// script, so a test whose checks stand in the script also checks the count of showings.
 class WithWindows : public ::testing::Test {
 protected:
     ScriptedWindows windows;
@@ -233,7 +234,6 @@ class DataPlugin : public WithWindows {};
 class DataConfigAndAbout : public WithWindows {};
 
 TEST_F(DataPlugin, ClosingWithoutInsertingGivesNothing) {
-
     windows.deCode.script = [](ScriptedEncoderWindow& w) {
         w.result = u"<A HREF=\"mailto:&#97;\"></A>";
         w.PressInsert();
@@ -243,6 +243,7 @@ TEST_F(DataPlugin, ClosingWithoutInsertingGivesNothing) {
     // A later call that only closes the window: the earlier insert does not carry over.
     windows.deCode.script = [](ScriptedEncoderWindow& w) { w.PressClose(); };
     const PluginCall call = CallPlugin(data.get(), u"<a href=a@b>x</a>");
+    EXPECT_EQ(windows.deCode.showings, 2);
     EXPECT_EQ(call.hr, S_OK);
     EXPECT_EQ(call.doModule, 0);
     EXPECT_EQ(call.text, u"");
@@ -257,6 +258,7 @@ TEST_F(DataPlugin, InsertWithAnEmptySelectionReturnsTheResultBoxText) {
         w.PressInsert();
     };
     const PluginCall call = CallPlugin(data.get(), u"");
+    EXPECT_EQ(windows.deCode.showings, 1);
     EXPECT_EQ(call.hr, S_OK);
     EXPECT_EQ(call.doModule, 4000);
     EXPECT_EQ(call.text, u"any text the user typed");
@@ -270,6 +272,7 @@ TEST_F(DataPlugin, TheSelectionsAnchorFillsTheBoxesAndIsReplaced) {
         w.PressInsert();
     };
     const PluginCall call = CallPlugin(data.get(), u"Hi <a href='mailto:a@b'>Mail me</a>, bye");
+    EXPECT_EQ(windows.deCode.showings, 1);
     EXPECT_EQ(call.doModule, 4000);
     EXPECT_EQ(call.text, u"Hi NEW, bye");
 }
@@ -282,6 +285,7 @@ TEST_F(DataPlugin, ANonQualifyingValueLeavesTheAddressBox) {
         EXPECT_EQ(w.linkText, u"a@b");
     };
     EXPECT_EQ(CallPlugin(data.get(), u"<a href=page.htm>a@b</a>").doModule, 0);
+    EXPECT_EQ(windows.deCode.showings, 1);
 }
 
 TEST_F(DataPlugin, AHiddenWindowKeepsItsBoxesForTheNextCall) {
@@ -309,6 +313,7 @@ TEST_F(DataPlugin, AnUnloadedWindowStartsAfresh) {
     windows.deCode.script = [](ScriptedEncoderWindow& w) { w.Unload(); };
     EXPECT_EQ(CallPlugin(data.get(), u"<a href=a@b>x</a>").doModule, 0);
     EXPECT_EQ(CallPlugin(data.get(), u"").doModule, 0);
+    EXPECT_EQ(windows.deCode.showings, 2);
     EXPECT_EQ(windows.deCode.startUps, 2);
 }
 
@@ -316,6 +321,7 @@ TEST_F(DataPlugin, ResultTextIsEmptiedBeforeTheWindowShows) {
     ResultText = u"stale";
     windows.deCode.script = [](ScriptedEncoderWindow&) { EXPECT_EQ(ResultText, u""); };
     EXPECT_EQ(CallPlugin(data.get(), u"").doModule, 0);
+    EXPECT_EQ(windows.deCode.showings, 1);
 }
 
 // Plugin's seven arguments as Invoke takes them, last first: DoModule, MainHandle and TextHandle
@@ -343,6 +349,7 @@ TEST_F(DataPlugin, AStartUpFailureReachesTheCallerAndLeavesDoModule) {
     EXPECT_EQ(call.hr, kTypeMismatch);
     EXPECT_EQ(call.doModule, 1234);
     EXPECT_TRUE(call.resultNull);
+    EXPECT_EQ(windows.deCode.showings, 0);
 
     // Through Invoke: DISP_E_EXCEPTION carrying the number and description; DoModule untouched.
     LONG doModule = 1234, mainHandle = 0, textHandle = 0;

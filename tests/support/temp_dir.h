@@ -15,11 +15,19 @@
 
 namespace qbx::testing {
 
-// A new folder under /tmp named after `prefix`; removed, with what is in it, when it goes.
+// The folder for scratch files: $TMPDIR when it is set (scripts/test.sh gives each run its
+// own), else /tmp.
+inline std::string ScratchRoot() {
+    const char* tmpdir = std::getenv("TMPDIR");
+    return tmpdir != nullptr && tmpdir[0] == '/' ? tmpdir : "/tmp";
+}
+
+// A new folder under the scratch root named after `prefix`; removed, with what is in it, when it
+// goes.
 class TempDir {
 public:
     explicit TempDir(const std::string& prefix = "qbx_test") {
-        std::string pattern = "/tmp/" + prefix + "_XXXXXX";
+        std::string pattern = ScratchRoot() + "/" + prefix + "_XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr) std::abort();
         path_ = pattern;
     }
@@ -45,11 +53,11 @@ private:
     std::filesystem::path path_;
 };
 
-// A new file under /tmp holding `bytes`; removed when it goes.
+// A new file under the scratch root holding `bytes`; removed when it goes.
 class TempFile {
 public:
     explicit TempFile(const std::string& bytes = "") {
-        std::string pattern = "/tmp/qbx_test_file_XXXXXX";
+        std::string pattern = ScratchRoot() + "/qbx_test_file_XXXXXX";
         const int fd = mkstemp(pattern.data());
         if (fd < 0) std::abort();
         ::close(fd);

@@ -14,6 +14,7 @@
 #include "platform/gdi/qt/surface_image.h"
 #include "platform/gdi/qt_text_engine.h"
 #include "platform/gdi/surface.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -233,7 +234,8 @@ TEST(PngDump, WritesTheSurfacePixelForPixel) {
     s.SetBackColor(static_cast<std::int32_t>(RGB(1, 2, 3)));
     s.SetPixel(2, 1, RGB(200, 100, 50));
     s.SetPixel(0, 1, RGB(255, 255, 255));
-    const std::string path = std::string(QBX_BINARY_DIR) + "/gdi_png_dump_test.png";
+    const qbx::testing::TempDir dir;
+    const std::string path = dir.File("dump.png");
     ASSERT_TRUE(qbx::gdi::SavePng(s, path));
     auto back = Picture::Load(path);
     ASSERT_EQ(back->pixel_width(), 3);

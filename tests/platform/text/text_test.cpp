@@ -85,7 +85,7 @@ TEST(Utf8, ValidationAgreesWithConversion) {
     }
 }
 
-TEST(CharacterReferences, DecodesNumericAndTheFiveNamedOnes) {
+TEST(CharacterReferences, DecodesNumericAndNamedOnes) {
     const struct {
         std::u16string in, out;
     } cases[] = {
@@ -94,11 +94,11 @@ TEST(CharacterReferences, DecodesNumericAndTheFiveNamedOnes) {
         {u"&#1071; &amp; &lt;b&gt; &quot;x&quot; &apos;", u"Я & <b> \"x\" '"},
         {u"&amp;amp;", u"&amp;"},
         {u"a&b=c&", u"a&b=c&"},
-        {u"&#97", u"&#97"},
+        {u"&#97", u"a"},
         {u"&#;&#x;&#xG;", u"&#;&#x;&#xG;"},
-        {u"&#0;&#xD800;&#1114112;&#99999999999999999999;", u"&#0;&#xD800;&#1114112;&#99999999999999999999;"},
+        {u"&#0;&#xD800;&#1114112;&#99999999999999999999;", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
         {u"&#1114111;", u"\U0010FFFF"},
-        {u"&nbsp;&AMP;&ampx;", u"&nbsp;&AMP;&ampx;"},
+        {u"&nbsp;&AMP;&ampx;", u"\u00A0&&x;"},
         {u"&&#38;#97;", u"&&#97;"},
         {u"", u""},
     };

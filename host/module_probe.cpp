@@ -1,0 +1,394 @@
+#include "host/module_probe.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "host/module_file.h"
+#include "platform/posix_handles.h"
+
+extern char** environ;
+
+namespace qbx::host {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr char kMemoryHeader[] = "quillbox probed modules 1";
+constexpr std::size_t kMemoryLimit = 1 << 20;  // far more than any real list
+
+// Signals that mean the program itself failed, as opposed to being told to stop.
+bool IsCrash(int signal) {
+    switch (signal) {
+    case SIGSEGV: case SIGBUS: case SIGILL: case SIGFPE: case SIGABRT: case SIGTRAP: case SIGSYS:
+        return true;
+    }
+    return false;
+}
+
+std::string SignalName(int signal) {
+    const char* abbreviation = sigabbrev_np(signal);
+    return abbreviation != nullptr ? std::string("SIG") + abbreviation
+                                   : "signal " + std::to_string(signal);
+}
+
+// Runs `argv` with `reportFd` as its report descriptor, nothing on standard input and output,
+// in a process group of its own, every signal at its default.
+pid_t Spawn(const std::vector<std::string>& args, int reportFd, int& error) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    // A module's own output must not mix with the host's (quillbox --list-plugins).
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, reportFd, kProbeReportFd);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes,
+                             POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    pid_t pid = -1;
+    error = posix_spawn(&pid, args.front().c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    return error == 0 ? pid : -1;
+}
+
+// The child's report as it arrives: the step it is in and how it ended, if it said so.
+struct Report {
+    std::string where = "while starting";
+    std::optional<bool> passed;
+    std::string failure;
+    bool newStep = false;
+
+    void Take(std::string_view bytes) {
+        pending_.append(bytes);
+        for (std::size_t end; (end = pending_.find('\n')) != std::string::npos;) {
+            const std::string line = pending_.substr(0, end);
+            pending_.erase(0, end + 1);
+            if (passed) continue;  // nothing counts after the end
+            if (line.rfind("step ", 0) == 0) {
+                where = line.substr(5);
+                newStep = true;
+            } else if (line == "ok") {
+                passed = true;
+            } else if (line.rfind("fail ", 0) == 0) {
+                passed = false;
+                failure = line.substr(5);
+            }
+        }
+    }
+
+private:
+    std::string pending_;
+};
+
+int PidFd(pid_t pid) {
+#ifdef SYS_pidfd_open
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+#else
+    (void)pid;
+    return -1;
+#endif
+}
+
+// Ends the child and everything it started, and reaps it; its wait status.
+int KillAndReap(pid_t pid) {
+    ::kill(-pid, SIGKILL);
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return status;
+}
+
+bool ParseLine(std::string_view line, std::string& path, ModuleIdentity& identity) {
+    const char* at = line.data();
+    const char* end = line.data() + line.size();
+    auto number = [&](auto& value) {
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || next == end || *next != ' ') return false;
+        at = next + 1;
+        return true;
+    };
+    if (!number(identity.device) || !number(identity.inode) || !number(identity.size) ||
+        !number(identity.modifiedNs) || !number(identity.changedNs)) {
+        return false;
+    }
+    path.assign(at, end);
+    return !path.empty() && path.front() == '/';
+}
+
+// Makes the missing folders of `folder`, each 0700; folders that exist keep their mode.
+bool MakeFolders(const fs::path& folder) {
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::optional<fs::path> AbsoluteFromEnvironment(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value != '/') return std::nullopt;
+    return fs::path(value);
+}
+
+}  // namespace
+
+ProbeResult ProbeModule(const fs::path& module, const ProbeSettings& settings) {
+    const std::string shown = OneLine(module.string());
+    auto failed = [&](const std::string& what) { return ProbeResult{false, shown + ": " + what}; };
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) {
+        return failed(std::string("could not be probed (") + std::strerror(errno) + ")");
+    }
+    UniqueFd readEnd(ends[0]);
+    // Above the descriptor it becomes in the child, so that the dup2 there really copies it.
+    UniqueFd writeEnd(::fcntl(ends[1], F_DUPFD_CLOEXEC, kProbeReportFd + 1));
+    ::close(ends[1]);
+    if (!writeEnd) return failed(std::string("could not be probed (") + std::strerror(errno) + ")");
+
+    std::vector<std::string> args{settings.program};
+    args.insert(args.end(), settings.arguments.begin(), settings.arguments.end());
+    args.push_back(module.string());
+    int error = 0;
+    const pid_t pid = Spawn(args, writeEnd.get(), error);
+    writeEnd.reset();
+    if (pid < 0) {
+        return failed("could not be probed: " + OneLine(settings.program) + ": " +
+                      std::strerror(error));
+    }
+    const UniqueFd exitFd(PidFd(pid));
+
+    Report report;
+    const auto limit = settings.timeout;
+    auto deadline = Clock::now() + limit;
+    bool pipeOpen = true;
+    int status = 0;
+    bool ended = false;
+    char buffer[4096];
+    while (!ended) {
+        const auto now = Clock::now();
+        if (now >= deadline) {
+            KillAndReap(pid);
+            return failed("did not answer in " + std::to_string(limit.count()) + " s (" +
+                          report.where + ")");
+        }
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
+        pollfd fds[2];
+        nfds_t count = 0;
+        if (pipeOpen) fds[count++] = {readEnd.get(), POLLIN, 0};
+        if (exitFd) {
+            fds[count++] = {exitFd.get(), POLLIN, 0};
+        } else {
+            wait = std::min<decltype(wait)>(wait, 20);  // no pidfd: look for the end now and then
+        }
+        if (::poll(fds, count, static_cast<int>(wait)) < 0 && errno != EINTR) {
+            KillAndReap(pid);
+            return failed(std::string("could not be probed (") + std::strerror(errno) + ")");
+        }
+        if (pipeOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+            if (n > 0) {
+                report.Take({buffer, static_cast<std::size_t>(n)});
+                if (report.newStep) {
+                    report.newStep = false;
+                    deadline = Clock::now() + limit;
+                }
+            } else if (n == 0 || errno != EINTR) {
+                pipeOpen = false;
+            }
+        }
+        // Reaped only after the group is killed: the pid (and so the group's id) stays the
+        // child's until then. A grandchild that holds the pipe does not keep this waiting.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
+            ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
+            for (ssize_t n; pipeOpen && (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) {
+                report.Take({buffer, static_cast<std::size_t>(n)});
+            }
+            status = KillAndReap(pid);
+            ended = true;
+        }
+    }
+    if (report.passed == true) return {true, {}};
+    if (report.passed == false) return {false, OneLine(report.failure)};
+    if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        return failed((IsCrash(signal) ? "crashed (" : "was ended (") + SignalName(signal) + ") " +
+                      report.where);
+    }
+    return failed("exited (status " + std::to_string(WEXITSTATUS(status)) + ") " + report.where);
+}
+
+void ProbeReport::Line(std::string_view text) const {
+    std::string line(text);
+    line.push_back('\n');
+    (void)WriteAll(fd_, line);
+}
+
+void ProbeReport::Step(std::string_view where) const { Line("step " + std::string(where)); }
+void ProbeReport::Passed() const { Line("ok"); }
+void ProbeReport::Failed(std::string_view line) const { Line("fail " + OneLine(line)); }
+
+void PrepareProbeProcess() {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    struct sigaction fallback {};
+    fallback.sa_handler = SIG_DFL;
+    sigemptyset(&fallback.sa_mask);
+    for (int signal : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGTRAP, SIGSYS, SIGPIPE}) {
+        ::sigaction(signal, &fallback, nullptr);
+    }
+}
+
+std::optional<ModuleIdentity> IdentityOf(const fs::path& module) {
+    struct stat info {};
+    if (::stat(module.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    ModuleIdentity identity;
+    identity.device = static_cast<std::uint64_t>(info.st_dev);
+    identity.inode = static_cast<std::uint64_t>(info.st_ino);
+    identity.size = static_cast<std::int64_t>(info.st_size);
+    identity.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                          info.st_mtim.tv_nsec;
+    identity.changedNs = static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 +
+                         info.st_ctim.tv_nsec;
+    return identity;
+}
+
+ProbeMemory ProbeMemory::Load(const fs::path& file) {
+    ProbeMemory memory;
+    memory.file_ = file;
+    if (file.empty()) return memory;
+    const UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    if (!fd) {
+        memory.changed_ = errno != ENOENT;  // something is there that is no list: replace it
+        return memory;
+    }
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        static_cast<std::uint64_t>(info.st_size) > kMemoryLimit) {
+        memory.changed_ = true;
+        return memory;
+    }
+    std::string text;
+    char buffer[8192];
+    for (ssize_t n; (n = ::read(fd.get(), buffer, sizeof buffer)) != 0;) {
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 || text.size() + static_cast<std::size_t>(n) > kMemoryLimit) {
+            memory.changed_ = true;
+            return memory;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    std::map<std::string, ModuleIdentity> passed;
+    std::size_t start = 0;
+    bool first = true;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {  // every line ends: a cut file is no list
+            memory.changed_ = true;
+            return memory;
+        }
+        const std::string_view line(text.data() + start, end - start);
+        start = end + 1;
+        if (first) {
+            if (line != kMemoryHeader) {
+                memory.changed_ = true;
+                return memory;
+            }
+            first = false;
+            continue;
+        }
+        std::string path;
+        ModuleIdentity identity;
+        if (!ParseLine(line, path, identity)) {
+            memory.changed_ = true;
+            return memory;
+        }
+        passed[path] = identity;
+    }
+    if (first && !text.empty()) memory.changed_ = true;
+    memory.passed_ = std::move(passed);
+    return memory;
+}
+
+bool ProbeMemory::Passed(const fs::path& module, const ModuleIdentity& identity) const {
+    const auto found = passed_.find(module.string());
+    return found != passed_.end() && found->second == identity;
+}
+
+void ProbeMemory::Remember(const fs::path& module, const ModuleIdentity& identity) {
+    const std::string path = module.string();
+    // A line holds one path: a name with a line break is simply probed every time.
+    if (path.empty() || path.front() != '/' || path.find('\n') != std::string::npos) return;
+    auto [where, added] = passed_.try_emplace(path, identity);
+    if (!added && where->second == identity) return;
+    where->second = identity;
+    changed_ = true;
+}
+
+void ProbeMemory::Forget(const fs::path& module) {
+    if (passed_.erase(module.string()) != 0) changed_ = true;
+}
+
+bool ProbeMemory::Save() const {
+    if (!changed_ || file_.empty()) return true;
+    const fs::path folder = file_.parent_path();
+    if (!MakeFolders(folder)) return false;
+    std::string text = std::string(kMemoryHeader) + "\n";
+    for (const auto& [path, id] : passed_) {
+        text += std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' +
+                std::to_string(id.size) + ' ' + std::to_string(id.modifiedNs) + ' ' +
+                std::to_string(id.changedNs) + ' ' + path + '\n';
+    }
+    std::string temporary = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
+    UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));  // mode 0600
+    if (!fd) return false;
+    if (!WriteAll(fd.get(), text) || !CloseChecked(fd) ||
+        ::rename(temporary.c_str(), file_.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+fs::path DefaultProbeMemoryFile() {
+    if (auto cache = AbsoluteFromEnvironment("XDG_CACHE_HOME")) {
+        return *cache / "quillbox" / "probed-modules";
+    }
+    if (auto home = AbsoluteFromEnvironment("HOME")) {
+        return *home / ".cache" / "quillbox" / "probed-modules";
+    }
+    return {};
+}
+
+}  // namespace qbx::host

@@ -1,0 +1,99 @@
+// Trying a plug-in module in a child process before the host loads it, and remembering the
+// modules that passed. Qt-free.
+//
+// The child is a program run with the module's path (quillbox itself, with kProbeOption): it
+// does what the host will do (load, register, create, InitPlugin) and reports each step before
+// it starts and the end on descriptor kProbeReportFd, one line each:
+//   "step <where>"  the step that begins, as the failure text names it ("in InitPlugin")
+//   "ok"            every step passed
+//   "fail <line>"   a step failed in an orderly way; <line> says how
+// A child that dies, exits without "ok" or "fail", or is silent for the time limit within one
+// step failed in the step it last named.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qbx::host {
+
+inline constexpr char kProbeOption[] = "--probe-module";
+inline constexpr int kProbeReportFd = 3;
+
+struct ProbeSettings {
+    std::string program;                // run as: program arguments... MODULE
+    std::vector<std::string> arguments;
+    std::chrono::seconds timeout{5};    // for each step
+    std::filesystem::path memory;       // the file of modules that passed; empty: none kept
+};
+
+struct ProbeResult {
+    bool passed = false;
+    std::string problem;  // one line, "<path>: crashed (SIGSEGV) in DllRegisterServer"
+};
+
+// Runs the probe program on `module` and waits for its end, at most the time limit per step;
+// a child that overstays it is killed with everything it started.
+ProbeResult ProbeModule(const std::filesystem::path& module, const ProbeSettings& settings);
+
+// The child's side: what it writes to the report descriptor.
+class ProbeReport {
+public:
+    explicit ProbeReport(int fd) : fd_(fd) {}
+    void Step(std::string_view where) const;
+    void Passed() const;
+    void Failed(std::string_view line) const;
+
+private:
+    void Line(std::string_view text) const;
+    int fd_;
+};
+
+// Makes the calling process fit to run a module under test: a crash ends it by its signal
+// (no handler of a sanitizer or of anything else turns it into an exit), it writes no core
+// file, and it ends when its parent does.
+void PrepareProbeProcess();
+
+// What identifies one version of a module file: a changed, replaced or rewritten file differs.
+struct ModuleIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    std::int64_t changedNs = 0;
+    bool operator==(const ModuleIdentity&) const = default;
+};
+std::optional<ModuleIdentity> IdentityOf(const std::filesystem::path& module);
+
+// The modules that passed their probe, by path and identity, kept in one small file of the
+// user's (0600, in a folder made 0700). A file that cannot be read whole as such a list counts
+// as empty, so every module is probed again.
+class ProbeMemory {
+public:
+    static ProbeMemory Load(const std::filesystem::path& file);
+
+    bool Passed(const std::filesystem::path& module, const ModuleIdentity& identity) const;
+    void Remember(const std::filesystem::path& module, const ModuleIdentity& identity);
+    void Forget(const std::filesystem::path& module);
+    // Writes the file when something changed since Load (a new file, then renamed into place);
+    // false when it could not be written.
+    bool Save() const;
+
+private:
+    std::filesystem::path file_;
+    std::map<std::string, ModuleIdentity> passed_;
+    bool changed_ = false;
+};
+
+// $XDG_CACHE_HOME/quillbox/probed-modules (~/.cache without it or when it is relative); empty
+// when neither gives an absolute folder.
+std::filesystem::path DefaultProbeMemoryFile();
+
+}  // namespace qbx::host

@@ -1,0 +1,88 @@
+// protect run by root on pages of other users, and by a user on a page it may write but does
+// not own. Label "root": these need root to give the pages their owners.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "cli/glyphveil/html_protect.h"
+#include "tests/cli/glyphveil/run_glyphveil.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using glyphveil_test::Outcome;
+using glyphveil_test::RunGlyphveil;
+using qbx::testing::ReadAll;
+
+const std::string kPage = "<p><a href=\"mailto:ivan@example.ru\">Иван</a></p>\n";
+
+// Ids no one on the machine need have.
+constexpr uid_t kOwner = 4321;
+constexpr gid_t kGroup = 4322;
+
+struct stat StatOf(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+TEST(GlyphveilOwners, RootKeepsThePagesOwnerGroupAndMode) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a page another owner";
+    const qbx::testing::TempDir site;
+    const fs::path page = site.Write("page.html", kPage);
+    const fs::path setGroup = site.Write("shared/page.html", kPage);
+    ASSERT_EQ(::chown(page.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+    // A change of owner clears the set-group bit: it is given back after the owner.
+    ASSERT_EQ(::chown(setGroup.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(setGroup.c_str(), 02664), 0);
+
+    const Outcome o = RunGlyphveil({"protect", site.path().string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(ReadAll(page), glyphveil::ProtectHtml(kPage, false).html);
+    for (const auto& [path, mode] : {std::pair{page, 0640}, std::pair{setGroup, 02664}}) {
+        const struct stat info = StatOf(path);
+        EXPECT_EQ(info.st_uid, kOwner) << path;
+        EXPECT_EQ(info.st_gid, kGroup) << path;
+        EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(mode)) << path;
+    }
+}
+
+// An ordinary user who may write another user's page (through its group) cannot make the new
+// page that user's: the page is left as it is rather than given a new owner.
+TEST(GlyphveilOwners, AUserCannotTakeAPageOverFromItsOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a page another owner";
+    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is missing";
+    const qbx::testing::TempDir site;
+    constexpr uid_t kWriter = 4323;
+    ASSERT_EQ(::chown(site.path().c_str(), kWriter, kGroup), 0);
+    ASSERT_EQ(::chmod(site.path().c_str(), 0775), 0);
+    const fs::path page = site.Write("page.html", kPage);
+    ASSERT_EQ(::chown(page.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(page.c_str(), 0664), 0);
+    const fs::path own = site.Write("own.html", kPage);
+    ASSERT_EQ(::chown(own.c_str(), kWriter, kGroup), 0);
+
+    const Outcome o = qbx::testing::RunProgram(
+        "/usr/bin/setpriv", {"--reuid=" + std::to_string(kWriter),
+                             "--regid=" + std::to_string(kGroup), "--clear-groups", "--",
+                             glyphveil_test::kBinary, "protect", site.path().string()});
+    EXPECT_EQ(o.status, 1) << o.err;
+    EXPECT_EQ(o.err, "glyphveil: protect: " + page.string() +
+                         ": not protected: cannot keep its owner and group: Operation not "
+                         "permitted\n");
+    EXPECT_EQ(ReadAll(page), kPage);
+    EXPECT_EQ(StatOf(page).st_uid, kOwner);
+    // The writer's own page is done, and no temporary file is left.
+    EXPECT_EQ(o.out, own.string() + ": protected 1 link\n");
+    EXPECT_EQ(std::distance(fs::directory_iterator(site.path()), fs::directory_iterator()), 2);
+}
+
+}  // namespace

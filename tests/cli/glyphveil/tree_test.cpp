@@ -1,0 +1,337 @@
+// protect and check over trees of files: every part of a tree that cannot be read is named and
+// the rest is still done, pages are compared before they are replaced, owners and links are
+// kept, and names are shown escaped.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/glyphveil/html_protect.h"
+#include "tests/cli/glyphveil/run_glyphveil.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using glyphveil_test::Outcome;
+using glyphveil_test::RunGlyphveil;
+using qbx::testing::ReadAll;
+using ScratchFolder = qbx::testing::TempDir;
+
+const std::string kPage = "<!DOCTYPE html>\n<p>Write to <a href=\"mailto:ivan@example.ru\">Иван</a>.</p>\n";
+const std::string kCleanPage = "<!DOCTYPE html>\n<p>No address here.</p>\n";
+
+std::string Protected(const std::string& html) { return glyphveil::ProtectHtml(html, false).html; }
+
+std::size_t Lines(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+bool Contains(const std::string& text, const std::string& piece) {
+    return text.find(piece) != std::string::npos;
+}
+
+// Root reads a folder whatever its mode: these cases need an ordinary user.
+#define SKIP_AS_ROOT()                                                                         \
+    if (::geteuid() == 0)                                                                      \
+    GTEST_SKIP() << "root reads folders whatever their mode; run as an ordinary user "       \
+                    "(ctest as qbxtest) for this case"
+
+// A site with a page at the top, a locked folder in the middle (in name order and, as the
+// folder was made second, mostly in listing order too) and a page in a folder after it.
+struct SiteWithALockedFolder {
+    ScratchFolder site;
+    fs::path top, locked, inLocked, after;
+    explicit SiteWithALockedFolder(fs::perms lockedMode) {
+        top = site.Write("a.html", kPage);
+        inLocked = site.Write("b_locked/hidden.html", kPage);
+        after = site.Write("c/d.html", kPage);
+        locked = site / "b_locked";
+        fs::permissions(locked, lockedMode);
+    }
+    ~SiteWithALockedFolder() { fs::permissions(locked, fs::perms::owner_all); }
+};
+
+TEST(GlyphveilTree, AFolderThatCannotBeListedIsNamedAndTheRestIsProtected) {
+    SKIP_AS_ROOT();
+    // No permission at all, and search without reading.
+    for (const fs::perms mode : {fs::perms::none, fs::perms::owner_exec | fs::perms::owner_write}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        const SiteWithALockedFolder s(mode);
+        const Outcome o = RunGlyphveil({"protect", s.site.path().string()});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_EQ(o.err, "glyphveil: protect: " + s.locked.string() +
+                             ": cannot list the folder: Permission denied\n");
+        EXPECT_EQ(o.out, s.top.string() + ": protected 1 link\n" + s.after.string() +
+                             ": protected 1 link\n");
+        EXPECT_EQ(ReadAll(s.top), Protected(kPage));
+        EXPECT_EQ(ReadAll(s.after), Protected(kPage));
+    }
+}
+
+TEST(GlyphveilTree, CheckNeverCallsATreeCleanThatItDidNotReadWhole) {
+    SKIP_AS_ROOT();
+    const SiteWithALockedFolder s(fs::perms::none);
+    const Outcome unprotected = RunGlyphveil({"check", s.site.path().string()});
+    EXPECT_EQ(unprotected.status, 2);
+    EXPECT_EQ(unprotected.out, s.top.string() + ":2:29: ivan@example.ru\n" + s.after.string() +
+                                   ":2:29: ivan@example.ru\n");
+    EXPECT_EQ(unprotected.err, "glyphveil: check: " + s.locked.string() +
+                                   ": cannot list the folder: Permission denied\n");
+
+    // Every page it can read is clean; the folder it cannot read still makes the answer 2.
+    ASSERT_EQ(RunGlyphveil({"protect", s.site.path().string()}).status, 1);
+    const Outcome clean = RunGlyphveil({"check", s.site.path().string()});
+    EXPECT_EQ(clean.status, 2);
+    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.err, unprotected.err);
+}
+
+TEST(GlyphveilTree, AFolderThatCanBeListedButNotEnteredNamesEachPage) {
+    SKIP_AS_ROOT();
+    const ScratchFolder site;
+    const fs::path one = site.Write("locked/one.html", kPage);
+    const fs::path two = site.Write("locked/two.htm", kCleanPage);
+    site.Write("locked/sub/three.html", kPage);
+    const fs::path open = site.Write("open.html", kPage);
+    fs::permissions(site / "locked", fs::perms::owner_read);
+    const Outcome o = RunGlyphveil({"check", site.path().string()});
+    fs::permissions(site / "locked", fs::perms::owner_all);
+    EXPECT_EQ(o.status, 2);
+    EXPECT_EQ(o.out, open.string() + ":2:29: ivan@example.ru\n");
+    // The pages and the folder below it, each once, in name order.
+    EXPECT_EQ(Lines(o.err), 3u) << o.err;
+    for (const fs::path& p : {one, two, site / "locked" / "sub"}) {
+        EXPECT_TRUE(Contains(o.err, "glyphveil: check: " + p.string() + ": ")) << o.err;
+    }
+    EXPECT_TRUE(Contains(o.err, "Permission denied")) << o.err;
+}
+
+TEST(GlyphveilTree, AnUnreadablePageIsNamedAndTheOthersAreDone) {
+    SKIP_AS_ROOT();
+    const ScratchFolder site;
+    const fs::path locked = site.Write("a.html", kPage);
+    const fs::path good = site.Write("b.html", kPage);
+    fs::permissions(locked, fs::perms::none);
+    const Outcome p = RunGlyphveil({"protect", site.path().string()});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(p.err, "glyphveil: protect: " + locked.string() + ": cannot open: Permission denied\n");
+    EXPECT_EQ(ReadAll(good), Protected(kPage));
+    const Outcome c = RunGlyphveil({"check", site.path().string()});
+    EXPECT_EQ(c.status, 2);
+    EXPECT_EQ(c.err, "glyphveil: check: " + locked.string() + ": cannot open: Permission denied\n");
+}
+
+// Folders nested so deep that their path is longer than the system takes: no one, root
+// included, can open them by name. Made and removed through descriptors, a level at a time.
+class TooDeepFolders {
+public:
+    static constexpr int kLevels = 20;
+    explicit TooDeepFolders(const fs::path& under) : under_(under) {
+        int at = ::open(under.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < kLevels && at >= 0; ++level) {
+            if (::mkdirat(at, kName.c_str(), 0700) != 0) std::abort();
+            const int next = ::openat(at, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(at);
+            at = next;
+        }
+        // A page at the bottom that a reader of the whole tree would see.
+        const int page = ::openat(at, "deep.html", O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        if (page < 0 || ::write(page, kPage.data(), kPage.size()) < 0) std::abort();
+        ::close(page);
+        ::close(at);
+    }
+    ~TooDeepFolders() { Remove(::open(under_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0); }
+    TooDeepFolders(const TooDeepFolders&) = delete;
+    TooDeepFolders& operator=(const TooDeepFolders&) = delete;
+
+    // The first folder whose path is too long.
+    fs::path FirstTooLong() const {
+        fs::path path = under_;
+        while (path.string().size() < PATH_MAX) path /= kName;
+        return path;
+    }
+
+private:
+    static void Remove(int at, int level) {
+        if (at < 0) return;
+        if (level < kLevels) {
+            Remove(::openat(at, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), level + 1);
+            ::unlinkat(at, kName.c_str(), AT_REMOVEDIR);
+        } else {
+            ::unlinkat(at, "deep.html", 0);
+        }
+        ::close(at);
+    }
+    inline static const std::string kName = std::string(250, 'n');
+    fs::path under_;
+};
+
+TEST(GlyphveilTree, AFolderWhosePathIsTooLongIsNamedRootOrNot) {
+    const ScratchFolder site;
+    const fs::path before = site.Write("a.html", kPage);
+    const fs::path after = site.Write("z/z.html", kPage);
+    const TooDeepFolders deep(site.path());
+    const Outcome c = RunGlyphveil({"check", site.path().string()});
+    EXPECT_EQ(c.status, 2);
+    EXPECT_EQ(c.out, before.string() + ":2:29: ivan@example.ru\n" + after.string() +
+                         ":2:29: ivan@example.ru\n");
+    EXPECT_EQ(c.err, "glyphveil: check: " + deep.FirstTooLong().string() +
+                         ": cannot list the folder: File name too long\n");
+    const Outcome p = RunGlyphveil({"protect", site.path().string()});
+    EXPECT_EQ(p.status, 1);
+    EXPECT_EQ(Lines(p.err), 1u) << p.err;
+    EXPECT_EQ(ReadAll(before), Protected(kPage));
+    EXPECT_EQ(ReadAll(after), Protected(kPage));
+}
+
+// A tree deeper than the descriptors the program may hold open: the walk keeps none open per
+// level, so the depth does not matter.
+TEST(GlyphveilTree, TheWalkHoldsNoDescriptorPerLevel) {
+    const ScratchFolder site;
+    fs::path relative;
+    for (int level = 0; level < 200; ++level) relative /= "d";
+    const fs::path deepest = site.Write(relative / "deep.html", kPage);
+    const fs::path top = site.Write("top.html", kPage);
+    const std::string limited = "ulimit -n 40 && exec " + qbx::testing::ShellQuoted(glyphveil_test::kBinary);
+    const auto check = qbx::testing::RunShell(limited + " check " +
+                                              qbx::testing::ShellQuoted(site.path().string()) + " 2>&1");
+    EXPECT_EQ(check.status, 1) << check.out;
+    EXPECT_TRUE(Contains(check.out, deepest.string() + ":2:29: ivan@example.ru\n")) << check.out;
+    const auto protect = qbx::testing::RunShell(
+        limited + " protect " + qbx::testing::ShellQuoted(site.path().string()) + " 2>&1");
+    EXPECT_EQ(protect.status, 0) << protect.out;
+    EXPECT_EQ(ReadAll(deepest), Protected(kPage));
+    EXPECT_EQ(ReadAll(top), Protected(kPage));
+}
+
+TEST(GlyphveilTree, AHardLinkedPageIsRefusedAndLeftAsItIs) {
+    const ScratchFolder site, elsewhere;
+    const fs::path page = site.Write("page.html", kPage);
+    const fs::path other = elsewhere / "same.html";
+    fs::create_hard_link(page, other);
+    const fs::path clean = site.Write("clean.html", kCleanPage);
+    fs::create_hard_link(clean, elsewhere / "clean.html");
+    const fs::path single = site.Write("single.html", kPage);
+    const Outcome o = RunGlyphveil({"protect", site.path().string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "glyphveil: protect: " + page.string() +
+                         ": not protected: it has 2 hard links, which a rewrite would split; "
+                         "left as it is\n");
+    EXPECT_EQ(o.out, single.string() + ": protected 1 link\n");
+    // Still one file under two names, as it was; a page that needs nothing is no failure.
+    EXPECT_EQ(ReadAll(page), kPage);
+    EXPECT_TRUE(fs::equivalent(page, other));
+    EXPECT_EQ(fs::hard_link_count(page), 2u);
+    EXPECT_EQ(ReadAll(single), Protected(kPage));
+}
+
+TEST(GlyphveilTree, APageReachedByManyLinksIsProtectedOnce) {
+    const ScratchFolder site;
+    const fs::path page = site.Write("pages/page.html", kPage);
+    for (int i = 0; i < 30; ++i) fs::create_symlink(page, site / ("link" + std::to_string(i) + ".html"));
+    const Outcome o = RunGlyphveil({"protect", site.path().string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(Lines(o.out), 1u) << o.out;
+    EXPECT_EQ(ReadAll(page), Protected(kPage));
+}
+
+// Names are bytes: what is not UTF-8 is written as an escape in every line, so the output stays
+// UTF-8 text; well-formed names beyond ASCII stay readable.
+TEST(GlyphveilTree, NamesThatAreNotUtf8AreEscaped) {
+    const ScratchFolder site;
+    const fs::path latin1 = site.Write("caf\xE9.html", kPage);
+    const fs::path cyrillic = site.Write("страница.html", kPage);
+    const fs::path split = site.Write("\xD0.htm", kPage);  // half of a two-byte character
+    const fs::path locked = site.Write("z\xFF.html", kPage);
+    fs::permissions(locked, fs::perms::owner_read);  // read-only: refused, for root too
+    const std::string folder = site.path().string() + "/";
+
+    const Outcome check = RunGlyphveil({"check", site.path().string()});
+    // In the order of the names' bytes.
+    EXPECT_EQ(check.out, folder + "caf\\xE9.html:2:29: ivan@example.ru\n" + folder +
+                             "z\\xFF.html:2:29: ivan@example.ru\n" + folder +
+                             "\\xD0.htm:2:29: ivan@example.ru\n" + folder +
+                             "страница.html:2:29: ivan@example.ru\n");
+
+    const Outcome o = RunGlyphveil({"protect", site.path().string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.out, folder + "caf\\xE9.html: protected 1 link\n" + folder +
+                         "\\xD0.htm: protected 1 link\n" + folder +
+                         "страница.html: protected 1 link\n");
+    EXPECT_EQ(o.err, "glyphveil: protect: " + folder +
+                         "z\\xFF.html: not protected: the file is read-only\n");
+    EXPECT_EQ(ReadAll(latin1), Protected(kPage));
+    EXPECT_EQ(ReadAll(cyrillic), Protected(kPage));
+    EXPECT_EQ(ReadAll(split), Protected(kPage));
+
+    // An address holding a byte that is no character is escaped the same way.
+    const Outcome piped = RunGlyphveil({"check", "-"}, "<p>\xFFme@x.ru</p>");
+    EXPECT_EQ(piped.out, "-:1:4: \\xFFme@x.ru\n");
+}
+
+// Another program changes the page while glyphveil works on it: at its first look (cut short or
+// grown while it is read) or between the read and the rename. The page keeps what the other
+// program wrote, and glyphveil says so.
+struct ChangeCase {
+    const char* name;
+    const char* change;
+    const char* command;
+    int status;
+    const char* message;
+};
+
+class GlyphveilPageChanges : public ::testing::TestWithParam<ChangeCase> {};
+
+TEST_P(GlyphveilPageChanges, ThePageKeepsWhatTheOtherProgramWrote) {
+    const ChangeCase& c = GetParam();
+    const ScratchFolder site;
+    // Longer than a few memory pages, so that a page cut short shows past the first.
+    std::string long_page = kPage;
+    while (long_page.size() < 16 * 1024) long_page += "<p>Filler text of the page, no address.</p>\n";
+    const fs::path page = site.Write("page.html", long_page);
+    const fs::path other = site.Write("other.html", kPage);
+
+    qbx::testing::RunOptions options;
+    options.environment = {"LD_PRELOAD=" QBX_CHANGE_SHIM, "GLYPHVEIL_SHIM_PAGE=" + page.string(),
+                           std::string("GLYPHVEIL_SHIM_CHANGE=") + c.change,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
+    const Outcome o = qbx::testing::RunProgram(glyphveil_test::kBinary,
+                                               {c.command, site.path().string()}, options);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    EXPECT_EQ(o.err, "glyphveil: " + std::string(c.command) + ": " + page.string() + ": " +
+                         c.message + "\n");
+
+    std::string expected = long_page;
+    if (std::string_view(c.change) == "shrink") expected.resize(100);
+    else expected += "\n<p>Added later: <a href=\"mailto:late@x.ru\">late</a></p>\n";
+    EXPECT_EQ(ReadAll(page), expected);
+    if (std::string_view(c.command) == "protect") {
+        EXPECT_EQ(ReadAll(other), Protected(kPage));  // the other pages are still done
+        EXPECT_EQ(o.out, other.string() + ": protected 1 link\n");
+    }
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(site.path()), fs::directory_iterator()), 2);
+}
+
+const ChangeCase kChangeCases[] = {
+    {"CutShortWhileRead", "shrink", "protect", 1, "changed while it was read"},
+    {"GrownWhileRead", "grow", "protect", 1, "changed while it was read"},
+    {"GrownBeforeTheRename", "grow-before-rename", "protect", 1,
+     "changed since it was read; left as it is"},
+    {"CheckCutShortWhileRead", "shrink", "check", 2, "changed while it was read"},
+    {"CheckGrownWhileRead", "grow", "check", 2, "changed while it was read"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GlyphveilPageChanges, ::testing::ValuesIn(kChangeCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
