@@ -3,24 +3,21 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <sys/stat.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
-#include "platform/gdi/qt/qt_string.h"
 #include "platform/text/codepage.h"
 
 namespace qbx::host {
 
-using gdi::ToQString;
-
 namespace {
 
 QByteArray Digest(const QByteArray& bytes) {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha1);
 }
 
 bool SameStamp(const DiskState& a, const DiskState& b) {
@@ -93,14 +90,20 @@ ReadResult ReadTextFile(const QString& path) {
         result.disk = FromStat(info);
         result.disk.digest = Digest(bytes);
     }
-    // Read by the platform's strict UTF-8 rules, the ones glyphveil uses too.
-    const std::optional<std::u16string> decoded = text::Utf8ToUtf16(
-        std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    if (!decoded) {
+    // Checked by the platform's strict UTF-8 rules, the ones glyphveil uses too; then decoded in
+    // one step.
+    if (!text::IsValidUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
         result.error = QStringLiteral("the file is not valid UTF-8");
         return result;
     }
-    QString text = ToQString(*decoded);
+    // A byte order mark stays as the character U+FEFF, to be written back as it was.
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QString text = decoder.decode(bytes);
+    if (!bytes.contains('\r')) {  // the usual case: nothing to count or replace
+        result.text = std::move(text);
+        result.ok = true;
+        return result;
+    }
 
     qsizetype crlf = 0, lf = 0, cr = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
