@@ -4,6 +4,9 @@
 //   ReadOptionsIni/N       N foreign entries (100 per section) ahead of the record in Plugins.ini
 //   ReadOptionsRegistry/N  N foreign values beside the record in the plug-ins key
 //   ListIniSections/N      the section names of a Plugins.ini with N sections
+//   WriteOptionsIni, WriteOptionsRegistry
+//                          one write of the record, as the settings dialog's OK does it
+//                          (each registry call opens and closes its own connection to the hive)
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <stdlib.h>
@@ -119,6 +122,19 @@ void BM_ListIniSections(benchmark::State& state) {
 }
 BENCHMARK(BM_ListIniSections)->Arg(5000)->Arg(10000)->Arg(20000)->Arg(40000)
     ->Unit(benchmark::kMicrosecond)->Complexity();
+
+void BM_WriteOptions(benchmark::State& state, const char* allAtFile) {
+    Scratch scratch;
+    Scratch::SetText("AllAtFile", allAtFile);
+    std::u16string address = u"ivan@example.ru";
+    for (auto _ : state) {
+        address.back() = address.back() == u'u' ? u'U' : u'u';
+        scratch.store().writeOptions(true, true, address);
+    }
+    Check(scratch.store().readOptions().address == address, state);
+}
+BENCHMARK_CAPTURE(BM_WriteOptions, Ini, "1")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_WriteOptions, Registry, "0")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

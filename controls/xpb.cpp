@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::int32_t kMinimumPixels = 10;
 constexpr std::int32_t kMinimumTwips = kMinimumPixels * gdi::kTwipsPerPixel;
+constexpr std::int16_t kSpaceKey = 32;
+constexpr std::int16_t kEnterKey = 13;
 
 std::int32_t RoundToInt(double value) {
     return static_cast<std::int32_t>(text::RoundHalfEven(value));
@@ -35,6 +37,7 @@ bool XpB::Enabled() const { return WindowEnabled(); }
 
 void XpB::SetEnabled(bool New_Enabled) {
     SetWindowEnabled(New_Enabled);
+    space_down_ = false;
     HasFocus_ = 0;
     IsPressed_ = 0;
     IsHot_ = 0;
@@ -90,6 +93,7 @@ void XpB::OnEnterFocus() {
 }
 
 void XpB::OnExitFocus() {
+    space_down_ = false;
     HasFocus_ = 0;
     IsPressed_ = 0;
     IsHot_ = 0;
@@ -137,6 +141,27 @@ void XpB::OnMouseUp(std::int16_t button, std::int16_t /*shift*/, float x, float 
 
 void XpB::OnAccessKeyPress(std::int16_t /*key_ascii*/) {
     if (Enabled()) RaiseEvent(kClickEvent);
+}
+
+// The keyboard works the focused button as any toolkit's push-button: Space presses it while
+// held and clicks on release, Enter clicks at once. The mouse's flags and capture stay as the
+// mouse left them, apart from the pressed face that Space shows.
+void XpB::OnKeyDown(std::int16_t key_code, std::int16_t /*shift*/) {
+    if (key_code == kEnterKey) {
+        RaiseEvent(kClickEvent);
+    } else if (key_code == kSpaceKey && !space_down_) {
+        space_down_ = true;
+        IsPressed_ = 1;
+        Refresh();
+    }
+}
+
+void XpB::OnKeyUp(std::int16_t key_code, std::int16_t /*shift*/) {
+    if (key_code != kSpaceKey || !space_down_) return;
+    space_down_ = false;
+    IsPressed_ = 0;
+    Refresh();  // released before the Click handler runs, as with the mouse
+    RaiseEvent(kClickEvent);
 }
 
 // ---- painting ------------------------------------------------------------------------------

@@ -67,6 +67,8 @@ protected:
     void OnMouseMove(std::int16_t buttons, std::int16_t shift, float x, float y) override;
     void OnMouseUp(std::int16_t button, std::int16_t shift, float x, float y) override;
     void OnAccessKeyPress(std::int16_t key_ascii) override;
+    void OnKeyDown(std::int16_t key_code, std::int16_t shift) override;
+    void OnKeyUp(std::int16_t key_code, std::int16_t shift) override;
     void OnReadProperties(const ui::PropertyBag& bag) override;
     void OnWriteProperties(ui::PropertyBag& bag) override;
 
@@ -82,6 +84,8 @@ private:
     BYTE HasFocus_ = 0;
     BYTE IsPressed_ = 0;
     BYTE IsHot_ = 0;
+    // Space went down while the button had the focus: its release clicks.
+    bool space_down_ = false;
     std::int32_t SurfaceWidth_ = 0;
     std::int32_t SurfaceHeight_ = 0;
     XpBLayout layout_;

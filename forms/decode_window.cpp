@@ -5,6 +5,7 @@
 
 #include "controls/color.h"
 #include "forms/control_table.h"
+#include "forms/encode_action.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/syscolor.h"
 #include "platform/text/rounding.h"
@@ -258,8 +259,16 @@ void FrmDeCode::cmdCrypt_Click() {
     RunEncodeAction(*this, [] { ui::ProcessPendingMessages(); });
 }
 
+void FrmDeCode::SetResultText(std::u16string_view text) {
+    // Only the encode action writes here, so the busy text here is its busy text (a link
+    // never reads so).
+    busy_ = text == kEncodingBusyText;
+    txtResult.SetText(std::u16string(text));
+}
+
 void FrmDeCode::txtResult_Change() {
-    SetButtonEnabled(form_, cmdCopy, !txtResult.Text().empty());
+    // Copy and insert wait for the link: the busy text is not a result.
+    SetButtonEnabled(form_, cmdCopy, !busy_ && !txtResult.Text().empty());
     SetButtonEnabled(form_, cmdPast, cmdCopy.Enabled());
 }
 
@@ -340,6 +349,9 @@ void DeCodeWindow::SetLinkText(std::u16string_view text) {
 
 std::optional<std::u16string> DeCodeWindow::ShowModal() {
     Load();
+    // Every showing starts at the address, also when the window was hidden with the focus
+    // elsewhere (on cmdPast, which hid it).
+    window_->txtAddr.SetFocus();
     window_->form().ShowModal(nullptr);
     std::optional<std::u16string> inserted = window_->TakeInserted();
     DropUnloaded();

@@ -71,7 +71,7 @@ private:
     // EncodeActionBoxes.
     std::u16string AddressText() const override { return txtAddr.Text(); }
     std::u16string LinkText() const override { return txtText.Text(); }
-    void SetResultText(std::u16string_view text) override { txtResult.SetText(std::u16string(text)); }
+    void SetResultText(std::u16string_view text) override;
 
     void StartUp();
     void UnloadStep();
@@ -88,6 +88,8 @@ private:
     void img1_DblClick(int index);
 
     std::optional<std::u16string> inserted_;
+    // The result box shows the busy text of a running encode: nothing to copy or insert yet.
+    bool busy_ = false;
 };
 
 // The module's one encoder window, as Plugin drives it.

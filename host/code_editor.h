@@ -2,8 +2,17 @@
 #pragma once
 
 #include <QPlainTextEdit>
+#include <QString>
+
+class QTextCursor;
+class QTextDocument;
 
 namespace qbx::host {
+
+// The selection's plain text with "\n" between paragraphs, as the plug-ins receive it.
+QString SelectionText(const QTextCursor& cursor);
+// The whole document with "\n" between paragraphs; unlike toPlainText, no-break spaces stay.
+QString DocumentText(const QTextDocument& document);
 
 class CodeEditor : public QPlainTextEdit {
 public:

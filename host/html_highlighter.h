@@ -1,26 +1,47 @@
 // Colours HTML in the editor: tags and their names, attribute names and values, character
-// references, comments (also across lines) and doctype declarations.
+// references, comments (also across lines) and doctype declarations. Only the lines being shown
+// are coloured, just before they are painted; a line's colours last until its text or the state
+// it starts in (inside a comment or a tag) changes. Loading a document therefore costs nothing
+// per line: the states of the lines above the shown ones are worked out when first needed.
 #pragma once
 
-#include <QSyntaxHighlighter>
+#include <QList>
+#include <QObject>
 #include <QTextCharFormat>
+#include <QTextLayout>
+
+#include <vector>
+
+class QPlainTextEdit;
+class QTextBlock;
+class QTextDocument;
 
 namespace qbx::host {
 
-class HtmlHighlighter : public QSyntaxHighlighter {
+class HtmlHighlighter : public QObject {
 public:
-    explicit HtmlHighlighter(QTextDocument* document);
+    // Colours `editor`'s document as it is shown; owned by the editor.
+    explicit HtmlHighlighter(QPlainTextEdit* editor);
 
-protected:
-    void highlightBlock(const QString& text) override;
-
-private:
     enum BlockState { kText = 0, kInComment = 1, kInTag = 2 };
 
-    // Colours one tag's inside from `start` (just after "<name"), up to and including its ">";
-    // returns the position after it, or -1 when the tag runs on past the line.
-    qsizetype HighlightTagInside(const QString& text, qsizetype start);
+    // The colours of one line of text that starts in `state`, and the state it ends in.
+    BlockState Colour(const QString& text, BlockState state,
+                      QList<QTextLayout::FormatRange>* formats) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // Colours the shown lines that are not coloured for their current text and start state.
+    void colourShown();
+    // The state the block numbered `number` starts in.
+    BlockState startState(const QTextBlock& block);
+
+    QPlainTextEdit* editor_;
+    QTextDocument* document_;
+    // The end state of each block from the first, as far as worked out; cut back by an edit.
+    std::vector<signed char> endStates_;
     QTextCharFormat tag_, attribute_, value_, entity_, comment_, declaration_;
 };
 

@@ -1,6 +1,7 @@
 // quillbox [FILE]: the editor, with the plug-in modules of its folders in the Plugins menu.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLocale>
 
 #include <unistd.h>
 
@@ -144,6 +145,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
     QApplication::setApplicationName(QStringLiteral("Quillbox"));
+    // Qt's file dialog and standard buttons in the user's language; the rest stays English.
+    qbx::host::InstallQtTranslations(QLocale());
 
     QStringList args = QApplication::arguments().mid(1);
     if (!args.isEmpty() && args.front() == QStringLiteral("--")) {

@@ -1,17 +1,21 @@
 #include "host/main_window.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QScrollBar>
 #include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
@@ -19,16 +23,13 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
-
-#include <cstdio>
+#include <QTranslator>
 
 #include "host/code_editor.h"
 #include "host/html_highlighter.h"
-#include "platform/gdi/qt/qt_string.h"
+#include "host/plugin_menu.h"
 
 namespace qbx::host {
-
-using gdi::ToQString;
 
 namespace {
 
@@ -36,31 +37,46 @@ constexpr int kMaxRecentFiles = 8;
 const QString kRecentKey = QStringLiteral("recentFiles");
 const QString kTitle = QStringLiteral("Quillbox");
 
-// A menu text shows "&" only when doubled.
-QString MenuText(const QString& name) {
-    QString text = name;
-    return text.replace(u'&', QStringLiteral("&&"));
+// A question with the button `yes` of its own and the standard `no`, which is the default and
+// what Escape chooses; true when `yes` was chosen.
+bool Ask(QWidget* parent, const QString& text, const QString& yes, QMessageBox::StandardButton no) {
+    QMessageBox box(QMessageBox::Warning, kTitle, text, no, parent);
+    QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    box.setDefaultButton(no);
+    box.setEscapeButton(no);
+    box.exec();
+    return box.clickedButton() == yesButton;
 }
 
-// The selection's plain text with "\n" between paragraphs, as the plug-ins receive it.
-QString SelectionText(const QTextCursor& cursor) {
-    QString text = cursor.selectedText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
-}
-
-// The whole document with "\n" between paragraphs; unlike toPlainText, no-break spaces stay.
-QString DocumentText(const QTextDocument& document) {
-    QString text = document.toRawText();
-    text.replace(QChar::ParagraphSeparator, u'\n');
-    return text;
+// The same with two buttons of its own; `no` is the default and what Escape chooses.
+bool Ask(QWidget* parent, const QString& text, const QString& yes, const QString& no) {
+    QMessageBox box(QMessageBox::Warning, kTitle, text, QMessageBox::NoButton, parent);
+    QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
+    QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
 }
 
 }  // namespace
 
+bool InstallQtTranslations(const QLocale& locale) {
+    static std::unique_ptr<QTranslator> installed;
+    if (installed) QCoreApplication::removeTranslator(installed.get());
+    installed = std::make_unique<QTranslator>();
+    if (!installed->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        installed.reset();
+        return false;
+    }
+    QCoreApplication::installTranslator(installed.get());
+    return true;
+}
+
 MainWindow::MainWindow() : editor_(new CodeEditor(this)) {
     setCentralWidget(editor_);
-    new HtmlHighlighter(editor_->document());
+    new HtmlHighlighter(editor_);
     position_ = new QLabel(this);
     statusBar()->addPermanentWidget(position_);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this,
@@ -69,9 +85,17 @@ MainWindow::MainWindow() : editor_(new CodeEditor(this)) {
     connect(editor_, &QPlainTextEdit::selectionChanged, this, [this] { updateCursorPosition(); });
     connect(editor_->document(), &QTextDocument::modificationChanged, this,
             &QWidget::setWindowModified);
+    watcher_ = new QFileSystemWatcher(this);
+    // Several notices come for one replacement; one look at the file answers them all.
+    diskCheck_.setSingleShot(true);
+    diskCheck_.setInterval(0);
+    connect(&diskCheck_, &QTimer::timeout, this, [this] { checkDisk(); });
+    connect(watcher_, &QFileSystemWatcher::fileChanged, &diskCheck_, qOverload<>(&QTimer::start));
+    connect(watcher_, &QFileSystemWatcher::directoryChanged, &diskCheck_,
+            qOverload<>(&QTimer::start));
     buildMenus();
     editor_->setFocus();
-    setCurrentFile(QString());
+    setCurrentFile(QString(), DiskState{});
     updateCursorPosition();
     resize(900, 640);
 }
@@ -97,7 +121,15 @@ void MainWindow::buildMenus() {
 
     QMenu* edit = menuBar()->addMenu(tr("&Edit"));
     QAction* undo = edit->addAction(tr("&Undo"), QKeySequence::Undo, editor_, &QPlainTextEdit::undo);
-    QAction* redo = edit->addAction(tr("&Redo"), QKeySequence::Redo, editor_, &QPlainTextEdit::redo);
+    QAction* redo = edit->addAction(tr("&Redo"), editor_, &QPlainTextEdit::redo);
+    // Ctrl+Y as well, whatever the platform's own keys are.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& key : {QKeySequence(QStringLiteral("Ctrl+Shift+Z")),
+                                    QKeySequence(QStringLiteral("Ctrl+Y"))}) {
+        if (!redoKeys.contains(key)) redoKeys << key;
+    }
+    redo->setShortcuts(redoKeys);
+    redo->setObjectName("actionRedo");
     undo->setEnabled(false);
     redo->setEnabled(false);
     connect(editor_, &QPlainTextEdit::undoAvailable, undo, &QAction::setEnabled);
@@ -110,11 +142,15 @@ void MainWindow::buildMenus() {
     edit->addAction(tr("Select &All"), QKeySequence(QStringLiteral("Ctrl+A")), editor_,
                     &QPlainTextEdit::selectAll);
     edit->addAction(tr("&Find…"), QKeySequence(QStringLiteral("Ctrl+F")), this,
-                    [this] { showFindBar(); })
+                    [this] { showFindBar(false); })
         ->setObjectName("actionFind");
+    edit->addAction(tr("R&eplace…"), QKeySequence(QStringLiteral("Ctrl+H")), this,
+                    [this] { showFindBar(true); })
+        ->setObjectName("actionReplace");
 
-    pluginsMenu_ = menuBar()->addMenu(tr("&Plugins"));
-    pluginsMenu_->setObjectName("menuPlugins");
+    QMenu* plugins = menuBar()->addMenu(tr("&Plugins"));
+    plugins->setObjectName("menuPlugins");
+    pluginMenu_ = std::make_unique<PluginMenu>(this, plugins, editor_);
 
     findBar_ = new QToolBar(tr("Find"), this);
     findBar_->setObjectName("findBar");
@@ -128,9 +164,28 @@ void MainWindow::buildMenus() {
     previous->setShortcut(QKeySequence::FindPrevious);
     QAction* next = findBar_->addAction(tr("Next"), this, [this] { find(false); });
     next->setShortcut(QKeySequence::FindNext);
+    // The replace part of the bar, shown by Replace… (Ctrl+H).
+    replaceText_ = new QLineEdit(findBar_);
+    replaceText_->setObjectName("replaceText");
+    replaceText_->setPlaceholderText(tr("Replace with"));
+    replaceText_->setClearButtonEnabled(true);
+    replaceParts_ << findBar_->addWidget(replaceText_);
+    QAction* replaceOneAction = findBar_->addAction(tr("&Replace"), this, [this] { replaceOne(); });
+    replaceOneAction->setObjectName("actionReplaceOne");
+    QAction* replaceAllAction = findBar_->addAction(tr("Replace &All"), this, [this] { replaceAll(); });
+    replaceAllAction->setObjectName("actionReplaceAll");
+    for (QAction* action : {replaceOneAction, replaceAllAction}) {
+        // Alt and the underlined letter while the bar has the keyboard.
+        action->setShortcut(QKeySequence::mnemonic(action->text()));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        replaceParts_ << action;
+    }
+    connect(replaceText_, &QLineEdit::returnPressed, this, [this] { replaceOne(); });
     auto* matchCase = new QCheckBox(tr("Match case"), findBar_);
     matchCase->setObjectName("findMatchCase");
     findBar_->addWidget(matchCase);
+    QWidget::setTabOrder(findText_, replaceText_);
+    QWidget::setTabOrder(replaceText_, matchCase);
     findBar_->addAction(tr("Close"), findBar_, &QWidget::hide);
     connect(findText_, &QLineEdit::returnPressed, this, [this] {
         find(QApplication::keyboardModifiers() & Qt::ShiftModifier);
@@ -145,116 +200,113 @@ void MainWindow::buildMenus() {
     findBar_->hide();
 }
 
-void MainWindow::setPlugins(PluginSet plugins) {
-    plugins_ = std::move(plugins);
-    pluginsMenu_->clear();
-    for (std::size_t i = 0; i < plugins_.plugins.size(); ++i) {
-        QAction* entry = pluginsMenu_->addAction(MenuText(ToQString(plugins_.plugins[i]->menuName())),
-                                                 this, [this, i] { runPlugin(i); });
-        entry->setToolTip(QString::fromStdString(plugins_.plugins[i]->fileName()));
-    }
-    if (plugins_.plugins.empty()) pluginsMenu_->addAction(tr("No plug-ins found"))->setEnabled(false);
-    pluginsMenu_->addSeparator();
-    QMenu* settings = pluginsMenu_->addMenu(tr("Settings"));
-    QMenu* about = pluginsMenu_->addMenu(tr("About"));
-    for (const auto& plugin : plugins_.plugins) {
-        LoadedPlugin* p = plugin.get();
-        const QString name = MenuText(ToQString(p->menuName()));
-        QAction* configure = settings->addAction(name, this, [this, p] {
-            callPlugin(*p, [p] { return p->Configure(); });
-        });
-        configure->setEnabled(p->hasConfig());
-        QAction* info = about->addAction(name, this, [this, p] {
-            callPlugin(*p, [p] { return p->ShowAbout(); });
-        });
-        info->setEnabled(p->hasAbout());
-    }
-    settings->setEnabled(!plugins_.plugins.empty());
-    about->setEnabled(!plugins_.plugins.empty());
+void MainWindow::setPlugins(PluginSet plugins) { pluginMenu_->setPlugins(std::move(plugins)); }
 
-    QAction* inFile = pluginsMenu_->addAction(tr("Store plug-in settings in Plugins.ini"));
-    inFile->setObjectName("actionStoreInFile");
-    inFile->setCheckable(true);
-    inFile->setChecked(StoreSettingsInFile());
-    // Another program (qbxreg, a second Quillbox) may have changed the value meanwhile.
-    connect(pluginsMenu_, &QMenu::aboutToShow, inFile, [inFile] {
-        const QSignalBlocker block(inFile);
-        inFile->setChecked(StoreSettingsInFile());
-    });
-    connect(inFile, &QAction::toggled, this, [this, inFile](bool checked) {
-        if (SetStoreSettingsInFile(checked)) return;
-        const QSignalBlocker block(inFile);
-        inFile->setChecked(!checked);
-        QMessageBox::warning(this, kTitle, tr("The setting could not be written to the registry."));
-    });
+LONG MainWindow::handleForPlugins() { return pluginMenu_->handle(); }
 
-    if (!plugins_.skipped.empty()) {
-        QStringList names;
-        for (const std::string& line : plugins_.skipped) {
-            std::fprintf(stderr, "quillbox: skipped plug-in module %s\n", line.c_str());
-            names << QString::fromStdString(line);
-        }
-        statusBar()->showMessage(tr("Skipped plug-in modules: %1").arg(names.join(QStringLiteral("; "))));
-    }
-}
+void MainWindow::runPlugin(std::size_t index) { pluginMenu_->run(index); }
 
-LONG MainWindow::handleForPlugins() {
-    // The window's own id: non-zero, as the plug-ins expect; a stand-in where there is none.
-    const auto id = static_cast<LONG>(winId());
-    return id != 0 ? id : 1;
-}
-
-void MainWindow::runPlugin(std::size_t index) {
-    if (index >= plugins_.plugins.size() || pluginRunning_) return;
-    LoadedPlugin& plugin = *plugins_.plugins[index];
-    QTextCursor selection = editor_->textCursor();  // follows edits while the plug-in runs
-    const QString selected = SelectionText(selection);
-    const QString whole = DocumentText(*editor_->document());
-    const LONG handle = handleForPlugins();
-    pluginRunning_ = true;
-    const PluginRun run = plugin.Run(selected.toStdU16String(), whole.toStdU16String(), handle, handle);
-    pluginRunning_ = false;
-    takeBackFocus();
-    if (!run.outcome.ok) {
-        showPluginFailure(plugin, run.outcome);
-        return;
-    }
-    if (run.doModule != kReplaceSelection) return;
-    selection.beginEditBlock();
-    selection.insertText(ToQString(run.text));
-    selection.endEditBlock();
-    editor_->setTextCursor(selection);
-}
-
-void MainWindow::callPlugin(LoadedPlugin& plugin, const std::function<CallOutcome()>& call) {
-    if (pluginRunning_) return;
-    pluginRunning_ = true;
-    const CallOutcome outcome = call();
-    pluginRunning_ = false;
-    takeBackFocus();
-    if (!outcome.ok) showPluginFailure(plugin, outcome);
-}
-
-void MainWindow::takeBackFocus() {
-    // Without a window manager nobody hands the keyboard back when a plug-in's window closes.
-    activateWindow();
-    editor_->setFocus();
-}
-
-void MainWindow::showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome) {
-    QMessageBox::critical(this, kTitle,
-                          tr("The plug-in %1 (%2) failed:\n%3")
-                              .arg(ToQString(plugin.menuName()),
-                                   QString::fromStdString(plugin.fileName()),
-                                   ToQString(outcome.description)));
-}
-
-void MainWindow::setCurrentFile(const QString& path) {
+void MainWindow::setCurrentFile(const QString& path, const DiskState& disk) {
     path_ = path;
-    const QString name = path.isEmpty() ? tr("Untitled") : QFileInfo(path).fileName();
-    setWindowTitle(name + QStringLiteral("[*] — ") + kTitle);
+    disk_ = disk;
+    deleted_ = false;
+    declined_.reset();
+    watchFile();
+    updateTitle();
     editor_->document()->setModified(false);
     setWindowModified(false);
+}
+
+void MainWindow::updateTitle() {
+    QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
+    if (deleted_) name = tr("%1 (deleted)").arg(name);
+    setWindowTitle(name + QStringLiteral("[*] — ") + kTitle);
+}
+
+void MainWindow::watchFile() {
+    if (!watcher_->files().isEmpty()) watcher_->removePaths(watcher_->files());
+    if (!watcher_->directories().isEmpty()) watcher_->removePaths(watcher_->directories());
+    if (path_.isEmpty()) return;
+    // The folder too: a file replaced by renaming, or deleted and made anew, drops out of the
+    // watch on the file itself.
+    watcher_->addPath(QFileInfo(path_).absolutePath());
+    if (QFileInfo::exists(path_)) watcher_->addPath(path_);
+}
+
+void MainWindow::checkDisk() {
+    if (path_.isEmpty()) return;
+    if (checkingDisk_) {  // a question about the file is open; look again once it is answered
+        recheckDisk_ = true;
+        return;
+    }
+    if (QFileInfo::exists(path_) && !watcher_->files().contains(path_)) watcher_->addPath(path_);
+    switch (CompareWithDisk(path_, disk_)) {
+    case DiskChange::None:
+        if (deleted_) {  // back as it was
+            deleted_ = false;
+            updateTitle();
+        }
+        return;
+    case DiskChange::Deleted:
+        if (deleted_) return;
+        deleted_ = true;
+        updateTitle();
+        statusBar()->showMessage(tr("%1 was deleted by another program").arg(path_));
+        return;
+    case DiskChange::Changed:
+        break;
+    }
+    const DiskState now = StatFile(path_);
+    if (deleted_) {
+        deleted_ = false;
+        updateTitle();
+    }
+    if (!editor_->document()->isModified()) {
+        if (reloadFromDisk()) {
+            statusBar()->showMessage(tr("Reloaded %1: it was changed by another program").arg(path_));
+        }
+        return;
+    }
+    // Asked once for each change; Save asks again before it overwrites.
+    if (declined_ && declined_->inode == now.inode && declined_->size == now.size &&
+        declined_->modifiedNs == now.modifiedNs) {
+        return;
+    }
+    checkingDisk_ = true;
+    const bool reload = Ask(this,
+                            tr("%1 was changed by another program. Reload it and lose your changes, "
+                               "or keep yours?")
+                                .arg(QFileInfo(path_).fileName()),
+                            tr("&Reload"), tr("&Keep Mine"));
+    checkingDisk_ = false;
+    if (reload) {
+        if (reloadFromDisk()) statusBar()->showMessage(tr("Reloaded %1").arg(path_), 5000);
+    } else {
+        declined_ = StatFile(path_);
+    }
+    if (recheckDisk_) {
+        recheckDisk_ = false;
+        diskCheck_.start();
+    }
+}
+
+bool MainWindow::reloadFromDisk() {
+    const ReadResult read = ReadTextFile(path_);
+    if (!read.ok) {
+        statusBar()->showMessage(tr("Cannot reload %1: %2").arg(path_, read.error));
+        return false;
+    }
+    // The cursor and the view stay where they were, as far as the new text reaches.
+    const int position = editor_->textCursor().position();
+    const int scroll = editor_->verticalScrollBar()->value();
+    editor_->setPlainText(read.text);
+    ending_ = read.ending;
+    setCurrentFile(path_, read.disk);
+    QTextCursor cursor(editor_->document());
+    cursor.setPosition(qMin(position, editor_->document()->characterCount() - 1));
+    editor_->setTextCursor(cursor);
+    editor_->verticalScrollBar()->setValue(scroll);
+    return true;
 }
 
 bool MainWindow::openFile(const QString& path, bool ask) {
@@ -262,7 +314,7 @@ bool MainWindow::openFile(const QString& path, bool ask) {
     if (!QFileInfo::exists(path)) {
         editor_->setPlainText(QString());
         ending_ = LineEnding::Lf;
-        setCurrentFile(QFileInfo(path).absoluteFilePath());
+        setCurrentFile(QFileInfo(path).absoluteFilePath(), DiskState{});
         statusBar()->showMessage(tr("New file: %1").arg(path));
         return true;
     }
@@ -273,7 +325,7 @@ bool MainWindow::openFile(const QString& path, bool ask) {
     }
     editor_->setPlainText(read.text);
     ending_ = read.ending;
-    setCurrentFile(QFileInfo(path).absoluteFilePath());
+    setCurrentFile(QFileInfo(path).absoluteFilePath(), read.disk);
     rememberRecent(path_);
     if (read.mixedEndings) {
         statusBar()->showMessage(tr("The file mixes line endings; saving writes %1 throughout")
@@ -282,13 +334,42 @@ bool MainWindow::openFile(const QString& path, bool ask) {
     return true;
 }
 
+bool MainWindow::mayOverwrite(const QString& path) {
+    if (path_.isEmpty() || QFileInfo(path).absoluteFilePath() != path_) return true;
+    const QString name = QFileInfo(path_).fileName();
+    const DiskChange change = CompareWithDisk(path_, disk_);
+    if (change == DiskChange::None) return true;
+    // The watcher's own question waits until this one is answered.
+    checkingDisk_ = true;
+    const bool overwrite =
+        change == DiskChange::Deleted
+            ? QMessageBox::warning(this, kTitle,
+                                   tr("%1 was deleted by another program. Save it again?").arg(name),
+                                   QMessageBox::Save | QMessageBox::Cancel,
+                                   QMessageBox::Cancel) == QMessageBox::Save
+            : Ask(this,
+                  tr("%1 was changed by another program since it was read. Overwrite it with "
+                     "your version?")
+                      .arg(name),
+                  tr("&Overwrite"), QMessageBox::Cancel);
+    checkingDisk_ = false;
+    if (!overwrite) declined_ = StatFile(path_);  // answered already: no second question for it
+    if (recheckDisk_) {
+        recheckDisk_ = false;
+        diskCheck_.start();
+    }
+    return overwrite;
+}
+
 bool MainWindow::saveTo(const QString& path) {
+    if (!mayOverwrite(path)) return false;
     QString error;
-    if (!WriteTextFile(path, DocumentText(*editor_->document()), ending_, error)) {
+    DiskState written;
+    if (!WriteTextFile(path, DocumentText(*editor_->document()), ending_, error, &written)) {
         QMessageBox::warning(this, kTitle, tr("Cannot save %1:\n%2").arg(path, error));
         return false;
     }
-    setCurrentFile(QFileInfo(path).absoluteFilePath());
+    setCurrentFile(QFileInfo(path).absoluteFilePath(), written);
     rememberRecent(path_);
     statusBar()->showMessage(tr("Saved %1").arg(path_), 5000);
     return true;
@@ -298,7 +379,7 @@ void MainWindow::newFile() {
     if (!maybeSave()) return;
     editor_->setPlainText(QString());
     ending_ = LineEnding::Lf;
-    setCurrentFile(QString());
+    setCurrentFile(QString(), DiskState{});
 }
 
 void MainWindow::openDialog() {
@@ -330,7 +411,7 @@ bool MainWindow::maybeSave() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A plug-in's window runs its own loop inside the call; the window stays until it returns.
-    if (pluginRunning_ || !maybeSave()) {
+    if (pluginMenu_->running() || !maybeSave()) {
         event->ignore();
         return;
     }
@@ -368,12 +449,54 @@ void MainWindow::updateCursorPosition() {
     position_->setText(tr("Ln %1, Col %2").arg(cursor.blockNumber() + 1).arg(cursor.positionInBlock() + 1));
 }
 
-void MainWindow::showFindBar() {
+void MainWindow::showFindBar(bool replace) {
     const QString selected = SelectionText(editor_->textCursor());
     if (!selected.isEmpty() && !selected.contains(u'\n')) findText_->setText(selected);
+    for (QAction* part : replaceParts_) part->setVisible(replace);
     findBar_->show();
     findText_->setFocus();
     findText_->selectAll();
+}
+
+bool MainWindow::matchCase() const {
+    return findBar_->findChild<QCheckBox*>("findMatchCase")->isChecked();
+}
+
+void MainWindow::replaceOne() {
+    const QString text = findText_->text();
+    if (text.isEmpty()) return;
+    // The match the last search selected is replaced; then on to the next one.
+    QTextCursor cursor = editor_->textCursor();
+    const Qt::CaseSensitivity sensitivity = matchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    if (cursor.hasSelection() && SelectionText(cursor).compare(text, sensitivity) == 0) {
+        cursor.insertText(replaceText_->text());
+        editor_->setTextCursor(cursor);
+    }
+    find(false);
+}
+
+void MainWindow::replaceAll() {
+    const QString text = findText_->text();
+    if (text.isEmpty()) return;
+    QTextDocument::FindFlags flags;
+    if (matchCase()) flags |= QTextDocument::FindCaseSensitively;
+    QTextDocument* document = editor_->document();
+    const QString replacement = replaceText_->text();
+    int count = 0;
+    QTextCursor step(document);  // every replacement is one undo step together
+    step.beginEditBlock();
+    // Each search goes on after the last replacement, so a replacement is never searched.
+    for (QTextCursor at(document);;) {
+        QTextCursor found = document->find(text, at, flags);
+        if (found.isNull()) break;
+        found.insertText(replacement);
+        at = found;
+        ++count;
+    }
+    step.endEditBlock();
+    statusBar()->showMessage(count == 0 ? tr("Not found: %1").arg(text)
+                                        : tr("Replaced %1 of %2").arg(count).arg(text),
+                             5000);
 }
 
 void MainWindow::find(bool backwards) {
@@ -381,9 +504,7 @@ void MainWindow::find(bool backwards) {
     if (text.isEmpty()) return;
     QTextDocument::FindFlags flags;
     if (backwards) flags |= QTextDocument::FindBackward;
-    if (findBar_->findChild<QCheckBox*>("findMatchCase")->isChecked()) {
-        flags |= QTextDocument::FindCaseSensitively;
-    }
+    if (matchCase()) flags |= QTextDocument::FindCaseSensitively;
     if (editor_->find(text, flags)) return;
     // Wrap around once from the other end.
     QTextCursor cursor = editor_->textCursor();

@@ -1,16 +1,21 @@
-// Quillbox's main window: the editor, its File, Edit and Plugins menus, the find bar and the
-// status bar with the cursor's line and column.
+// Quillbox's main window: the editor, its File and Edit menus, the Plugins menu (PluginMenu), the
+// find bar and the status bar with the cursor's line and column.
 #pragma once
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
-#include <functional>
+#include <cstddef>
+#include <memory>
+#include <optional>
 
 #include "host/document_file.h"
 #include "host/plugins.h"
 
 class QAction;
+class QLocale;
+class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -19,14 +24,18 @@ class QToolBar;
 namespace qbx::host {
 
 class CodeEditor;
+class PluginMenu;
+
+// Loads Qt's own translations (its dialogs and standard buttons) for `locale`, in place of any
+// loaded before; false when Qt has none for it.
+bool InstallQtTranslations(const QLocale& locale);
 
 class MainWindow : public QMainWindow {
 public:
     MainWindow();
     ~MainWindow() override;
 
-    // Takes over the loaded plug-ins, fills the Plugins menu and names the skipped modules in
-    // the status bar and on standard error.
+    // Hands the loaded plug-ins to the Plugins menu (PluginMenu::setPlugins).
     void setPlugins(PluginSet plugins);
 
     // Opens `path` (after asking about unsaved changes when `ask`); a path that does not exist
@@ -52,28 +61,44 @@ private:
     bool saveAs();
     // Asks about unsaved changes; true when the caller may go on.
     bool maybeSave();
-    void setCurrentFile(const QString& path);
+    void setCurrentFile(const QString& path, const DiskState& disk);
+    void updateTitle();
+    // Watches the current file and its folder for changes by other programs.
+    void watchFile();
+    // Looks at the file after a change notice: reloads it when the document has no unsaved
+    // edits, asks when it has, and marks the title when the file has gone.
+    void checkDisk();
+    bool reloadFromDisk();
+    // Before saving over the current file: asks when another program changed or deleted it
+    // since it was read. True when the caller may write.
+    bool mayOverwrite(const QString& path);
     void rememberRecent(const QString& path);
     void refreshRecentMenu();
     void updateCursorPosition();
-    void showFindBar();
+    // The find bar, with its replace part when `replace`.
+    void showFindBar(bool replace);
+    bool matchCase() const;
+    void replaceOne();
+    // Replaces every match as one undo step.
+    void replaceAll();
     void find(bool backwards);
-    // Runs `call` (Settings or About) unless a plug-in call is under way; reports its failure.
-    void callPlugin(LoadedPlugin& plugin, const std::function<CallOutcome()>& call);
-    // The keyboard back to the editor once a plug-in's window has closed.
-    void takeBackFocus();
-    void showPluginFailure(const LoadedPlugin& plugin, const CallOutcome& outcome);
 
     CodeEditor* editor_ = nullptr;
     QLabel* position_ = nullptr;
     QToolBar* findBar_ = nullptr;
     QLineEdit* findText_ = nullptr;
+    QLineEdit* replaceText_ = nullptr;
+    QList<QAction*> replaceParts_;
     QMenu* recentMenu_ = nullptr;
-    QMenu* pluginsMenu_ = nullptr;
     QString path_;
     LineEnding ending_ = LineEnding::Lf;
-    PluginSet plugins_;
-    bool pluginRunning_ = false;
+    QFileSystemWatcher* watcher_ = nullptr;
+    QTimer diskCheck_;
+    DiskState disk_;                     // the file as last read or written
+    bool deleted_ = false;               // the file has gone since
+    std::optional<DiskState> declined_;  // a change the user chose to keep their text over
+    bool checkingDisk_ = false, recheckDisk_ = false;
+    std::unique_ptr<PluginMenu> pluginMenu_;
 };
 
 }  // namespace qbx::host

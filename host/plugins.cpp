@@ -15,8 +15,6 @@
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/variant.h"
-#include "platform/registry/plugins_key.h"
-#include "platform/registry/registry_hive.h"
 #include "platform/text/codepage.h"
 
 namespace qbx::host {
@@ -25,8 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using registry::kPluginsKeyPath;
-using registry::kAllAtFile;
 constexpr LCID kUsEnglish = 0x0409;
 
 std::optional<std::string> Environment(const char* name) {
@@ -340,29 +336,6 @@ int RunModuleProbe(const fs::path& module, int reportFd) {
     }
     // The answer is given; the module's and the platform's clean-up is no part of the probe.
     std::_Exit(0);
-}
-
-bool StoreSettingsInFile() {
-    registry::Key key;
-    if (registry::Key::Open(HKEY_CURRENT_USER, kPluginsKeyPath, key) != ERROR_SUCCESS) return true;
-    registry::Value value;
-    if (registry::ReadValue(key.get(), kAllAtFile, value) != ERROR_SUCCESS) return true;
-    std::string ansi(value.data.begin(), value.data.end());
-    if (const std::size_t nul = ansi.find('\0'); nul != std::string::npos) ansi.resize(nul);
-    const std::u16string text = text::FromAnsi(ansi);
-    VARIANT_BOOL parsed = VARIANT_TRUE;
-    if (FAILED(VarBoolFromStr(text.c_str(), kUsEnglish, 0, &parsed))) return true;
-    return parsed != VARIANT_FALSE;
-}
-
-bool SetStoreSettingsInFile(bool inFile) {
-    registry::Key key;
-    if (registry::Key::Create(HKEY_CURRENT_USER, kPluginsKeyPath, key) != ERROR_SUCCESS) {
-        return false;
-    }
-    const char* data = inFile ? "1" : "0";
-    return RegSetValueExA(key.get(), kAllAtFile, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
-                          2) == ERROR_SUCCESS;
 }
 
 }  // namespace qbx::host

@@ -94,10 +94,4 @@ PluginSet LoadPlugins(const std::vector<std::filesystem::path>& folders, LONG ma
 // module, each step reported on `reportFd` (see module_probe.h). Returns the exit status.
 int RunModuleProbe(const std::filesystem::path& module, int reportFd);
 
-// The plug-ins' shared switch: "AllAtFile" under HKCU\Software\Kestrane Software\Quillbox\Plugins.
-// Reads as true when missing, as the plug-ins do.
-bool StoreSettingsInFile();
-// Writes "1" or "0" (REG_SZ); false when the registry refused.
-bool SetStoreSettingsInFile(bool inFile);
-
 }  // namespace qbx::host

@@ -121,6 +121,9 @@ check() {
   current_scratch=$scratch
   mkdir -p "$scratch"/{home,tmp,config,data,cache,state,runtime} "$dir/Testing"
   chmod 700 "$scratch/runtime"
+  # Like /tmp: a test may run a program as yet another user (setpriv) on files it made there.
+  chmod 755 "$scratch"
+  chmod 1777 "$scratch/tmp"
   touch "$dir/install_manifest.txt"
   written=("$dir/Testing" "$dir/install_manifest.txt")
   if [ -d "$dir/fuzz" ]; then

@@ -4,7 +4,8 @@
 #   platform header does not need Qt;
 # - tests include Qt only where they drive the Qt back ends or the host themselves:
 #   tests/platform/ui, tests/platform/gdi, tests/controls (user controls in real widgets),
-#   tests/host and any tests/**/qt/ folder (shared start-up of a Qt application);
+#   tests/host, tests/e2e (real windows on a virtual screen) and any tests/**/qt/ folder (the
+#   shared start-up of a Qt application);
 # - the benchmarks and the developer tools (bench/, tools/) show real windows and may include Qt.
 set(areas platform plugin encoder anchor html settings forms controls resources cli host fuzz
           tests bench tools)
@@ -15,7 +16,7 @@ foreach(area IN LISTS areas)
   endforeach()
 endforeach()
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" ${patterns})
-set(allowed "(^|/)qt/|^host/|^tests/(platform/ui|platform/gdi|controls|host)/|^bench/|^tools/")
+set(allowed "(^|/)qt/|^host/|^tests/(platform/ui|platform/gdi|controls|host|e2e)/|^bench/|^tools/")
 set(offenders "")
 set(checked 0)
 foreach(source IN LISTS sources)

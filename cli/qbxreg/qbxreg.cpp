@@ -88,6 +88,12 @@ std::string Describe(LONG rc) {
         return "The registry file " + hive + " is not a registry database; it was left as it is.";
     case ERROR_CANTOPEN:
         return "The registry file " + hive + " cannot be opened.";
+    case ERROR_DISK_FULL:
+        return "No space left on device for the registry file " + hive + "; nothing was changed.";
+    case ERROR_CANTREAD:
+        return "The registry file " + hive + " cannot be read.";
+    case ERROR_CANTWRITE:
+        return "The registry file " + hive + " cannot be written.";
     case ERROR_ACCESS_DENIED:
         return "Access is denied.";
     case ERROR_KEY_DELETED:

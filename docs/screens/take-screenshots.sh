@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of Quillbox with the plug-in of the build, under a virtual X
 # server whose screen is the editor's size (the plug-in's window, which has no owner, is centred
-# on the screen and so on the editor):
+# on the screen and so on the editor); the pictures are taken by the end-to-end tests'
+# screen_probe (build it first: ninja -C build quillbox glyvel screen_probe):
 #   xvfb-run -a -s "-screen 0 900x640x24" docs/screens/take-screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -26,7 +27,7 @@ xdotool key --delay 5 $(printf 'Down %.0s' $(seq 8)) Home $(printf 'Right %.0s' 
 xdotool key --delay 5 $(printf 'shift+Right %.0s' $(seq 49))
 xdotool key alt+p
 sleep 0.5  # the menu's first paint
-import -window root -crop 800x230+0+0 docs/screens/quillbox-plugins-menu.png
+build/bin/screen_probe 0 0 800 230 docs/screens/quillbox-plugins-menu.png
 
 xdotool key Return
 for _ in $(seq 100); do
@@ -37,4 +38,4 @@ done
 read -r sw sh < <(xdotool getdisplaygeometry)
 xdotool mousemove $(((sw - 250) / 2 + 195)) $(((sh - 176) / 2 + 71)) click 1
 sleep 1  # the encoding, one character after another
-import -window root docs/screens/quillbox-plugin-window.png
+build/bin/screen_probe 0 0 "$sw" "$sh" docs/screens/quillbox-plugin-window.png

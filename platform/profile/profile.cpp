@@ -68,10 +68,15 @@ std::optional<std::string> ReadAll(int fd) {
     return bytes;
 }
 
+// A profile file that a write creates holds what the user typed (a remembered address among
+// it): it is the user's alone. Its replacements carry this mode on (FillNewFile).
+constexpr mode_t kNewFileMode = 0600;
+
 // Opens `path` without waiting (a FIFO would block the open, and then every read) and keeps it
 // only when it is a regular file; a device, FIFO, socket or folder gives no descriptor and errno EINVAL.
+// A file that O_CREAT makes gets kNewFileMode (less the umask).
 UniqueFd OpenRegular(const std::string& path, int flags) {
-    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0600));
+    UniqueFd fd(::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, kNewFileMode));
     if (!fd) return fd;
     struct stat st {};
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {

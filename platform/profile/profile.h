@@ -11,8 +11,10 @@
  *
  * Writing changes one entry and keeps every other line byte for byte; new lines end in CR LF.
  * The new content is written to a temporary file in the same folder, flushed, and renamed over
- * the old file (whose mode is kept; a symbolic link stays and its target is replaced), so a
- * crash leaves the old file or the new one. Writers in several processes take turns through an
+ * the old file (whose mode is kept, and its owner and group where this process may set them; a
+ * symbolic link stays and its target is replaced), so a crash leaves the old file or the new one.
+ * A file that a write creates is the user's alone: mode 0600, less the umask (no folder is ever
+ * created). Writers in several processes take turns through an
  * advisory lock (flock) on the file. The temporary file has no name until just before the
  * rename where the file system allows ("<folder>/.<name>.tmp-..." otherwise); one left by a
  * writer that died is removed by the next write. A section, key or value with a line break is

@@ -47,8 +47,10 @@ PRAGMA user_version = 1;
 )sql";
 static_assert(kApplicationId == 1363302482);
 
-LONG FromSqlite(int rc, bool write) {
+LONG FromCode(int rc, bool write) {
     switch (rc & 0xFF) {
+    case SQLITE_FULL:
+        return ERROR_DISK_FULL;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
     case SQLITE_FORMAT:
@@ -66,10 +68,19 @@ LONG FromSqlite(int rc, bool write) {
     }
 }
 
+// As FromCode, and a full disk however SQLite reports it: SQLITE_FULL for a write to the
+// database or the WAL, an I/O error with ENOSPC (or a full quota) for the shared-memory file,
+// a sync or a file that cannot be created.
+LONG FromSqlite(sqlite3* db, int rc, bool write) {
+    const int error = db ? sqlite3_system_errno(db) : 0;
+    if ((rc & 0xFF) != SQLITE_OK && (error == ENOSPC || error == EDQUOT)) return ERROR_DISK_FULL;
+    return FromCode(rc, write);
+}
+
 // One prepared statement; a failure throws HiveError.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql, bool write) : write_(write) {
+    Statement(sqlite3* db, const char* sql, bool write) : db_(db), write_(write) {
         Check(sqlite3_prepare_v2(db, sql, -1, stmt_.out(), nullptr));
     }
 
@@ -96,7 +107,7 @@ public:
         const int rc = sqlite3_step(stmt_.get());
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        throw HiveError{FromSqlite(rc, write_)};
+        throw HiveError{FromSqlite(db_, rc, write_)};
     }
     std::int64_t Int(int column) { return sqlite3_column_int64(stmt_.get(), column); }
     std::string Text(int column) {
@@ -112,12 +123,13 @@ public:
 
 private:
     void Check(int rc) {
-        if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, write_)};
+        if (rc != SQLITE_OK) throw HiveError{FromSqlite(db_, rc, write_)};
     }
     struct Finalize {
         void operator()(sqlite3_stmt* stmt) const noexcept { sqlite3_finalize(stmt); }
     };
     UniqueHandle<sqlite3_stmt*, Finalize> stmt_;
+    sqlite3* db_;
     bool write_;
 };
 
@@ -197,44 +209,43 @@ void UseWal(sqlite3* db) {
         const int rc = Exec(db, "PRAGMA journal_mode = WAL");
         if (rc == SQLITE_OK) return;
         if ((rc & 0xFF) != SQLITE_BUSY || std::chrono::steady_clock::now() > deadline)
-            throw HiveError{FromSqlite(rc, true)};
+            throw HiveError{FromSqlite(db, rc, true)};
         std::this_thread::sleep_for(std::chrono::milliseconds(1 + attempt % 20));
     }
 }
 
-// Checks the file and sets up an empty one. Throws HiveError.
-void Prepare(sqlite3* db) {
+// Checks the file and, when `fresh` (the first connection of a Hive), sets up an empty one; a
+// hive that was set up and is empty now was written over. Throws HiveError.
+void Prepare(sqlite3* db, bool fresh) {
     // Reading the header first: a file that is not a database fails here, before anything
     // could be written to it.
-    switch (Inspect(db)) {
-    case Content::Hive:
-        break;
-    case Content::Foreign:
+    const Content content = Inspect(db);
+    if (content == Content::Foreign || (content == Content::Empty && !fresh))
         throw HiveError{ERROR_BADDB};
-    case Content::Empty: {
+    if (content == Content::Empty) {
         // Another process may be setting up the same file: decide again under the write lock.
         int rc = Exec(db, "BEGIN IMMEDIATE");
-        if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
+        if (rc != SQLITE_OK) throw HiveError{FromSqlite(db, rc, true)};
         try {
             const Content now = Inspect(db);
             if (now == Content::Foreign) throw HiveError{ERROR_BADDB};
             if (now == Content::Empty) {
                 rc = Exec(db, kSchema);
-                if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
+                if (rc != SQLITE_OK) throw HiveError{FromSqlite(db, rc, true)};
             }
             rc = Exec(db, "COMMIT");
-            if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
+            if (rc != SQLITE_OK) throw HiveError{FromSqlite(db, rc, true)};
         } catch (...) {
             Exec(db, "ROLLBACK");
             throw;
         }
-        break;
-    }
     }
     UseWal(db);
     // FULL makes every committed write survive a power cut, not only a crash of the process.
-    const int rc = Exec(db, "PRAGMA synchronous = FULL");
-    if (rc != SQLITE_OK) throw HiveError{FromSqlite(rc, true)};
+    // A size limit of 0 empties a persistent WAL once the last connection has copied it into
+    // the database, so that the next connection finds nothing to read back from it.
+    const int rc = Exec(db, "PRAGMA synchronous = FULL; PRAGMA journal_size_limit = 0");
+    if (rc != SQLITE_OK) throw HiveError{FromSqlite(db, rc, true)};
 }
 
 // The hive holds what users typed (remembered addresses among it), so what it creates is for
@@ -390,16 +401,6 @@ std::vector<StoredValue> Session::Values(KeyId key) {
 
 // ---- Hive ----
 
-LONG Hive::Open(const std::filesystem::path& path, std::shared_ptr<Hive>& out) {
-    out.reset();
-    if (path.empty()) return ERROR_CANTOPEN;
-    std::shared_ptr<Hive> hive(new Hive(path));
-    const LONG rc = hive->Connect();
-    if (rc != ERROR_SUCCESS) return rc;
-    out = std::move(hive);
-    return ERROR_SUCCESS;
-}
-
 namespace {
 
 // Closes a connection without a checkpoint, so nothing is copied into the database file.
@@ -408,28 +409,48 @@ void CloseWithoutCheckpoint(sqlite3* db) {
     sqlite3_close(db);
 }
 
-// The header as the connection's own file handle reads it. Opening the file anew would not
-// do: closing any descriptor of a file drops every POSIX lock the process holds on it,
-// SQLite's included.
+// The header as the connection's own file handle reads it, before SQLite has read anything.
+// Opening the file anew would not do: closing any descriptor of a file drops every POSIX lock
+// the process holds on it, those of SQLite's other connections included.
 Header HeaderThrough(sqlite3* db) {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
         !file || !file->pMethods)
         return Header::Unreadable;
+    sqlite3_int64 size = 0;
+    if (file->pMethods->xFileSize(file, &size) != SQLITE_OK) return Header::Unreadable;
+    if (size == 0) return Header::Empty;
     unsigned char header[100];
     if (file->pMethods->xRead(file, header, sizeof header, 0) != SQLITE_OK)
         return Header::Foreign;  // shorter than a header
     return Classify(header);
 }
 
+std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
+    return path.string() + suffix;
+}
+
 }  // namespace
 
-Hive::~Hive() {
-    // Inherited through fork: the parent's connection. Closed without a checkpoint (which could
-    // not take the lock anyway while the parent holds its own), so that SQLite's bookkeeping of
-    // locks in this process starts clean. Our own connection closes the usual way.
-    if (db_ && owner_ != getpid()) CloseWithoutCheckpoint(db_.release());
+LONG Hive::Open(const std::filesystem::path& path, std::shared_ptr<Hive>& out) {
+    out.reset();
+    if (path.empty()) return ERROR_CANTOPEN;
+    if (path.has_parent_path() && !MakePrivateFolders(path.parent_path())) return ERROR_CANTOPEN;
+    if (!MakePrivateFile(path)) return ERROR_CANTOPEN;
+    // No connection of this process is open on the file yet, so reading it directly is safe
+    // here; it has to come before SQLite, which might take a short file for an empty database.
+    if (const LONG checked = CheckFile(path); checked != ERROR_SUCCESS) return checked;
+    std::shared_ptr<Hive> hive(new Hive(path));
+    hive->file_ = FileId::Of(path);
+    if (!hive->file_.known) return ERROR_CANTOPEN;
+    Database db;
+    const LONG rc = hive->Connect(db, true);
+    if (rc != ERROR_SUCCESS) return rc;
+    out = std::move(hive);
+    return ERROR_SUCCESS;
 }
+
+Hive::~Hive() = default;
 
 Hive::FileId Hive::FileId::Of(const std::filesystem::path& path) {
     struct stat info {};
@@ -437,27 +458,14 @@ Hive::FileId Hive::FileId::Of(const std::filesystem::path& path) {
     return {true, info.st_dev, info.st_ino};
 }
 
-namespace {
-std::filesystem::path WithSuffix(const std::filesystem::path& path, const char* suffix) {
-    return path.string() + suffix;
-}
-}  // namespace
-
 LONG Hive::Intact() const {
     if (gone_ || !(FileId::Of(path_) == file_)) return ERROR_KEY_DELETED;
-    if (!db_ || owner_ != getpid()) return ERROR_SUCCESS;  // checked when it connects
-    // Still the same file, but something other than SQLite wrote over it. (The header need
-    // not carry the hive's mark yet: while it sits only in the WAL, the file says "SQLite".)
-    const Header header = HeaderThrough(db_.get());
-    if (header != Header::Hive && header != Header::Sqlite) return ERROR_BADDB;
     return ERROR_SUCCESS;
 }
 
 void Hive::Abandon() {
     if (gone_) return;
     gone_ = true;
-    // No checkpoint: it would copy pages from the WAL into whatever is in the file now.
-    if (db_) CloseWithoutCheckpoint(db_.release());
     const std::pair<const char*, FileId> sidecars[] = {{"-wal", wal_}, {"-shm", shm_}};
     for (const auto& [suffix, id] : sidecars) {
         const auto path = WithSuffix(path_, suffix);
@@ -466,73 +474,86 @@ void Hive::Abandon() {
 }
 
 void Hive::NoteWalFiles() {
-    // SQLite opens them with the first transaction and keeps them while the connection lives.
-    if (!wal_.known) wal_ = FileId::Of(WithSuffix(path_, "-wal"));
-    if (!shm_.known) shm_ = FileId::Of(WithSuffix(path_, "-shm"));
+    // Called while the connection has them open: these are the files that belong to this
+    // database now.
+    wal_ = FileId::Of(WithSuffix(path_, "-wal"));
+    shm_ = FileId::Of(WithSuffix(path_, "-shm"));
 }
 
-LONG Hive::Connect() {
-    if (gone_) return ERROR_KEY_DELETED;
-    if (db_ && owner_ == getpid()) return ERROR_SUCCESS;
-    // Inherited through fork (see ~Hive). A new connection is opened below.
-    if (db_) CloseWithoutCheckpoint(db_.release());
-
-    if (path_.has_parent_path() && !MakePrivateFolders(path_.parent_path()))
-        return ERROR_CANTOPEN;
-    if (!MakePrivateFile(path_)) return ERROR_CANTOPEN;
-    if (const LONG checked = CheckFile(path_); checked != ERROR_SUCCESS) return checked;
+LONG Hive::Connect(Database& out, bool fresh) {
     Database db;  // sqlite3_open_v2 hands back a connection even when it fails
-    int rc = sqlite3_open_v2(path_.c_str(), db.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
-    if (rc != SQLITE_OK) return FromSqlite(rc, false);
+    int rc = sqlite3_open_v2(path_.c_str(), db.out(), SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK) return FromSqlite(db.get(), rc, false);
     sqlite3_extended_result_codes(db.get(), 1);
     sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    // The last connection to close copies the WAL into the database and empties it, leaving
+    // the -wal and -shm files in place for the next call instead of deleting them.
+    int persist = 1;
+    sqlite3_file_control(db.get(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    // Still the file this hive is (it may have been replaced between the check and the open),
+    // and still a database: something other than SQLite may have written over it. (The header
+    // need not carry the hive's mark yet: while it sits only in the WAL, the file says
+    // "SQLite".) A new hive may still be empty.
+    if (!(FileId::Of(path_) == file_)) {
+        CloseWithoutCheckpoint(db.release());
+        return ERROR_KEY_DELETED;
+    }
+    const Header header = HeaderThrough(db.get());
+    if (header != Header::Hive && header != Header::Sqlite && !(fresh && header == Header::Empty)) {
+        CloseWithoutCheckpoint(db.release());
+        return ERROR_BADDB;
+    }
     try {
-        Prepare(db.get());
+        Prepare(db.get(), fresh);
     } catch (const HiveError& e) {
+        if (e.code == ERROR_BADDB) CloseWithoutCheckpoint(db.release());
         return e.code;
     }
-    const FileId file = FileId::Of(path_);
-    if (!file.known) return ERROR_CANTOPEN;
-    // A process started by fork reconnects; if the file was replaced meanwhile, the key ids
-    // its handles hold mean nothing in the new one.
-    if (file_.known && !(file == file_)) return ERROR_KEY_DELETED;
-    file_ = file;
-    db_ = std::move(db);
-    owner_ = getpid();
+    out = std::move(db);
     return ERROR_SUCCESS;
 }
 
 LONG Hive::Run(bool write, const std::function<LONG(Session&)>& work) {
-    LONG rc = Connect();
-    if (rc != ERROR_SUCCESS) return rc;
-    rc = Intact();
+    LONG rc = Intact();
     if (rc != ERROR_SUCCESS) {
         Abandon();
         return rc;
     }
+    // A connection of its own for each call, closed before the call returns: between calls the
+    // process holds no lock on the file that a close() elsewhere in it could drop. (With a lock
+    // lost, another process takes the WAL for unused and deletes it, and every later write of
+    // this one would go to the deleted file.) The last connection to close copies the WAL into
+    // the database and removes it.
+    Database db;
+    rc = Connect(db, false);
+    if (rc == ERROR_BADDB || rc == ERROR_KEY_DELETED) {
+        Abandon();
+        return rc;
+    }
+    if (rc != ERROR_SUCCESS) return rc;
     // IMMEDIATE takes the write lock at the start, so a writer waits for another process's
     // write instead of failing when its snapshot turns out to be stale.
-    int src = Exec(db_.get(), write ? "BEGIN IMMEDIATE" : "BEGIN");
-    if (src != SQLITE_OK) return FromSqlite(src, write);
+    int src = Exec(db.get(), write ? "BEGIN IMMEDIATE" : "BEGIN");
+    if (src != SQLITE_OK) return FromSqlite(db.get(), src, write);
     try {
-        Session session(db_.get());
+        Session session(db.get());
         rc = work(session);
     } catch (const HiveError& e) {
-        Exec(db_.get(), "ROLLBACK");
+        Exec(db.get(), "ROLLBACK");
         return e.code;
     } catch (...) {
-        Exec(db_.get(), "ROLLBACK");
+        Exec(db.get(), "ROLLBACK");
         throw;
     }
     if (rc != ERROR_SUCCESS) {
-        Exec(db_.get(), "ROLLBACK");
+        Exec(db.get(), "ROLLBACK");
         return rc;
     }
-    src = Exec(db_.get(), "COMMIT");
+    src = Exec(db.get(), "COMMIT");
     if (src != SQLITE_OK) {
-        Exec(db_.get(), "ROLLBACK");
-        return FromSqlite(src, write);
+        const LONG failed = FromSqlite(db.get(), src, write);
+        Exec(db.get(), "ROLLBACK");
+        return failed;
     }
     NoteWalFiles();
     return ERROR_SUCCESS;

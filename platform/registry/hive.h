@@ -79,42 +79,44 @@ private:
     sqlite3* db_;
 };
 
-// One hive file. Holds its connection; a process started by fork opens its own, since an
-// SQLite connection must not be shared across processes.
+// One hive file. Holds no connection between calls: each Run opens its own and closes it
+// before it returns, so nothing the process does with the file meanwhile (a close() of another
+// descriptor drops all its POSIX locks on it) can take a lock from under a connection, and a
+// process started by fork needs nothing of its parent's.
 class Hive {
 public:
-    // Opens (and for an empty or new file, sets up) the hive. A file that is not ours gives
-    // ERROR_BADDB and is not changed.
+    // Creates the file when it is missing (and its folders), and sets up an empty or new one.
+    // A file that is not ours gives ERROR_BADDB and is not changed.
     static LONG Open(const std::filesystem::path& path, std::shared_ptr<Hive>& out);
     ~Hive();
     Hive(const Hive&) = delete;
     Hive& operator=(const Hive&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    // ERROR_SUCCESS while the file at `path` is the hive this object opened. ERROR_KEY_DELETED
-    // once it was deleted or replaced (its keys are gone for whoever still holds them), and
-    // ERROR_BADDB when something other than SQLite wrote over it.
+    // ERROR_SUCCESS while the file at `path` is the hive this object opened; ERROR_KEY_DELETED
+    // once it was deleted or replaced (its keys are gone for whoever still holds them) or the
+    // hive was abandoned.
     LONG Intact() const;
-    // Lets go of a hive that is no longer intact: closes the connection without copying
-    // anything into the file, and removes the WAL files it left at the path (SQLite keeps
-    // them when its database was unlinked, and would otherwise apply them to whatever file
-    // comes to the path next). Every later call gives ERROR_KEY_DELETED.
+    // Lets go of a hive that is no longer intact, and removes the WAL files that it last saw
+    // at the path when they are still there (SQLite keeps them when its database was unlinked,
+    // and would otherwise apply them to whatever file comes to the path next). Every later
+    // call gives ERROR_KEY_DELETED.
     void Abandon();
 
-    // Runs `work` in a read transaction (`write` false) or a write transaction. A HiveError
-    // thrown by `work` rolls the transaction back and becomes the result; so does a failure to
-    // commit. A hive that is no longer intact gives what Intact says, and is abandoned.
+    // Runs `work` in a read transaction (`write` false) or a write transaction, on a connection
+    // of its own. A HiveError thrown by `work` rolls the transaction back and becomes the
+    // result; so does a failure to commit. A hive that is no longer intact gives what Intact
+    // says, one that something other than SQLite wrote over ERROR_BADDB, and is abandoned.
     LONG Run(bool write, const std::function<LONG(Session&)>& work);
 
 private:
     explicit Hive(std::filesystem::path path) : path_(std::move(path)) {}
-    LONG Connect();
-    // Remembers which WAL files at the path are this connection's, for Abandon.
+    // A new connection to the file; `fresh` for the first one, which may set up an empty file.
+    LONG Connect(Database& out, bool fresh);
+    // Remembers which WAL files at the path are this hive's, for Abandon.
     void NoteWalFiles();
 
     std::filesystem::path path_;
-    Database db_;
-    pid_t owner_ = 0;
     struct FileId {
         bool known = false;
         dev_t device = 0;

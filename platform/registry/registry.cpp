@@ -125,8 +125,8 @@ private:
 
     LONG CurrentHive(std::shared_ptr<Hive>& out) {
         // Made absolute, so that a relative QBX_REGISTRY keeps naming the same file when the
-        // working folder changes, and canonical, so that one file has one connection here:
-        // two connections of one process to one file would undo each other's locks.
+        // working folder changes, and canonical, so that one file has one Hive here (and so
+        // one account of whether it was replaced).
         std::filesystem::path path = HivePath();
         std::error_code ec;
         if (!path.empty()) path = std::filesystem::weakly_canonical(path, ec);
@@ -143,7 +143,7 @@ private:
             known = hive;
             std::erase_if(hives_, [](const auto& entry) { return entry.second.expired(); });
         }
-        current_ = hive;  // the environment's hive stays open between calls
+        current_ = hive;  // kept between calls (it holds no connection meanwhile)
         out = std::move(hive);
         return ERROR_SUCCESS;
     }

@@ -24,6 +24,10 @@
 
 #include "platform/win_types.h"
 
+/* The disk (or the user's quota) is full: the hive could not grow, so nothing was written. */
+#ifndef ERROR_DISK_FULL
+#define ERROR_DISK_FULL 112L
+#endif
 #ifndef ERROR_CANTOPEN
 #define ERROR_CANTOPEN 1011L
 #endif

@@ -9,7 +9,11 @@
 // at another file takes effect at the next call.
 //
 // The file is an SQLite database in WAL mode; several processes may use it at once (a writer
-// waits up to ten seconds for another one to finish). An empty or missing file becomes a new
+// waits up to ten seconds for another one to finish). Each call opens its own connection and
+// closes it before it returns, so between calls the process holds no lock on the file, and
+// nothing else it does with the file (a file dialog that reads and closes it) can lose a
+// write. The -wal and -shm files stay beside the hive, emptied by the last connection to
+// close. A full disk gives ERROR_DISK_FULL, and the hive is left as it was. An empty or missing file becomes a new
 // hive. A file that is not a database, or a database that is not a hive, is refused with
 // ERROR_BADDB and never written to; so is a hive that something else overwrote while it was
 // open. When the file is deleted or replaced while open, handles into it give

@@ -207,6 +207,18 @@ void Form::SetFocused(Control* control) {
     }
 }
 
+void Form::FocusOnShow() {
+    Control* first = InitialFocus();
+    if (first == nullptr) return;
+    // The view is told also when the model's focus did not change: a window shown again keeps
+    // the focus its widgets had when it was hidden, which may not be the model's.
+    if (first == focused_) {
+        if (view_) view_->FocusChanged(first);
+        return;
+    }
+    SetFocused(first);
+}
+
 void Form::KeyDown(std::int16_t key, std::int16_t shift) {
     if (key == 9) {
         FocusNext((shift & kShiftMask) == 0);
@@ -278,7 +290,7 @@ void Form::Show(const Form* owner) {
     EnsureView();
     visible_ = true;
     view_->Show(owner);
-    if (Control* first = InitialFocus()) SetFocused(first);
+    FocusOnShow();
 }
 
 void Form::ShowModal(const Form* owner) {
@@ -292,7 +304,7 @@ void Form::ShowModal(const Form* owner) {
     visible_ = true;
     modal_ = true;
     view->Show(owner);
-    if (Control* first = InitialFocus()) SetFocused(first);
+    FocusOnShow();
     if (modal_) view->RunModal();
     modal_ = false;
 }

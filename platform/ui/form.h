@@ -213,6 +213,8 @@ private:
     void AdoptControl(std::unique_ptr<Control> control, Control* container);
     void EnsureView();
     void SetFocused(Control* control);
+    // Gives the initial focus when the form is shown.
+    void FocusOnShow();
     std::vector<Control*> TabOrder() const;
 
     std::u16string name_;

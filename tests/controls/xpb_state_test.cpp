@@ -242,6 +242,79 @@ TEST_F(XpBStateTest, AccessKeyClicksWithoutRepaintOnlyWhenEnabled) {
     EXPECT_TRUE(site_.log.empty());
 }
 
+// The keyboard on the focused button: Space presses on key down and clicks on key up, after
+// the released face is painted; Enter clicks at once; other keys do nothing.
+TEST_F(XpBStateTest, SpacePressesOnKeyDownAndClicksOnKeyUp) {
+    button_.NotifyEnterFocus();
+    site_.Clear();
+    button_.NotifyKeyDown(32, 0);
+    Flags(true, true, false);
+    EXPECT_EQ(site_.Clicks(), 0);
+    ASSERT_FALSE(site_.shown.empty());
+    EXPECT_EQ(site_.shown.back().face, Face::Pressed);
+    button_.NotifyKeyDown(32, 0);  // held: the key repeats
+    EXPECT_EQ(site_.Clicks(), 0);
+    site_.Clear();
+    button_.NotifyKeyUp(32, 0);
+    Flags(true, false, false);
+    ASSERT_EQ(site_.Clicks(), 1);
+    EXPECT_EQ(site_.log.back(), "click");
+    EXPECT_EQ(site_.log[site_.log.size() - 2], "paint");
+    EXPECT_EQ(site_.shown.back().face, Face::Raised);
+    button_.NotifyKeyUp(32, 0);  // a release without its press
+    EXPECT_EQ(site_.Clicks(), 1);
+}
+
+struct KeyCase {
+    const char* name;
+    std::int16_t key;
+    int clicks_on_down;
+    int clicks_on_up;
+};
+
+class XpBKeyTest : public XpBStateTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(XpBKeyTest, KeysClickAsAPushButtonsDo) {
+    const KeyCase& c = GetParam();
+    button_.NotifyEnterFocus();
+    site_.Clear();
+    button_.NotifyKeyDown(c.key, 0);
+    EXPECT_EQ(site_.Clicks(), c.clicks_on_down);
+    button_.NotifyKeyUp(c.key, 0);
+    EXPECT_EQ(site_.Clicks(), c.clicks_on_down + c.clicks_on_up);
+    EXPECT_FALSE(button_.IsPressed());
+    EXPECT_FALSE(HasCapture());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, XpBKeyTest,
+                         ::testing::Values(KeyCase{"Space", 32, 0, 1}, KeyCase{"Enter", 13, 1, 0},
+                                           KeyCase{"Letter", 'A', 0, 0}, KeyCase{"Escape", 27, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Focus lost with Space held: no Click on its release, and the face is released.
+TEST_F(XpBStateTest, SpaceHeldWhenTheFocusGoesClicksNothing) {
+    button_.NotifyEnterFocus();
+    button_.NotifyKeyDown(32, 0);
+    button_.NotifyExitFocus();
+    button_.NotifyEnterFocus();
+    site_.Clear();
+    button_.NotifyKeyUp(32, 0);
+    EXPECT_EQ(site_.Clicks(), 0);
+    EXPECT_FALSE(button_.IsPressed());
+}
+
+// The keys leave the mouse's hover and capture alone.
+TEST_F(XpBStateTest, KeysKeepTheMouseCapture) {
+    Enter();
+    button_.NotifyEnterFocus();
+    ASSERT_TRUE(HasCapture());
+    button_.NotifyKeyDown(32, 0);
+    button_.NotifyKeyUp(32, 0);
+    button_.NotifyKeyDown(13, 0);
+    EXPECT_TRUE(HasCapture());
+    EXPECT_EQ(site_.Clicks(), 2);
+}
+
 TEST_F(XpBStateTest, ADisabledButtonHearsNoMouseOrFocus) {
     button_.SetEnabled(false);
     site_.Clear();

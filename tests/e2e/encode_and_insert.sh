@@ -22,7 +22,7 @@ unset QT_QPA_PLATFORMTHEME
 # A copy of the module in the test's folder: its Plugins.ini is written there, not in the build.
 cp "$module" "$work/glyvel.qbx"
 
-"$host" "$work/glyvel.qbx" "Hi <a href='mailto:a@b'>old</a>!" >"$work/out" 2>"$work/err" &
+"$host" "$work/glyvel.qbx" "plugin=Hi <a href='mailto:a@b'>old</a>!" >"$work/out" 2>"$work/err" &
 pid=$!
 
 # The encoder window: the only visible top-level window of the application the platform made

@@ -198,3 +198,35 @@ TEST_F(ConfigTest, TheAboutBoxLeavesTheDialogOpenAndUnchanged) {
 
 }  // namespace
 }  // namespace qbx::forms
+
+namespace qbx::forms {
+namespace {
+
+// The about box, Escape on it, "Отмена"; then a switch that is no truth value: the next Config
+// reports the store's error and answers false. The first dialog's window is gone by then, so
+// nothing of it can own the error box.
+TEST_F(ConfigTest, AFailingLoadAfterTheAboutBoxAndCancelIsReported) {
+    boxes_->answers.push_back(ui::kMsgBoxCancel);  // Escape
+    EXPECT_TRUE(RunWith([](Dialog& d) {
+        Press(d.cmdAbout);
+        Press(d.cmdUnload);
+    }));
+    ASSERT_EQ(boxes_->shown.size(), 1u);
+    const std::vector<std::string> firstShowing = presenter_->Log();
+    ASSERT_FALSE(firstShowing.empty());
+    EXPECT_EQ(firstShowing.back(), "destroy frmConfig");
+
+    SetSwitch(u"maybe");
+    std::vector<std::string> logWhileReporting;
+    boxes_->during = [&](const ui::MsgBoxRequest&) { logWhileReporting = presenter_->Log(); };
+    EXPECT_FALSE(RunConfig(kVersionText));
+    ASSERT_EQ(boxes_->shown.size(), 2u);
+    EXPECT_EQ(U8(boxes_->shown[1].text), "Ошибка '13' Type mismatch");
+    EXPECT_EQ(boxes_->shown[1].icon, ui::MsgBoxRequest::Icon::Critical);
+    // The failed load made no view: the box came with nothing new on screen.
+    EXPECT_EQ(logWhileReporting, firstShowing);
+    EXPECT_EQ(StoredOptions(), "(none)");
+}
+
+}  // namespace
+}  // namespace qbx::forms

@@ -296,6 +296,30 @@ TEST_F(DeCodeTest, HiddenAndShownAgainKeepsEverythingAndSkipsTheStartUp) {
     EXPECT_EQ(StoredOptions(), ",+ADR=changed@x");  // hiding writes nothing
 }
 
+// The focus is on the address each time the window is shown, wherever it was when the window
+// was hidden.
+TEST_F(DeCodeTest, EveryShowingStartsWithTheFocusOnTheAddress) {
+    ui::Control* first = nullptr;
+    Show([&](FrmDeCode& w) {
+        first = w.form().FocusedControl();
+        w.txtResult.SetText(u"x");
+        ASSERT_TRUE(w.form().FocusControl(w.form().HostOf(w.cmdPast)));
+        Press(w.cmdPast);
+    });
+    EXPECT_EQ(first, &window_.window()->txtAddr);
+    ui::Control* second = nullptr;
+    Show([&](FrmDeCode& w) {
+        second = w.form().FocusedControl();
+        ASSERT_TRUE(w.form().FocusControl(w.form().HostOf(w.cmdClose)));
+        Press(w.cmdClose);
+    });
+    EXPECT_EQ(second, &window_.window()->txtAddr);
+    Show([&](FrmDeCode& w) {
+        EXPECT_EQ(w.form().FocusedControl(), &w.txtAddr);
+        Press(w.cmdClose);
+    });
+}
+
 struct UnloadCase {
     const char* name;
     std::u16string stored;
@@ -433,22 +457,50 @@ TEST_F(DeCodeTest, ClosedByTheWindowManagerWhileAnEncodeRuns) {
     EXPECT_EQ(presenter_->UnfinishedShowings(), 0);
 }
 
-TEST_F(DeCodeTest, InsertPressedWhileAnEncodeRunsEndsTheShowing) {
-    bool pressed = false;
+// While the encoder runs the result box shows the busy text, which is no result: copy and
+// insert stay disabled until the link is in the box, so neither can take the busy text.
+TEST_F(DeCodeTest, CopyAndInsertWaitForTheLinkWhileAnEncodeRuns) {
+    int busyPumps = 0;
+    bool enabledWhileBusy = false;
     const auto result = Show([&](FrmDeCode& w) {
         ui::ScopedMessagePump pump([&] {
-            if (pressed || w.txtResult.Text() != u"Идет шифрование...") return;
-            if (!w.cmdPast.Enabled()) return;  // the change handler has not run yet
-            pressed = true;
+            if (w.txtResult.Text() != u"Идет шифрование...") return;
+            ++busyPumps;
+            enabledWhileBusy = enabledWhileBusy || w.cmdCopy.Enabled() || w.cmdPast.Enabled();
+            if (busyPumps != 1) return;
+            Press(w.cmdCopy);
             Press(w.cmdPast);
         });
         w.txtAddr.SetText(u"abc");
         Press(w.cmdCrypt);
+        if (!w.form().Visible()) return;  // insert ran while the encoder did
+        EXPECT_TRUE(w.cmdCopy.Enabled());
+        EXPECT_TRUE(w.cmdPast.Enabled());
+        Press(w.cmdPast);
     });
-    // The insert button took what the result box showed at that moment.
-    EXPECT_EQ(result, u"Идет шифрование...");
-    EXPECT_EQ(window_.window()->txtResult.Text(),
-              u"<A HREF=\"mailto:&#97;&#98;&#99;\"></A>");
+    EXPECT_GT(busyPumps, 0);
+    EXPECT_FALSE(enabledWhileBusy);
+    EXPECT_EQ(clipboard_->calls, std::vector<std::string>{});
+    EXPECT_EQ(result, u"<A HREF=\"mailto:&#97;&#98;&#99;\"></A>");
+}
+
+// A second encode disables them again until its own link is in.
+TEST_F(DeCodeTest, ASecondEncodeDisablesCopyAndInsertUntilItsLink) {
+    FrmDeCode& w = Loaded();
+    w.txtAddr.SetText(u"a@b");
+    w.txtText.SetText(u"Hi");
+    Press(w.cmdCrypt);
+    ASSERT_TRUE(w.cmdCopy.Enabled());
+    bool enabledWhileBusy = false;
+    ui::ScopedMessagePump pump([&] {
+        if (w.txtResult.Text() == u"Идет шифрование...")
+            enabledWhileBusy = enabledWhileBusy || w.cmdCopy.Enabled() || w.cmdPast.Enabled();
+    });
+    Press(w.cmdCrypt);
+    EXPECT_FALSE(enabledWhileBusy);
+    EXPECT_EQ(U8(w.txtResult.Text()), U8(kLinkABHi));
+    EXPECT_TRUE(w.cmdCopy.Enabled());
+    EXPECT_TRUE(w.cmdPast.Enabled());
 }
 
 TEST_F(DeCodeTest, LongAndMalformedTextsEncode) {

@@ -4,18 +4,23 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScrollBar>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QToolBar>
 
 #include <cstdlib>
@@ -32,6 +37,7 @@
 #include "host/document_file.h"
 #include "host/html_highlighter.h"
 #include "host/main_window.h"
+#include "host/plugin_menu.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/support/qt/test_application.h"
 #include "tests/support/temp_dir.h"
@@ -51,20 +57,38 @@ using qbx::testing::WriteAll;
 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-// Answers the next message box with `button` once it is shown, keeping its text.
+// Answers the next message box with `button` (a standard one, or the one with that text, "&"
+// left out) once it is shown, keeping its text.
 class MessageBoxAnswer {
 public:
-    explicit MessageBoxAnswer(QMessageBox::StandardButton button) {
+    explicit MessageBoxAnswer(QMessageBox::StandardButton button)
+        : MessageBoxAnswer([button](QMessageBox& box) { return box.button(button); }) {}
+    explicit MessageBoxAnswer(const QString& buttonText)
+        : MessageBoxAnswer([buttonText](QMessageBox& box) -> QAbstractButton* {
+              for (QAbstractButton* b : box.buttons()) {
+                  if (b->text().remove(u'&') == buttonText) return b;
+              }
+              return nullptr;
+          }) {}
+    explicit MessageBoxAnswer(std::function<QAbstractButton*(QMessageBox&)> pick) {
         timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this, button] {
+        QObject::connect(&timer_, &QTimer::timeout, [this, pick] {
             for (QWidget* widget : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(widget);
                 if (box == nullptr || !box->isVisible()) continue;
                 text_ = box->text();
                 title_ = box->windowTitle();
+                buttons_.clear();
+                for (QAbstractButton* b : box->buttons()) buttons_ << b->text();
                 ++seen_;
                 timer_.stop();
-                box->button(button)->click();
+                QAbstractButton* button = pick(*box);
+                if (button == nullptr) {
+                    ADD_FAILURE() << "no such button in: " << text_.toStdString();
+                    box->reject();
+                    return;
+                }
+                button->click();
                 return;
             }
         });
@@ -72,13 +96,49 @@ public:
     }
     const QString& text() const { return text_; }
     const QString& title() const { return title_; }
+    const QStringList& buttons() const { return buttons_; }
     int seen() const { return seen_; }
 
 private:
     QTimer timer_;
     QString text_, title_;
+    QStringList buttons_;
     int seen_ = 0;
 };
+
+// Runs the event loop until `done` holds, for at most five seconds; whether it holds.
+bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 5000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Runs the event loop for a while, for what should not happen.
+void Settle() {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+}
+
+// Another program's save: in place, or as a new file renamed over the old one.
+enum class Writer { InPlace, Rename };
+void WriteAsAnotherProgram(const fs::path& path, const std::string& bytes, Writer how) {
+    if (how == Writer::InPlace) {
+        WriteAll(path, bytes);
+        return;
+    }
+    const fs::path temporary = path.parent_path() / (".~" + path.filename().string());
+    WriteAll(temporary, bytes);
+    fs::rename(temporary, path);
+}
 
 class EditorTest : public ::testing::Test {
 protected:
@@ -409,6 +469,8 @@ std::optional<QColor> ColourAt(const QTextDocument& document, int line, int offs
 
 TEST_F(EditorTest, HighlighterCarriesCommentsAndTagsAcrossLines) {
     window_->editor()->setPlainText(QStringLiteral("<!-- a\nb --> text\n<a\nhref=\"x\">y</a> &amp; z"));
+    window_->show();  // lines are coloured as they are shown
+    QApplication::processEvents();
     const QTextDocument& document = *window_->editor()->document();
     const std::optional<QColor> comment = ColourAt(document, 0, 0);
     const std::optional<QColor> tag = ColourAt(document, 2, 0);
@@ -439,6 +501,316 @@ TEST_F(EditorTest, HighlighterCarriesCommentsAndTagsAcrossLines) {
     ASSERT_TRUE(ColourAt(document, 3, 0).has_value());
     EXPECT_NE(ColourAt(document, 3, 0), tag);
     EXPECT_NE(ColourAt(document, 3, 0), value);
+}
+
+TEST_F(EditorTest, AFileChangedOnDiskIsReloadedWhenThereAreNoEdits) {
+    WriteAll(dir_ / "page.html", "first\n");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    // Alternating, so that each kind of save comes after a replacement by renaming, which drops
+    // the watch on the old file; the third puts back the same bytes, so nothing is reloaded and
+    // the watch must still follow the new file.
+    struct Step {
+        Writer how;
+        const char* bytes;
+    };
+    const Step steps[] = {{Writer::Rename, "second\n"}, {Writer::InPlace, "third\n"},
+                          {Writer::Rename, "third\n"},  {Writer::InPlace, "fourth\n"},
+                          {Writer::Rename, "fifth\n"},  {Writer::InPlace, "sixth\n"}};
+    QString shown = Text();
+    for (const Step& step : steps) {
+        window_->statusBar()->clearMessage();
+        WriteAsAnotherProgram(dir_ / "page.html", step.bytes, step.how);
+        if (QString::fromUtf8(step.bytes) == shown) {
+            Settle();
+            EXPECT_EQ(window_->statusBar()->currentMessage(), QString()) << "reloaded the same bytes";
+            continue;
+        }
+        shown = QString::fromUtf8(step.bytes);
+        EXPECT_TRUE(WaitUntil([&] { return Text() == shown; }))
+            << step.bytes << " never shown; the editor has " << Text().toStdString();
+        EXPECT_TRUE(window_->statusBar()->currentMessage().startsWith(QStringLiteral("Reloaded")))
+            << window_->statusBar()->currentMessage().toStdString();
+        EXPECT_FALSE(window_->isWindowModified());
+    }
+}
+
+TEST_F(EditorTest, TheEditorsOwnSaveIsNotTakenForAChange) {
+    WriteAll(dir_ / "page.html", "old");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    window_->editor()->setPlainText(QStringLiteral("mine"));
+    ASSERT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+    window_->editor()->insertPlainText(QStringLiteral(" and more"));
+    MessageBoxAnswer answer(QStringLiteral("Keep Mine"));
+    Settle();
+    EXPECT_EQ(answer.seen(), 0) << answer.text().toStdString();
+    EXPECT_EQ(Text(), QStringLiteral(" and moremine"));
+}
+
+TEST_F(EditorTest, AChangeOnDiskUnderEditsAsksReloadOrKeepMine) {
+    struct Case {
+        const char* answer;
+        const char* shown;
+        bool modified;
+    };
+    const Case cases[] = {{"Reload", "theirs", false}, {"Keep Mine", "mine", true}};
+    for (const Case& c : cases) {
+        WriteAll(dir_ / "page.html", "old");
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+        window_->editor()->selectAll();
+        window_->editor()->insertPlainText(QStringLiteral("mine"));
+        MessageBoxAnswer answer{QString::fromUtf8(c.answer)};
+        WriteAsAnotherProgram(dir_ / "page.html", "theirs", Writer::Rename);
+        ASSERT_TRUE(WaitUntil([&] { return answer.seen() > 0; })) << c.answer;
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("changed by another program")))
+            << answer.text().toStdString();
+        EXPECT_TRUE(WaitUntil([&] { return Text() == QString::fromUtf8(c.shown); }))
+            << c.answer << ": " << Text().toStdString();
+        EXPECT_EQ(window_->isWindowModified(), c.modified) << c.answer;
+        Settle();
+        EXPECT_EQ(answer.seen(), 1) << c.answer << ": asked more than once for one change";
+        window_->editor()->document()->setModified(false);
+    }
+}
+
+TEST_F(EditorTest, SaveAsksBeforeOverwritingAChangeMadeSinceTheFileWasRead) {
+    // No event is processed in between: Save looks at the file itself.
+    WriteAll(dir_ / "page.html", "old");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    window_->editor()->selectAll();
+    window_->editor()->insertPlainText(QStringLiteral("mine"));
+    WriteAsAnotherProgram(dir_ / "page.html", "theirs", Writer::InPlace);
+    {
+        MessageBoxAnswer answer(QStringLiteral("Cancel"));
+        EXPECT_FALSE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("changed by another program since it was read")))
+            << answer.text().toStdString();
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), "theirs");
+        EXPECT_TRUE(window_->isWindowModified());
+    }
+    {
+        MessageBoxAnswer answer(QStringLiteral("Overwrite"));
+        EXPECT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), "mine");
+    }
+    {
+        // Once saved, the file is the editor's own again: no question.
+        MessageBoxAnswer answer(QStringLiteral("Cancel"));
+        window_->editor()->setPlainText(QStringLiteral("mine again"));
+        EXPECT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 0);
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), "mine again");
+    }
+}
+
+TEST_F(EditorTest, AFileTouchedWithoutChangeNeedsNoQuestion) {
+    WriteAll(dir_ / "page.html", "same");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    window_->editor()->selectAll();
+    window_->editor()->insertPlainText(QStringLiteral("mine"));
+    WriteAsAnotherProgram(dir_ / "page.html", "same", Writer::Rename);  // new stamp, same bytes
+    MessageBoxAnswer answer(QStringLiteral("Cancel"));
+    EXPECT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+    EXPECT_EQ(answer.seen(), 0);
+    EXPECT_EQ(ReadAll(dir_ / "page.html"), "mine");
+}
+
+TEST_F(EditorTest, AFileDeletedWhileOpenMarksTheTitleAndSaveAsks) {
+    WriteAll(dir_ / "page.html", "old");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    fs::remove(dir_ / "page.html");
+    EXPECT_TRUE(WaitUntil([&] { return window_->windowTitle().contains(QStringLiteral("(deleted)")); }))
+        << window_->windowTitle().toStdString();
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("page.html (deleted)[*] — Quillbox"));
+    EXPECT_EQ(Text(), QStringLiteral("old"));  // the text stays to be saved again
+    {
+        MessageBoxAnswer answer(QStringLiteral("Cancel"));
+        EXPECT_FALSE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("was deleted"))) << answer.text().toStdString();
+        EXPECT_FALSE(fs::exists(dir_ / "page.html"));
+    }
+    {
+        MessageBoxAnswer answer(QStringLiteral("Save"));
+        EXPECT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), "old");
+        EXPECT_EQ(window_->windowTitle(), QStringLiteral("page.html[*] — Quillbox"));
+    }
+    // Watched again once it is back: another program's change is noticed.
+    WriteAsAnotherProgram(dir_ / "page.html", "theirs", Writer::InPlace);
+    EXPECT_TRUE(WaitUntil([&] { return Text() == QStringLiteral("theirs"); })) << Text().toStdString();
+}
+
+// The find bar's action with `name`.
+QAction* BarAction(MainWindow& window, const char* name) {
+    return window.findChild<QToolBar*>("findBar")->findChild<QAction*>(name);
+}
+
+// Whether the find bar shows its replace field (the bar shows or hides it by its action).
+bool ReplaceFieldShown(MainWindow& window) {
+    auto* bar = window.findChild<QToolBar*>("findBar");
+    auto* field = window.findChild<QLineEdit*>("replaceText");
+    if (!bar->isVisibleTo(&window)) return false;
+    for (QAction* action : bar->actions()) {
+        if (bar->widgetForAction(action) == field) return action->isVisible();
+    }
+    return false;
+}
+
+TEST_F(EditorTest, ReplaceAllIsOneUndoStepAndFollowsTheCaseSwitch) {
+    struct Case {
+        bool matchCase;
+        const char* find;
+        const char* replacement;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {false, "cat", "mouse", "mouse mouse mouse dog\nmouse"},
+        {true, "cat", "mouse", "Cat mouse CAT dog\nmouse"},
+        {false, "cat", "cats", "cats cats cats dog\ncats"},  // a replacement is not searched again
+        {false, "cat", "", "   dog\n"},
+        {false, "T D", "t\u00A0d", "Cat cat CAt\u00A0dog\ncat"},
+        {false, "bird", "x", "Cat cat CAT dog\ncat"},
+    };
+    const QString original = QStringLiteral("Cat cat CAT dog\ncat");
+    for (const Case& c : cases) {
+        window_->editor()->setPlainText(original);
+        window_->findChild<QAction*>("actionReplace")->trigger();
+        EXPECT_TRUE(ReplaceFieldShown(*window_));
+        window_->findChild<QLineEdit*>("findText")->setText(QString::fromUtf8(c.find));
+        window_->findChild<QLineEdit*>("replaceText")->setText(QString::fromUtf8(c.replacement));
+        window_->findChild<QCheckBox*>("findMatchCase")->setChecked(c.matchCase);
+        BarAction(*window_, "actionReplaceAll")->trigger();
+        EXPECT_EQ(DocumentText(*window_->editor()->document()), QString::fromUtf8(c.expected))
+            << c.find << " -> " << c.replacement;
+        if (Text() != original) {
+            window_->editor()->undo();
+            EXPECT_EQ(Text(), original) << "one undo for " << c.find << " -> " << c.replacement;
+        }
+    }
+    window_->findChild<QCheckBox*>("findMatchCase")->setChecked(false);
+}
+
+TEST_F(EditorTest, ReplaceChangesTheFoundMatchThenFindsTheNext) {
+    window_->editor()->setPlainText(QStringLiteral("a cat, a Cat, a cat"));
+    window_->findChild<QAction*>("actionReplace")->trigger();
+    window_->findChild<QLineEdit*>("findText")->setText(QStringLiteral("cat"));
+    window_->findChild<QLineEdit*>("replaceText")->setText(QStringLiteral("dog"));
+    QAction* replace = BarAction(*window_, "actionReplaceOne");
+    replace->trigger();  // nothing found yet: finds the first
+    EXPECT_EQ(Text(), QStringLiteral("a cat, a Cat, a cat"));
+    EXPECT_EQ(window_->editor()->textCursor().selectionStart(), 2);
+    replace->trigger();
+    EXPECT_EQ(Text(), QStringLiteral("a dog, a Cat, a cat"));
+    EXPECT_EQ(window_->editor()->textCursor().selectionStart(), 9);  // "Cat", case ignored
+    replace->trigger();
+    replace->trigger();
+    EXPECT_EQ(Text(), QStringLiteral("a dog, a dog, a dog"));
+    window_->editor()->undo();
+    EXPECT_EQ(Text(), QStringLiteral("a dog, a dog, a cat"));  // one replacement, one step
+    // The find bar alone shows no replace part.
+    window_->findChild<QAction*>("actionFind")->trigger();
+    EXPECT_FALSE(ReplaceFieldShown(*window_));
+}
+
+TEST_F(EditorTest, LinkEndIsAfterTheChangedLink) {
+    struct Case {
+        const char* before;
+        const char* after;
+        int expected;
+    };
+    const Case cases[] = {
+        {"<a href=x>old</a>", "<a href=\"&#109;\">&#110;</a>", 27},
+        {"top <a href=x>old</a> tail", "top <a href=\"&#109;\">&#110;</a> tail", 31},
+        {"top <A HREF=x>old</A> tail", "top <a>&#110;</A> tail", 17},
+        {"", "<a>&#110;</a>", 13},
+        {"text", "text", 4},
+        {"one old two", "one new two", 7},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(LinkEnd(QString::fromUtf8(c.before), QString::fromUtf8(c.after)), c.expected)
+            << c.before;
+    }
+}
+
+TEST_F(EditorTest, AfterAnInsertOverTheWholeDocumentTheViewStaysAtTheLink) {
+    LoadModules({"recorder.qbx"});
+    QString page = QStringLiteral("<p>\n<a href=x>old</a>\n");
+    for (int i = 0; i < 400; ++i) page += QStringLiteral("line %1\n").arg(i);
+    const QString link = QStringLiteral("<a href=\"&#109;\">&#110;</a>");
+    QString result = page;
+    result.replace(QStringLiteral("<a href=x>old</a>"), link);
+    const fs::path resultFile = dir_ / "result.txt";
+    WriteAll(resultFile, result.toStdString());
+    setenv("QBX_FIXTURE_RESULT_FILE", resultFile.c_str(), 1);
+    window_->show();
+    window_->editor()->setPlainText(page);
+    window_->editor()->selectAll();
+    window_->runPlugin(0);
+    unsetenv("QBX_FIXTURE_RESULT_FILE");
+    QApplication::processEvents();
+    ASSERT_EQ(Text(), result);
+    EXPECT_EQ(window_->editor()->textCursor().position(), 4 + link.size());
+    EXPECT_FALSE(window_->editor()->textCursor().hasSelection());
+    EXPECT_EQ(window_->editor()->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(window_->editor()->viewport()->rect().contains(window_->editor()->cursorRect()));
+}
+
+TEST_F(EditorTest, QtsOwnButtonsFollowTheUsersLanguage) {
+    struct Case {
+        const char* locale;
+        const char* cancel;
+    };
+    const Case cases[] = {{"ru_RU", "Отмена"}, {"de_DE", "Abbrechen"}};
+    for (const Case& c : cases) {
+        ASSERT_TRUE(InstallQtTranslations(QLocale(QString::fromUtf8(c.locale)))) << c.locale;
+        window_->editor()->setPlainText(QStringLiteral("unsaved"));
+        window_->editor()->document()->setModified(true);
+        MessageBoxAnswer answer(QMessageBox::Cancel);
+        EXPECT_FALSE(window_->openFile(Q(dir_ / "other.html")));
+        EXPECT_TRUE(answer.buttons().contains(QString::fromUtf8(c.cancel)))
+            << c.locale << ": " << answer.buttons().join(QStringLiteral(", ")).toStdString();
+    }
+    EXPECT_FALSE(InstallQtTranslations(QLocale::c()));  // Qt's own English again
+    MessageBoxAnswer answer(QMessageBox::Cancel);
+    EXPECT_FALSE(window_->openFile(Q(dir_ / "other.html")));
+    EXPECT_TRUE(answer.buttons().contains(QStringLiteral("Cancel")))
+        << answer.buttons().join(QStringLiteral(", ")).toStdString();
+}
+
+TEST_F(EditorTest, OnlyShownLinesAreColouredAndEditsRecolourWhatFollows) {
+    // A comment opened on the first line runs on to the last; 3000 lines between.
+    QString page = QStringLiteral("<!-- open\n");
+    for (int i = 0; i < 3000; ++i) page += QStringLiteral("<b>%1</b>\n").arg(i);
+    page += QStringLiteral("--> <i>last</i>");
+    window_->show();
+    window_->editor()->setPlainText(page);
+    QApplication::processEvents();
+    const QTextDocument& document = *window_->editor()->document();
+    const std::optional<QColor> comment = ColourAt(document, 0, 0);
+    ASSERT_TRUE(comment.has_value());
+    EXPECT_EQ(ColourAt(document, 1, 0), comment);
+    EXPECT_TRUE(document.findBlockByNumber(2000).layout()->formats().isEmpty());  // not shown yet
+
+    window_->editor()->moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+    EXPECT_EQ(ColourAt(document, 3001, 0), comment);  // the comment's end, carried from line 1
+    const std::optional<QColor> tag = ColourAt(document, 3001, 4);
+    ASSERT_TRUE(tag.has_value());
+    EXPECT_NE(tag, comment);
+
+    // Closing the comment on the first line changes how every later line starts.
+    window_->editor()->moveCursor(QTextCursor::Start);
+    window_->editor()->moveCursor(QTextCursor::EndOfLine);
+    window_->editor()->insertPlainText(QStringLiteral(" -->"));
+    QApplication::processEvents();
+    EXPECT_EQ(ColourAt(document, 1, 0), tag) << "the second line still coloured as a comment";
+    window_->editor()->moveCursor(QTextCursor::End);
+    QApplication::processEvents();
+    EXPECT_EQ(ColourAt(document, 3001, 0), std::nullopt);  // "-->" is text now
+    EXPECT_EQ(ColourAt(document, 3001, 4), tag);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include "host/plugin_menu.h"
 #include "host/plugins.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/support/run_program.h"

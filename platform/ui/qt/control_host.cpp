@@ -163,6 +163,7 @@ void ControlHost::mousePressEvent(QMouseEvent* event) {
     if (detached_) return;
     const std::int16_t button = ButtonCode(event->button());
     if (button == 0) return;
+    const InputHold hold;
     if (button == kLeftButton) {
         left_pressed_here_ = true;
         if (!hasFocus()) setFocus(Qt::MouseFocusReason);
@@ -173,6 +174,7 @@ void ControlHost::mousePressEvent(QMouseEvent* event) {
 
 void ControlHost::mouseMoveEvent(QMouseEvent* event) {
     if (detached_) return;
+    const InputHold hold;
     const QPointF p = event->position();
     control_.NotifyMouseMove(ButtonMask(event->buttons()), ShiftOf(event->modifiers()),
                              ToScaleX(p.x()), ToScaleY(p.y()));
@@ -191,11 +193,13 @@ void ControlHost::mouseReleaseEvent(QMouseEvent* event) {
 
 void ControlHost::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    const InputHold hold;
     if (notify_focus_ && !detached_) control_.NotifyEnterFocus();
 }
 
 void ControlHost::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    const InputHold hold;
     if (notify_focus_ && !detached_) control_.NotifyExitFocus();
 }
 
@@ -205,6 +209,7 @@ void ControlHost::keyPressEvent(QKeyEvent* event) {
         QWidget::keyPressEvent(event);  // Tab moves the focus as usual
         return;
     }
+    const InputHold hold;
     control_.NotifyKeyDown(key, ShiftOf(event->modifiers()));
 }
 

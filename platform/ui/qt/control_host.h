@@ -81,4 +81,18 @@ void InstallQtMessagePump();
 bool InstallQtMessagePumpIfNone();
 inline constexpr int kQtPumpIntervalMicroseconds = 5000;
 
+// While one lives, the Qt pump leaves the window system's input queued. The model's handling of
+// one input event may repaint a push-button, and its repaint pumps: without the hold, the next
+// event (the release of this very press) would reach the model first, nested, and the press
+// after it, leaving the press, the capture and the focus wrong. Held while the model takes a
+// press, a move, a key press or a focus change; not while it takes a release, whose Click may
+// run a long action that must answer the user (the encoder pumps after every character).
+class InputHold {
+public:
+    InputHold();
+    ~InputHold();
+    InputHold(const InputHold&) = delete;
+    InputHold& operator=(const InputHold&) = delete;
+};
+
 }  // namespace qbx::ui

@@ -12,7 +12,9 @@
 //   call works; that call delivers the posted events (repaints, queued calls: a busy text set
 //   before is painted) and, once kQtPumpIntervalMicroseconds have passed since it last did, also
 //   reads the window system's input, so the window answers the user within that interval.
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <chrono>
 #include <cstdint>
@@ -48,6 +50,10 @@ struct PumpState {
     bool read_now = true;
 };
 
+int g_input_holds = 0;
+// A pump under a hold left input queued.
+bool g_input_deferred = false;
+
 PumpState& State() {
     static PumpState state;
     return state;
@@ -63,7 +69,11 @@ void Work(PumpState& state) {
         state.read_now = true;
     }
     const Clock::time_point now = Clock::now();
-    if (state.read_now || now - state.last_read >= std::chrono::microseconds(kQtPumpIntervalMicroseconds)) {
+    if (g_input_holds > 0) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        g_input_deferred = true;
+    } else if (state.read_now ||
+               now - state.last_read >= std::chrono::microseconds(kQtPumpIntervalMicroseconds)) {
         state.read_now = false;
         QCoreApplication::processEvents();
         state.last_read = Clock::now();
@@ -83,6 +93,15 @@ void QtPump() {
 }
 
 }  // namespace
+
+InputHold::InputHold() { ++g_input_holds; }
+InputHold::~InputHold() {
+    if (--g_input_holds > 0 || !g_input_deferred) return;
+    g_input_deferred = false;
+    // The input left queued was already read from the window system's connection, so nothing
+    // new arrives to wake the event loop for it.
+    if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->wakeUp();
+}
 
 void InstallQtMessagePump() {
     State().read_now = true;

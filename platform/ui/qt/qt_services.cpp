@@ -69,18 +69,30 @@ void FitLongestLine(QMessageBox& box) {
 
 class QtMessageBox : public MessageBoxService {
 public:
+    // The window the box stands above: the active modal window or else the active one, if it is
+    // still shown. A form's window that was closed stays alive, hidden, until the event loop
+    // deletes it, and it may still be the active window then; a box made its child would be
+    // deleted with it inside the box's own loop.
+    static QWidget* Owner() {
+        QWidget* owner = QApplication::activeModalWidget();
+        if (owner == nullptr) owner = QApplication::activeWindow();
+        return owner != nullptr && owner->isVisible() ? owner : nullptr;
+    }
+
     MsgBoxResult Show(const MsgBoxRequest& request) override {
         EnsureApplication();
-        QWidget* parent = QApplication::activeModalWidget();
-        if (parent == nullptr) parent = QApplication::activeWindow();
-        CopyingMessageBox box(MsgBoxClipboardText(request), parent);
+        CopyingMessageBox box(MsgBoxClipboardText(request), Owner());
         box.setWindowTitle(ToQString(request.title));
         box.setTextFormat(Qt::PlainText);
         box.setText(ToQString(request.text));
         box.setIcon(IconOf(request.icon));
         FitLongestLine(box);
+        // The windows speak Russian, so do their boxes' buttons, whatever the locale (Qt's own
+        // labels follow the installed translations).
         QPushButton* ok = box.addButton(QMessageBox::Ok);
+        ok->setText(QString::fromUtf16(u"ОК"));
         QPushButton* cancel = request.ok_cancel ? box.addButton(QMessageBox::Cancel) : nullptr;
+        if (cancel != nullptr) cancel->setText(QString::fromUtf16(u"Отмена"));
         box.setDefaultButton(request.default_button == 1 && cancel != nullptr ? cancel : ok);
         box.setEscapeButton(cancel != nullptr ? cancel : ok);
         box.exec();

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/platform/registry/registry_test_support.h"
+#include "tests/platform/registry/small_filesystem.h"
 #include "tests/support/run_program.h"
 
 namespace {
@@ -564,4 +566,29 @@ TEST_F(Qbxreg, ABrokenHiveIsReportedAndLeftAlone) {
         EXPECT_NE(r.err.find(hive().string()), std::string::npos) << r.err;
     }
     EXPECT_EQ(ReadFile(hive()), "definitely not a database");
+}
+
+TEST_F(Qbxreg, AFullDiskIsNamedAsTheCause) {
+    const auto small = folder() / "small";
+    std::filesystem::create_directory(small);
+    qbx::registry::testing::WithSmallFilesystem(small, 1 << 20, [&] {
+        const auto hiveFile = small / "registry.sqlite";
+        setenv("QBX_REGISTRY", hiveFile.c_str(), 1);
+        const Result made = RunTool({"add", "HKCU\\Software\\Kept", "/v", "v", "/d", "1"});
+        if (made.status != 0 || !qbx::registry::testing::FillUp(small)) return false;
+        // A write and a read that needs room (the shared-memory file made anew).
+        const Result write =
+            RunTool({"add", "HKCU\\Software\\Big", "/v", "v", "/d", std::string(20000, 'x')});
+        std::filesystem::remove(hiveFile.string() + "-shm");
+        const bool refilled = qbx::registry::testing::FillUp(small);
+        const Result read = RunTool({"query", "HKCU\\Software\\Kept"});
+        std::fprintf(stderr, "write: %d %s\nread: %d %s\n", write.status, write.err.c_str(),
+                     read.status, read.err.c_str());
+        const std::string expected =
+            "No space left on device for the registry file " + hiveFile.string() + ";";
+        auto named = [&](const Result& r) {
+            return r.status == 1 && Lines(r.err) == 1 && r.err.find(expected) != std::string::npos;
+        };
+        return named(write) && refilled && named(read);
+    });
 }

@@ -345,6 +345,46 @@ TEST_F(ProfileFile, ReplaceKeepsModeAndLinks) {
               2);
 }
 
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 010000;
+}
+
+// Sets the umask for the life of the object.
+class Umask {
+public:
+    explicit Umask(mode_t mask) : saved_(::umask(mask)) {}
+    ~Umask() { ::umask(saved_); }
+    Umask(const Umask&) = delete;
+    Umask& operator=(const Umask&) = delete;
+
+private:
+    mode_t saved_;
+};
+
+TEST_F(ProfileFile, ANewFileIsTheUsersAloneAndAnExistingOneKeepsItsMode) {
+    // No umask to narrow it: the mode is the one the write chose.
+    const Umask permissive(0);
+    ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "+FILL,+ADR=ivan@example.ru",
+                                         path_.c_str()),
+              TRUE);
+    EXPECT_EQ(ModeOf(path_), 0600u);
+    EXPECT_EQ(Get("Glyphveil", "Options", "", path_), "+FILL,+ADR=ivan@example.ru");
+    // Later writes replace the file and keep the mode.
+    ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "+FILL", path_.c_str()), TRUE);
+    EXPECT_EQ(ModeOf(path_), 0600u);
+    EXPECT_EQ(Get("Glyphveil", "Options", "", path_), "+FILL");
+
+    // A file shared on purpose stays shared.
+    const std::string shared = dir_.File("Shared.ini");
+    WriteFile(shared, "[Other]\r\nk=v\r\n");
+    ASSERT_EQ(::chmod(shared.c_str(), 0644), 0);
+    ASSERT_EQ(WritePrivateProfileStringA("Glyphveil", "Options", "x", shared.c_str()), TRUE);
+    EXPECT_EQ(ModeOf(shared), 0644u);
+    EXPECT_EQ(Get("Glyphveil", "Options", "", shared), "x");
+    EXPECT_EQ(Get("Other", "k", "", shared), "v");
+}
+
 // Runs `write` in a child process that is stopped should it hang, and returns its result.
 BOOL WriteInChild(const std::function<BOOL()>& write) {
     pid_t pid = ::fork();

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -6,7 +7,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,9 +17,12 @@
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_hive.h"
 #include "registry_test_support.h"
+#include "small_filesystem.h"
 
 using qbx::registry::Key;
+using qbx::registry::testing::FillUp;
 using qbx::registry::testing::TempHive;
+using qbx::registry::testing::WithSmallFilesystem;
 
 extern "C" int RegistryFromC(void);
 
@@ -51,6 +57,83 @@ bool KeyExists(HKEY root, const char* path) {
 }
 
 using Registry = TempHive;
+
+// Runs `body` in a child process that ends with a normal exit, so that whatever it has open
+// closes the usual way (SQLite's last connection to close removes the WAL); true when the
+// body returned true.
+bool InChild(const std::function<bool()>& body) {
+    const pid_t pid = fork();
+    if (pid < 0) return false;
+    if (pid == 0) std::exit(body() ? 0 : 1);
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Another process with its own SQLite connection to the hive, in the middle of a transaction
+// (`sql` begins it and does its work) until Finish lets it commit or Kill ends it. The
+// connection is the child's, so nothing this process does touches its locks.
+class HeldOpen {
+public:
+    HeldOpen(const std::filesystem::path& hive, const std::string& sql) {
+        int ready[2];
+        int finish[2];
+        if (pipe(ready) != 0 || pipe(finish) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            close(finish[1]);
+            sqlite3* db = nullptr;
+            if (sqlite3_open(hive.c_str(), &db) != SQLITE_OK) _exit(2);
+            sqlite3_busy_timeout(db, 10000);
+            if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) _exit(3);
+            if (write(ready[1], "!", 1) != 1) _exit(4);
+            char go;
+            if (read(finish[0], &go, 1) != 0) _exit(5);  // until the parent closes the pipe
+            const bool committed = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            _exit(committed ? 0 : 6);
+        }
+        close(ready[1]);
+        close(finish[0]);
+        finish_ = finish[1];
+        char signal = 0;
+        holding_ = pid_ > 0 && read(ready[0], &signal, 1) == 1;
+        close(ready[0]);
+    }
+    ~HeldOpen() {
+        if (pid_ > 0) Kill();
+    }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+
+    // Whether the child got as far as holding its transaction open.
+    bool holding() const { return holding_; }
+
+    // Commits and closes the connection; true when that went well.
+    bool Finish() {
+        close(finish_);
+        int status = 0;
+        const bool ok = waitpid(pid_, &status, 0) == pid_ && WIFEXITED(status) &&
+                        WEXITSTATUS(status) == 0;
+        pid_ = 0;
+        return ok;
+    }
+    // Ends the child at once: its connection closes without a checkpoint.
+    void Kill() {
+        kill(pid_, SIGKILL);
+        close(finish_);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int finish_ = -1;
+    bool holding_ = false;
+};
+
+// A read transaction that has read something, so that it holds its place in the WAL.
+constexpr const char* kReading = "BEGIN; SELECT count(*) FROM vals;";
 
 }  // namespace
 
@@ -606,11 +689,17 @@ TEST_F(Registry, ANewHiveAndItsFoldersAreForTheUserAlone) {
     EXPECT_EQ(mode(folder() / "config"), 0700u);
     EXPECT_EQ(mode(folder() / "config" / "quillbox"), 0700u);
     EXPECT_EQ(mode(hiveFile), 0600u);
-    for (const char* sidecar : {"-wal", "-shm"}) {
-        const std::filesystem::path p = hiveFile.string() + sidecar;
-        if (std::filesystem::exists(p)) {
+    {
+        // The WAL files exist while a connection uses the hive; the last one to close removes
+        // them. A reader in another process keeps them there to be looked at.
+        HeldOpen reader(hiveFile, kReading);
+        ASSERT_TRUE(reader.holding());
+        for (const char* sidecar : {"-wal", "-shm"}) {
+            const std::filesystem::path p = hiveFile.string() + sidecar;
+            ASSERT_TRUE(std::filesystem::exists(p)) << sidecar;
             EXPECT_EQ(mode(p), 0600u) << sidecar;
         }
+        EXPECT_TRUE(reader.Finish());
     }
     // An existing folder and file keep the modes they have.
     const auto shared = folder() / "shared";
@@ -668,6 +757,44 @@ TEST(RegistryPath, FromTheEnvironment) {
     restore("QBX_REGISTRY", saved_reg, reg);
     restore("XDG_CONFIG_HOME", saved_xdg, xdg);
     restore("HOME", saved_home, home);
+}
+
+TEST_F(Registry, AFullDiskIsReportedAsSuchAndLosesNothing) {
+    const auto small = folder() / "small";
+    std::filesystem::create_directory(small);
+    WithSmallFilesystem(small, 1 << 20, [&] {
+        const auto hiveFile = small / "registry.sqlite";
+        setenv("QBX_REGISTRY", hiveFile.c_str(), 1);
+        const std::string big(20000, 'x');
+        const LONG first = SetString(HKEY_CURRENT_USER, "kept", "1");
+        if (first != ERROR_SUCCESS || !FillUp(small)) {
+            std::fprintf(stderr, "could not set up: %ld, %s\n", static_cast<long>(first),
+                        std::strerror(errno));
+            return false;
+        }
+        const LONG full = SetString(HKEY_CURRENT_USER, "big", big);
+        Key key;
+        const LONG fullCreate = Key::Create(HKEY_CURRENT_USER, std::string(3000, 'k'), key);
+        const Read kept = ReadValue(HKEY_CURRENT_USER, "kept");
+        // Without its shared-memory file, even a read needs room: SQLite reports that as an
+        // I/O error of that file, and only errno says why.
+        std::filesystem::remove(hiveFile.string() + "-shm");
+        const bool refilled = FillUp(small);
+        const LONG fullRead = ReadValue(HKEY_CURRENT_USER, "kept").rc;
+        std::filesystem::remove(small / "filler");
+        const LONG roomAgain = SetString(HKEY_CURRENT_USER, "big", big);
+        qbx::registry::Value written;
+        const LONG readBack = qbx::registry::ReadValue(HKEY_CURRENT_USER, "big", written);
+        std::fprintf(stderr, "full disk: %ld, %ld; kept %ld; read %ld; with room again %ld, %ld\n",
+                     static_cast<long>(full), static_cast<long>(fullCreate),
+                     static_cast<long>(kept.rc), static_cast<long>(fullRead),
+                     static_cast<long>(roomAgain), static_cast<long>(readBack));
+        const std::string back(written.data.begin(), written.data.end());
+        return full == ERROR_DISK_FULL && fullCreate == ERROR_DISK_FULL &&
+               kept.data == std::string("1\0", 2) && refilled && fullRead == ERROR_DISK_FULL &&
+               roomAgain == ERROR_SUCCESS &&
+               readBack == ERROR_SUCCESS && back == big + '\0';
+    });
 }
 
 // ---- A hive file that is not ours ----
@@ -763,9 +890,17 @@ TEST_F(ForeignHive, AHiveWithItsPagesOverwritten) {
 TEST_F(ForeignHive, GarbageWrittenOverAHiveInUse) {
     Key key;
     ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Software\\Data", key), ERROR_SUCCESS);
+    // A reader in another process keeps the WAL from being copied into the file, and is killed
+    // before it could do so itself.
+    HeldOpen reader(hive(), kReading);
+    ASSERT_TRUE(reader.holding());
     for (int i = 0; i < 20; ++i)  // enough for pages waiting in the WAL
         ASSERT_EQ(SetString(key.get(), ("v" + std::to_string(i)).c_str(), std::string(500, 'x')),
                   ERROR_SUCCESS);
+    reader.Kill();
+    struct stat wal {};
+    ASSERT_EQ(stat((hive().string() + "-wal").c_str(), &wal), 0) << "no WAL to be left";
+    EXPECT_GT(wal.st_size, 20 * 500);
     const std::string garbage = "the user wrote this over the file\n";
     WriteFile(hive(), garbage);  // in place: the same file, new bytes
 
@@ -797,6 +932,54 @@ TEST_F(ForeignHive, RepairedFileIsUsedAgain) {
 }
 
 // ---- Several processes ----
+
+TEST_F(Registry, AnotherCloseOfTheFileInThisProcessLosesNoWrite) {
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "first", "1"), ERROR_SUCCESS);
+    // What a file dialog does: reads the file through a descriptor of its own and closes it,
+    // which drops every POSIX lock this process holds on the file.
+    {
+        const int fd = open(hive().c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        char header[100];
+        EXPECT_EQ(read(fd, header, sizeof header), static_cast<ssize_t>(sizeof header));
+        close(fd);
+    }
+    // Another process reads and closes; were this one's locks gone, it would take the WAL for
+    // unused and delete it, and the next write here would go to the deleted file.
+    EXPECT_TRUE(InChild([] { return ReadValue(HKEY_CURRENT_USER, "first").data == "1" + std::string(1, '\0'); }));
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "second", "2"), ERROR_SUCCESS);
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "third", "3"), ERROR_SUCCESS);
+    EXPECT_TRUE(InChild([] {
+        return ReadValue(HKEY_CURRENT_USER, "first").rc == ERROR_SUCCESS &&
+               ReadValue(HKEY_CURRENT_USER, "second").rc == ERROR_SUCCESS &&
+               ReadValue(HKEY_CURRENT_USER, "third").rc == ERROR_SUCCESS;
+    }));
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "third").data, std::string("3\0", 2));
+}
+
+TEST_F(Registry, ANewHiveIsInWalMode) {
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "v", "1"), ERROR_SUCCESS);
+    const std::string header = ReadFile(hive()).substr(0, 100);
+    ASSERT_EQ(header.size(), 100u);
+    // The file format's read and write versions: 2 is WAL, 1 the rollback journal.
+    EXPECT_EQ(header[18], 2);
+    EXPECT_EQ(header[19], 2);
+}
+
+TEST_F(Registry, AReaderReadsWhileAnotherProcessHoldsAWrite) {
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "v", "before"), ERROR_SUCCESS);
+    // The strongest lock a writer can ask for: with a rollback journal it shuts readers out.
+    HeldOpen writer(hive(),
+                    "BEGIN EXCLUSIVE; INSERT INTO vals(key, name, folded, type, data) "
+                    "VALUES(1, 'pending', 'pending', 1, x'3100');");
+    ASSERT_TRUE(writer.holding());
+    EXPECT_TRUE(InChild([] {
+        return ReadValue(HKEY_CURRENT_USER, "v").data == std::string("before\0", 7) &&
+               ReadValue(HKEY_CURRENT_USER, "pending").rc == ERROR_FILE_NOT_FOUND;
+    }));
+    EXPECT_TRUE(writer.Finish());
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "pending").data, std::string("1\0", 2));
+}
 
 TEST_F(Registry, SeveralProcessesWritingAtOnceLoseNothing) {
     constexpr int kProcesses = 6;

@@ -2,6 +2,8 @@
 // and their events, tab order, keys, the system move request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
@@ -95,6 +97,30 @@ TEST_F(FormTest, AnUnloadHandlerThatThrowsStillUnloads) {
     form.ShowModal();
     EXPECT_FALSE(form.Loaded());
     EXPECT_EQ(form.view(), nullptr);
+}
+
+// Each showing tells the view where the focus is, also when the model's focus did not change
+// while the form was hidden: the window's widgets keep their own focus from before.
+TEST_F(FormTest, EveryShowingTellsTheViewTheFocus) {
+    Form form(u"frm");
+    form.SetClientSize(150, 150);
+    auto& first = form.AddControl<TextBox>(u"first");
+    auto& second = form.AddControl<TextBox>(u"second");
+    first.SetTabIndex(0);
+    second.SetTabIndex(1);
+    presenter->Then([](Form& f) { f.Hide(); });
+    form.ShowModal();
+    presenter->ClearLog();
+    second.SetFocus();  // while hidden
+    first.SetFocus();
+    presenter->Then([](Form& f) { f.Hide(); });
+    form.ShowModal();
+    const std::vector<std::string>& log = presenter->Log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0], "focus frm.second");
+    EXPECT_EQ(log[1], "focus frm.first");
+    EXPECT_NE(std::find(log.begin() + 2, log.end(), "focus frm.first"), log.end())
+        << "the showing told the view nothing";
 }
 
 TEST_F(FormTest, HideEndsTheModalShowingAndKeepsEverything) {

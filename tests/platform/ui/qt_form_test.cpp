@@ -331,6 +331,90 @@ TEST_F(QtFormTest, TheCheckBoxShowsAllThreeValuesAndClicksGoThroughTheModel) {
     form.Unload();
 }
 
+// The settings dialog's boxes are 13 pixels high: the whole box is drawn inside them, its top
+// and bottom edges both there; with the focus the caption shows the focus frame, however the
+// focus came.
+TEST_F(QtFormTest, ACheckBoxDrawsItsWholeBoxInThirteenPixelsAndShowsTheFocus) {
+    Form form(u"frmCheck13");
+    form.SetClientSize(4500, 1500);
+    auto& first = form.AddControl<CheckBox>(u"first");
+    first.SetBounds(0, 0, 4065, 195);
+    first.SetCaption(u"Градиентная заливка окна плагина");
+    auto& second = form.AddControl<CheckBox>(u"second");
+    second.SetBounds(0, 600, 4065, 195);
+    second.SetCaption(u"Запоминать последнее введеное значение");
+    second.SetTabIndex(1);
+    form.Show();
+    auto* widget = TopLevel("frmCheck13")->findChild<QCheckBox*>("first");
+    ASSERT_NE(widget, nullptr);
+    ASSERT_EQ(widget->height(), 13);
+
+    form.FocusControl(second);
+    const QImage plain = widget->grab().toImage();
+    // The box's middle column: an edge darker than the ground near the top and near the bottom.
+    const auto gray = [&](int y) { return qGray(plain.pixel(6, y)); };
+    const int ground = qGray(plain.pixel(plain.width() - 1, 6));
+    int top_edge = -1, bottom_edge = -1;
+    for (int y = 0; y < 13; ++y) {
+        if (gray(y) >= ground - 40) continue;
+        if (top_edge < 0) top_edge = y;
+        bottom_edge = y;
+    }
+    EXPECT_GE(top_edge, 0);
+    EXPECT_LE(top_edge, 1);
+    EXPECT_GE(bottom_edge, 11) << "the box's bottom edge is cut off";
+
+    form.FocusControl(first);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(widget->hasFocus());
+    const QImage focused = widget->grab().toImage();
+    // The caption's area differs by the focus frame; the box itself stays as it was.
+    bool caption_differs = false;
+    for (int y = 0; y < 13; ++y)
+        for (int x = 14; x < plain.width(); ++x) caption_differs |= plain.pixel(x, y) != focused.pixel(x, y);
+    EXPECT_TRUE(caption_differs) << "no focus mark";
+    form.Unload();
+}
+
+// Both kinds of text box show the focus on their frame, and the same frame.
+TEST_F(QtFormTest, TheSeveralLineBoxShowsTheFocusFrameAsTheOneLineBoxDoes) {
+    Form form(u"frmFrames");
+    form.SetClientSize(4500, 3000);
+    auto& line = form.AddControl<TextBox>(u"line");
+    line.SetBounds(0, 0, 3030, 285);
+    auto& lines = form.AddControl<TextBox>(u"lines");
+    lines.SetMultiLine(true, ScrollBars::Vertical);
+    lines.SetBounds(0, 600, 3015, 1035);
+    lines.SetTabIndex(1);
+    form.Show();
+    QWidget* top = TopLevel("frmFrames");
+    auto* one = top->findChild<QLineEdit*>("line");
+    auto* several = top->findChild<QPlainTextEdit*>("lines");
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(several, nullptr);
+    // The frame's top row, left of any scroll bar.
+    const auto edge = [](QWidget* w) {
+        const QImage image = w->grab().toImage();
+        std::vector<QRgb> row;
+        for (int x = 4; x < 40; ++x) row.push_back(image.pixel(x, 0));
+        return row;
+    };
+    form.FocusControl(line);
+    QCoreApplication::processEvents();
+    const auto one_focused = edge(one);
+    const auto several_plain = edge(several);
+    form.FocusControl(lines);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(several->hasFocus());
+    const auto several_focused = edge(several);
+    const auto one_plain = edge(one);
+    ASSERT_NE(one_focused, one_plain) << "the one-line box shows its focus on the frame";
+    EXPECT_NE(several_focused, several_plain) << "no focus frame";
+    EXPECT_EQ(several_focused, one_focused);
+    EXPECT_EQ(several_plain, one_plain);
+    form.Unload();
+}
+
 TEST_F(QtFormTest, TheFormPaintsItsBackgroundAndElementsAndRoutesTheMouse) {
     Form form(u"frmPaint");
     form.SetBorderStyle(BorderStyle::FixedDialog);
@@ -578,6 +662,14 @@ INSTANTIATE_TEST_SUITE_P(
                               Qt::Key_Return, kMsgBoxCancel}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The buttons' labels in Russian: "ОК" in Cyrillic letters, and "Отмена".
+void ButtonTexts(QMessageBox* box) {
+    EXPECT_EQ(box->button(QMessageBox::Ok)->text(), QString::fromUtf16(u"ОК"));
+    if (QAbstractButton* cancel = box->button(QMessageBox::Cancel)) {
+        EXPECT_EQ(cancel->text(), QString::fromUtf16(u"Отмена"));
+    }
+}
+
 TEST_F(QtFormTest, TheMessageBoxHasTheExactTitleTextIconAndButtons) {
     // An untitled box takes the application's title, which the module hands over as it loads.
     App().title = u"Glyphveil";
@@ -591,6 +683,7 @@ TEST_F(QtFormTest, TheMessageBoxHasTheExactTitleTextIconAndButtons) {
         ASSERT_EQ(box->buttons().size(), 2);
         EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Ok));
         EXPECT_NE(box->button(QMessageBox::Cancel), nullptr);
+        ButtonTexts(box);
         box->button(QMessageBox::Ok)->click();
     });
     EXPECT_EQ(MsgBox(text, kMsgBoxOkCancel + kMsgBoxInformation), kMsgBoxOk);
@@ -599,6 +692,7 @@ TEST_F(QtFormTest, TheMessageBoxHasTheExactTitleTextIconAndButtons) {
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(box->icon(), QMessageBox::Critical);
         ASSERT_EQ(box->buttons().size(), 1);
+        ButtonTexts(box);
         QTest::keyClick(box, Qt::Key_Return);
     });
     EXPECT_EQ(MsgBox(u"failed", kMsgBoxCritical, u"Настройки"), kMsgBoxOk);
@@ -617,6 +711,22 @@ TEST_F(QtFormTest, CtrlCInAMessageBoxCopiesItsTitleAndText) {
     });
     MsgBox(u"line one\r\nline two", kMsgBoxOkCancel + kMsgBoxInformation, u"Glyphveil");
     EXPECT_EQ(Clipboard().Text(), std::optional<std::u16string>(u"Glyphveil\nline one\nline two"));
+}
+
+// Russian labels whatever the locale, also where Qt has translations of its own for it.
+TEST_F(QtFormTest, MessageBoxButtonsAreRussianInAnEnglishOrGermanLocale) {
+    const QLocale before;
+    for (const char* name : {"en_US", "de_DE"}) {
+        QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+        Soon([name] {
+            QMessageBox* box = ShownBox();
+            ASSERT_NE(box, nullptr) << name;
+            ButtonTexts(box);
+            box->reject();
+        });
+        MsgBox(u"text", kMsgBoxOkCancel, u"Glyphveil");
+    }
+    QLocale::setDefault(before);
 }
 
 TEST_F(QtFormTest, TheClipboardTakesTextAndClears) {

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# quillbox under a virtual X server, driven by real keys: Replace (Ctrl+H) replaces every match
+# as one undo step, and both Ctrl+Y and Ctrl+Shift+Z redo it. Each state is checked by saving
+# (Ctrl+S) and reading the file.
+#   quillbox_keys.sh QUILLBOX
+set -euo pipefail
+quillbox=$1
+
+if [ -z "${QBX_E2E_INNER:-}" ]; then
+  if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
+    echo "xvfb-run or xdotool is not installed; skipped"
+    exit 77
+  fi
+  exec env QBX_E2E_INNER=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/quillbox_keys_XXXXXX)
+pid=
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+unset QT_QPA_PLATFORM
+export QBX_REGISTRY=$work/registry.sqlite XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+export QUILLBOX_PLUGIN_PATH=$work/plugins
+mkdir -p "$work/plugins"
+printf 'one cat, two Cat\n' >"$work/page.html"
+printf 'one cat, two Cat\n' >"$work/original.html"
+printf 'one dog, two dog\n' >"$work/replaced.html"
+
+fail() { echo "FAILED: $*"; exit 1; }
+# Saves and waits (up to 10 s) until the file holds the bytes of $1.
+saved_as() {
+  xdotool key ctrl+s
+  for _ in $(seq 100); do
+    cmp -s "$work/page.html" "$1" && return 0
+    sleep 0.1
+  done
+  return 1
+}
+
+"$quillbox" "$work/page.html" 2>"$work/stderr" &
+pid=$!
+win=$(timeout 20 xdotool search --sync --onlyvisible --name 'page.html') ||
+  fail "no quillbox window appeared: $(cat "$work/stderr")"
+win=${win%%$'\n'*}
+xdotool windowfocus --sync "$win"
+
+xdotool key ctrl+h
+xdotool type --delay 20 cat
+xdotool key Tab
+xdotool type --delay 20 dog
+xdotool key alt+a
+xdotool key Escape
+saved_as "$work/replaced.html" || fail "Replace All did not replace both: $(cat "$work/page.html")"
+
+xdotool key ctrl+z
+saved_as "$work/original.html" || fail "one undo did not take back Replace All: $(cat "$work/page.html")"
+xdotool key ctrl+y
+saved_as "$work/replaced.html" || fail "Ctrl+Y did not redo: $(cat "$work/page.html")"
+xdotool key ctrl+z
+saved_as "$work/original.html" || fail "the second undo did nothing: $(cat "$work/page.html")"
+xdotool key ctrl+shift+z
+saved_as "$work/replaced.html" || fail "Ctrl+Shift+Z did not redo: $(cat "$work/page.html")"
+
+xdotool key ctrl+q
+for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2>/dev/null && fail "quillbox did not quit on Ctrl+Q"
+wait "$pid" || fail "quillbox exited with a failure: $(tail -3 "$work/stderr")"
+pid=
+echo "passed"
