@@ -2,8 +2,8 @@
 
 #include "forms/about_box.h"
 #include "forms/control_table.h"
-#include "platform/runtime_error.h"
 #include "platform/gdi/gdi.h"
+#include "platform/runtime_error.h"
 #include "platform/text/decimal.h"
 #include "platform/ui/services.h"
 #include "resources/pictures.h"

@@ -4,9 +4,9 @@
 
 #include "platform/com/com.h"
 #include "platform/module_path.h"
-#include "platform/runtime_error.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/runtime_error.h"
 #include "platform/text/codepage.h"
 
 namespace qbx::settings {
