@@ -593,12 +593,33 @@ private:
         if (foreign_ > 0) PushHtml(tag, t);
     }
 
+    // The adoption agency for a formatting element (or link) at `at`, as far as the stack goes.
     void CloseFormatting(std::uint32_t at) {
-        if (Nearest(&Open::special) != kNone && Nearest(&Open::special) > at) {
-            MarkDead(at);
-        } else {
-            PopTo(at);
+        const std::uint32_t special = Nearest(&Open::special);
+        if (special == kNone || special < at) {
+            PopTo(at);  // no furthest block: popped with everything above it
+            return;
         }
+        MarkDead(at);
+        // Above it stand only special elements and links, unless SVG or MathML is open: then the
+        // agency's later rounds matter. Each round moves past one more special element (eight
+        // at most); an element between that is neither special nor formatting leaves the stack,
+        // and when the rounds run out of special elements, everything above the last is popped.
+        if (foreign_ == 0) return;
+        int rounds = 0;
+        std::uint32_t last = at;
+        for (std::uint32_t i = at + 1; i < stack_.size() && rounds < 8; ++i) {
+            Open& e = stack_[i];
+            if (e.flags & kDead) continue;
+            if (e.flags & kSpecial) {
+                ++rounds;
+                last = i;
+            } else if (!(e.ns == Ns::kHtml && (IsFormatting(e.tag) || e.tag == kA))) {
+                Unlink(i);
+                e.flags |= kDead;
+            }
+        }
+        if (rounds < 8) PopTo(last + 1);
     }
 
     void HtmlEnd(const Tag& tag, T t) {
@@ -695,13 +716,15 @@ private:
 
     void ForeignEnd(const Tag& tag, T t) {
         if (t == kBr || t == kP) {
+            visitor_.EndTagLeftForeignContent(tag);
             LeaveForeign();
             HtmlEnd(tag, t);
             return;
         }
         const std::uint64_t match =
             std::max(Nullable(Head(Ns::kSvg, t, tag.name)), Nullable(Head(Ns::kMath, t, tag.name)));
-        const std::uint32_t html = Nearest(&Open::html);
+        std::uint32_t html = Nearest(&Open::html);
+        while (html != kNone && (stack_[html].flags & kDead)) html = html == 0 ? kNone : stack_[html - 1].html;
         if (match != 0 && (html == kNone || match - 1 > html)) {
             PopTo(static_cast<std::uint32_t>(match - 1));
             return;

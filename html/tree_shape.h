@@ -40,6 +40,9 @@ public:
     // An <a> or <area> start tag that becomes an HTML element.
     virtual void Link(const Tag& tag) = 0;
     virtual void Text(const TextPiece& piece) = 0;
+    // An end tag </p> or </br> that leaves SVG or MathML content (a rule newer than some
+    // readers of HTML; told so that they can be compared with this one).
+    virtual void EndTagLeftForeignContent(const Tag& /*tag*/) {}
 
 protected:
     ~PageVisitor() = default;
