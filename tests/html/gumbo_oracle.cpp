@@ -106,32 +106,28 @@ bool IsLink(const GumboElement& e) {
 
 }  // namespace
 
-// End tags gumbo misreads: "</>" (it keeps it, where the tokenizer drops it), one that carries attributes inside SVG and MathML (it leaves the
-// element open, or closes the wrong one; the standard ignores the attributes), and one whose
-// name gumbo does not know (it closes any element of a name it does not know).
-bool HasEndTagGumboMisreads(std::string_view page) {
-    for (std::size_t at = page.find("</"); at != std::string_view::npos; at = page.find("</", at + 1)) {
-        const std::size_t name = at + 2;
-        if (name < page.size() && page[name] == '>') return true;  // "</>", which gumbo does not drop
+// Tags gumbo misreads: "</>" (it keeps it, where the tokenizer drops it); an end tag that
+// carries attributes inside SVG and MathML (it leaves the element open, or closes the wrong
+// one; the standard ignores the attributes); and, where two names it does not know are used,
+// their end tags (it closes an element of any name it does not know).
+bool HasTagGumboMisreads(std::string_view page) {
+    std::set<std::string> unknown;
+    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+        const bool end = at + 1 < page.size() && page[at + 1] == '/';
+        const std::size_t name = at + (end ? 2 : 1);
+        if (end && name < page.size() && page[name] == '>') return true;
         if (name >= page.size() || !IsAsciiAlpha(page[name])) continue;
         std::size_t i = name;
         while (i < page.size() && !IsHtmlSpace(page[i]) && page[i] != '/' && page[i] != '>') ++i;
-        if (gumbo_tagn_enum(page.data() + name, static_cast<unsigned>(i - name)) == GUMBO_TAG_UNKNOWN) return true;
+        if (gumbo_tagn_enum(page.data() + name, static_cast<unsigned>(i - name)) == GUMBO_TAG_UNKNOWN) {
+            std::string lower;
+            for (std::size_t k = name; k < i; ++k) lower.push_back(AsciiLower(page[k]));
+            unknown.insert(lower);
+            if (unknown.size() > 1) return true;
+        }
+        if (!end) continue;
         while (i < page.size() && (IsHtmlSpace(page[i]) || page[i] == '/')) ++i;
         if (i < page.size() && page[i] != '>') return true;
-    }
-    return false;
-}
-
-// Gumbo writes U+FFFD for control characters and noncharacters; browsers keep them.
-bool HoldsCharacterGumboReplaces(std::string_view page) {
-    const std::optional<std::u16string> units = text::Utf8ToUtf16(page);
-    if (!units) return true;
-    for (const char16_t c : *units) {
-        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || (c >= 0x7F && c <= 0x9F) ||
-            (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
-            return true;
-        }
     }
     return false;
 }
@@ -139,7 +135,7 @@ bool HoldsCharacterGumboReplaces(std::string_view page) {
 bool Comparable(std::string_view page) {
     if (page.find('\0') != std::string_view::npos || !text::IsValidUtf8(page)) return false;
     if (HoldsCharacterGumboReplaces(page)) return false;
-    if (HasEndTagGumboMisreads(page)) return false;
+    if (HasTagGumboMisreads(page)) return false;
     // Gumbo predates the rule that </p> and </br> leave SVG and MathML content.
     struct Breakouts final : PageVisitor {
         void Link(const Tag&) override {}

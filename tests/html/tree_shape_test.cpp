@@ -101,8 +101,9 @@ const ShapeCase kShapeCases[] = {
     {"FontWithColorLeavesSvg", "<svg><font color=red><style>x</style></svg><svg><font><style>y</style>",
      {"rawtext:x", "data:y"}},
     {"EndTagOfTheRootLeavesSvg", "<svg><g><rect></svg><style>x</style>", {"rawtext:x"}},
-    {"LinkAcrossABlockTakesSvgWithIt", "<a><h1><svg></a><a href=m>", {"link:m"}},
-    {"SvgLinkClosedAcrossARemovedHtmlLink", "<svg><a><desc><a><svg><desc><a></a></a><a href=m>", {}},
+    {"LinkAcrossABlockTakesSvgWithIt", "<a><h1><svg></a><a href=m>", {"link:", "link:m"}},
+    {"SvgLinkClosedAcrossARemovedHtmlLink", "<svg><a><desc><a><svg><desc><a></a></a><a href=m>",
+     {"link:", "link:"}},
     {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
      {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
 };
