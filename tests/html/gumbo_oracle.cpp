@@ -132,6 +132,19 @@ bool HasTagGumboMisreads(std::string_view page) {
     return false;
 }
 
+// Gumbo writes U+FFFD for control characters and noncharacters; browsers keep them.
+bool HoldsCharacterGumboReplaces(std::string_view page) {
+    const std::optional<std::u16string> units = text::Utf8ToUtf16(page);
+    if (!units) return true;
+    for (const char16_t c : *units) {
+        if ((c < 0x20 && c != '\t' && c != '\n' && c != '\f' && c != '\r') || (c >= 0x7F && c <= 0x9F) ||
+            (c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool Comparable(std::string_view page) {
     if (page.find('\0') != std::string_view::npos || !text::IsValidUtf8(page)) return false;
     if (HoldsCharacterGumboReplaces(page)) return false;
