@@ -183,6 +183,12 @@ public:
 
     void OnTag(const Tag& tag) override {
         dropLineFeed_ = false;
+        if (rawElementOpen_) {
+            // The end tag of a title, textarea, style, script...: it closes that element,
+            // which never went onto the stack, and nothing else.
+            rawElementOpen_ = false;
+            return;
+        }
         const Open* current = Current();
         if (!tag.end) {
             const T t = TagOf(tag.Source(tag.name));
@@ -463,7 +469,10 @@ private:
 
     // --- HTML content -----------------------------------------------------------------------
 
-    void SwitchText(TextKind kind) { tokenizer_.SwitchTo(kind); }
+    void SwitchText(TextKind kind) {
+        tokenizer_.SwitchTo(kind);
+        rawElementOpen_ = true;
+    }
 
     void HtmlStart(const Tag& tag, T t) {
         switch (t) {
@@ -742,6 +751,7 @@ private:
     std::string key_;
     int foreign_ = 0;  // SVG and MathML elements on the stack
     bool dropLineFeed_ = false;
+    bool rawElementOpen_ = false;  // the tokenizer reads the text of a raw-text element
 };
 
 }  // namespace

@@ -104,6 +104,8 @@ const ShapeCase kShapeCases[] = {
     {"LinkAcrossABlockTakesSvgWithIt", "<a><h1><svg></a><a href=m>", {"link:", "link:m"}},
     {"SvgLinkClosedAcrossARemovedHtmlLink", "<svg><a><desc><a><svg><desc><a></a></a><a href=m>",
      {"link:", "link:"}},
+    {"EndTagOfARawTextElementClosesOnlyIt", "<svg><title><title>x</title><a href=m>",
+     {"rcdata:x", "link:m"}},
     {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
      {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
 };
