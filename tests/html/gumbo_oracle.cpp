@@ -145,10 +145,32 @@ bool HoldsCharacterGumboReplaces(std::string_view page) {
     return false;
 }
 
+// Gumbo loses the attributes after a repeated one in some tags; browsers keep the first of
+// each name. (Tags are found without the tree builder here, so a "tag" in a script counts too.)
+bool HasRepeatedAttribute(std::string_view page) {
+    struct Repeats final : TokenHandler {
+        void Text(Range, TextKind) override {}
+        void OnTag(const Tag& tag) override {
+            for (std::size_t i = 0; i < tag.attributes.size(); ++i) {
+                for (std::size_t j = 0; j < i; ++j) {
+                    std::string a(tag.Source(tag.attributes[i].name)), b(tag.Source(tag.attributes[j].name));
+                    for (char& c : a) c = AsciiLower(c);
+                    if (EqualsAsciiNoCase(b, a)) found = true;
+                }
+            }
+        }
+        bool CdataAllowed() override { return false; }
+        bool found = false;
+    } repeats;
+    Tokenizer tokenizer(page);
+    tokenizer.Run(repeats);
+    return repeats.found;
+}
+
 bool Comparable(std::string_view page) {
     if (page.find('\0') != std::string_view::npos || !text::IsValidUtf8(page)) return false;
     if (HoldsCharacterGumboReplaces(page)) return false;
-    if (HasTagGumboMisreads(page)) return false;
+    if (HasTagGumboMisreads(page) || HasRepeatedAttribute(page)) return false;
     // Gumbo predates the rule that </p> and </br> leave SVG and MathML content.
     struct Breakouts final : PageVisitor {
         void Link(const Tag&) override {}
