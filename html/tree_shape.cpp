@@ -157,9 +157,19 @@ struct Open {
     Ns ns;
 };
 
+// A formatting element other than <a> on the list of active formatting elements.
+struct Formatting {
+    T tag;
+    Range name;        // of its start tag (a copy the tree builder makes keeps it)
+    Range attributes;  // the bytes between the name and the end of the start tag
+    std::uint32_t entry;  // where it stands on the stack, when it does
+};
+
+// The list of active formatting elements after one marker.
 struct Level {
-    std::size_t activeLink = kNoLink;  // the <a> on the list of active formatting elements
-    std::uint32_t entry = kNone;       // where it stands on the stack, when it does
+    std::size_t activeLink = kNoLink;  // the <a> on it
+    std::uint32_t entry = kNone;       // where that stands on the stack, when it does
+    std::size_t formatting = 0;        // where its other elements begin in Shape::formatting_
 };
 
 class Shape final : public TokenHandler {
@@ -266,7 +276,7 @@ private:
         if (head != kNone) stack_[head].next = self;
         head = self;
         stack_.push_back(e);
-        if (flags & kMarker) levels_.push_back({});
+        if (flags & kMarker) levels_.push_back({kNoLink, kNone, formatting_.size()});
         if (ns != Ns::kHtml) ++foreign_;
         return self;
     }
@@ -302,7 +312,10 @@ private:
         const std::uint32_t i = Top();
         Open& e = stack_[i];
         if (!(e.flags & kDead)) Unlink(i);
-        if (e.flags & kMarker) levels_.pop_back();
+        if (e.flags & kMarker) {
+            formatting_.resize(levels_.back().formatting);
+            levels_.pop_back();
+        }
         if (e.ns != Ns::kHtml) --foreign_;
         stack_.pop_back();
     }
@@ -345,10 +358,52 @@ private:
     // Reconstructing the active formatting elements: a link taken off the stack (a closed
     // paragraph around it) comes back as a copy where the next text goes.
     void Reconstruct() {
+        const std::size_t first = Active().formatting;
+        std::size_t k = formatting_.size();
+        while (k > first && !OnStack(formatting_[k - 1])) --k;
+        for (; k < formatting_.size(); ++k) {
+            Formatting& f = formatting_[k];
+            f.entry = Push(f.tag, Ns::kHtml, f.name, 0);
+        }
         Level& level = Active();
         if (level.activeLink == kNoLink || LinkOnStack(level)) return;
         const Range name{level.activeLink + 1, level.activeLink + 2};
         level.entry = Push(kA, Ns::kHtml, name, 0, static_cast<std::uint32_t>(level.activeLink));
+    }
+
+    bool OnStack(const Formatting& f) const {
+        return f.entry != kNone && f.entry < stack_.size() && stack_[f.entry].tag == f.tag &&
+               stack_[f.entry].ns == Ns::kHtml && !(stack_[f.entry].flags & kDead) &&
+               stack_[f.entry].nameBegin == f.name.begin;
+    }
+
+    // A formatting start tag: onto the stack and the list, where at most three alike (same
+    // name and attributes, looked for among the last few) stand after the last marker.
+    void OpenFormatting(const Tag& tag, T t) {
+        Reconstruct();
+        const Range attributes{tag.name.end, tag.whole.end - 1};
+        const std::string_view bytes = tag.Source(attributes);
+        const std::size_t first = Active().formatting;
+        int alike = 0;
+        std::size_t earliest = 0;
+        for (std::size_t k = formatting_.size(), looked = 0; k > first && looked < 64; --k, ++looked) {
+            const Formatting& f = formatting_[k - 1];
+            if (f.tag == t && tag.Source(f.attributes) == bytes) {
+                ++alike;
+                earliest = k - 1;
+            }
+        }
+        if (alike >= 3) formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(earliest));
+        const std::uint32_t at = PushHtml(tag, t);
+        formatting_.push_back({t, tag.name, attributes, at});
+    }
+
+    // The last formatting element of that name on the list after the last marker.
+    std::size_t FindFormatting(T t) const {
+        for (std::size_t k = formatting_.size(); k > levels_.back().formatting; --k) {
+            if (formatting_[k - 1].tag == t) return k - 1;
+        }
+        return kNoLink;
     }
 
     // The adoption agency for the active <a>, as far as the stack goes: popped with what is
@@ -573,9 +628,8 @@ private:
                 return;
             case kNobr: {
                 Reconstruct();
-                const std::uint32_t n = TopOf(kNobr);
-                if (InScope(n)) CloseFormatting(n);
-                if (foreign_ > 0) PushHtml(tag, t);
+                if (InScope(TopOf(kNobr))) EndFormatting(kNobr);
+                OpenFormatting(tag, t);
                 return;
             }
             default:
@@ -596,8 +650,12 @@ private:
             Reconstruct();
             return;
         }
-        // Formatting and ordinary elements: they decide nothing of what is read after them,
-        // except whether the current node is HTML inside SVG or MathML.
+        if (IsFormatting(t)) {
+            OpenFormatting(tag, t);
+            return;
+        }
+        // Ordinary elements: they decide nothing of what is read after them, except whether
+        // the current node is HTML inside SVG or MathML.
         Reconstruct();
         if (foreign_ > 0) PushHtml(tag, t);
     }
@@ -629,6 +687,22 @@ private:
             }
         }
         if (rounds < 8) PopTo(last + 1);
+    }
+
+    // The adoption agency for an end tag of a formatting element; false when none of that
+    // name is on the list, and the end tag is read as any other.
+    bool EndFormatting(T t) {
+        const std::size_t k = FindFormatting(t);
+        if (k == kNoLink) return false;
+        const Formatting f = formatting_[k];
+        if (OnStack(f)) {
+            if (!InScope(f.entry)) return true;  // stays
+            formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(k));
+            CloseFormatting(f.entry);
+        } else {
+            formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(k));
+        }
+        return true;
     }
 
     void HtmlEnd(const Tag& tag, T t) {
@@ -671,9 +745,7 @@ private:
             return;
         }
         if (IsFormatting(t)) {
-            const std::uint32_t at = TopOf(t);
-            if (InScope(at)) CloseFormatting(at);
-            return;
+            if (EndFormatting(t)) return;
         }
         if (t != kOther && IsSpecialHtml(t)) {
             // Blocks, lists, forms, buttons, objects: closed when in scope.
@@ -746,6 +818,7 @@ private:
     PageVisitor& visitor_;
     std::vector<Open> stack_;
     std::vector<Level> levels_;
+    std::vector<Formatting> formatting_;
     std::array<std::array<std::uint32_t, kTagCount>, 3> heads_{};
     std::unordered_map<std::string, std::uint32_t> others_;
     std::string key_;

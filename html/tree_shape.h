@@ -6,8 +6,8 @@
 // The stack of open elements is kept as a flat array of small records; every question the tree
 // builder asks of it ("is there a p in button scope", "the topmost element of this name") is
 // answered in constant time from links kept in the records, so a page is read in time linear in
-// its size whatever its nesting, with no recursion. Elements that never matter to those
-// questions (a <span>, an <em>) are left off the stack.
+// its size whatever its nesting, with no recursion. Elements that matter to none of those
+// questions (a <span> outside SVG and MathML) are left off the stack.
 #pragma once
 
 #include <cstddef>

@@ -106,6 +106,9 @@ const ShapeCase kShapeCases[] = {
      {"link:", "link:"}},
     {"EndTagOfARawTextElementClosesOnlyIt", "<svg><title><title>x</title><a href=m>",
      {"rcdata:x", "link:m"}},
+    {"FormattingEndTagClosesSvgAboveIt", "<b><svg></b><a href=m>", {"link:m"}},
+    {"ReconstructedFormattingIsHtmlInsideSvg", "<svg><title><a><b><a></a></title><a href=m>",
+     {"link:", "link:", "link:m"}},
     {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
      {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
 };
