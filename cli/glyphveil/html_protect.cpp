@@ -229,8 +229,10 @@ public:
         if (piece.kind != TextKind::kData && piece.kind != TextKind::kRcdata) return;
         if (piece.link != qbx::html::kNoLink) {
             const auto found = links_.find(piece.link);
-            if (found != links_.end() && found->second.mailto) ProtectLinkText(piece, found->second);
-            return;
+            if (found != links_.end() && found->second.mailto) {
+                ProtectLinkText(piece, found->second);
+                return;
+            }
         }
         if (plainAddresses_) ProtectAddressesIn(piece.range);
     }

@@ -139,6 +139,13 @@ TEST(ProtectHtml, DeepNesting) {
     }
 }
 
+TEST(ProtectHtml, PlainAddressesInTheTextOfOtherLinks) {
+    const ProtectedHtml result = ProtectHtml("<a href=\"/contact\">me@x.ru</a>", true);
+    EXPECT_EQ(result.html, "<a href=\"/contact\">&#109;&#101;&#64;&#120;&#46;&#114;&#117;</a>");
+    EXPECT_EQ(result.addresses, 1);
+    EXPECT_EQ(result.links, 0);
+}
+
 TEST(ProtectHtml, RefusesWhatIsNotHtml) {
     for (const std::string& bad : {std::string("<a href=mailto:a@b.ru>\xC3</a>"),
                                    std::string("<a href=mailto:a@b.ru>x\0y</a>", 27)}) {
