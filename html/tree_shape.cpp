@@ -456,6 +456,27 @@ private:
     // An element the tree builder inserts on its own (a row group, a row): no name in the page.
     void PushImplied(T t) { Push(t, Ns::kHtml, {0, 0}, IsSpecialHtml(t) ? kSpecial : 0); }
 
+    // A table part directly in a template's content, or in the rows and row groups it began
+    // with; anywhere else in a template it is read as in the body, and ignored.
+    void TemplatePart(const Tag& tag, T t, std::uint32_t templ) {
+        const Open& c = stack_.back();
+        const bool direct = Top() == templ;
+        const bool row = !direct && c.ns == Ns::kHtml && c.tag == kTr;
+        const bool group = !direct && c.ns == Ns::kHtml && (c.tag == kTbody || c.tag == kThead || c.tag == kTfoot);
+        if (!direct && !row && !group) return;
+        if (t == kCol || t == kColgroup) return;
+        if (t == kTd || t == kTh) {
+            if (group) PushImplied(kTr);
+            PushHtml(tag, t);
+        } else if (t == kTr) {
+            if (row) PopTo(Top());
+            PushHtml(tag, t);
+        } else {
+            PopTo(templ + 1);
+            PushHtml(tag, t);
+        }
+    }
+
     // Start tags of table parts: caption, col, colgroup, tbody, tfoot, thead, tr, td, th.
     void TablePart(const Tag& tag, T t) {
         for (int guard = 0; guard < 4; ++guard) {
@@ -471,11 +492,7 @@ private:
                 continue;
             }
             if (f == kTemplate) {
-                PopTo(frame + 1);
-                if (t == kTd || t == kTh || t == kTr || t == kTbody || t == kThead || t == kTfoot ||
-                    t == kCaption) {
-                    PushHtml(tag, t);
-                }
+                TemplatePart(tag, t, frame);
                 return;
             }
             if (f != kTable) return;

@@ -109,6 +109,10 @@ const ShapeCase kShapeCases[] = {
     {"FormattingEndTagClosesSvgAboveIt", "<b><svg></b><a href=m>", {"link:m"}},
     {"ReconstructedFormattingIsHtmlInsideSvg", "<svg><title><a><b><a></a></title><a href=m>",
      {"link:", "link:", "link:m"}},
+    {"TableTagInsideATemplatesBodyIsIgnored", "<template><math><mi><tr><![CDATA[<a href=m>]]>",
+     {"cdata:<a href=m>"}},
+    {"TemplateRowsAndCells", "<template><tr><td><a href=m>x</td><td>y</td></tr></template>",
+     {"link:m", "data:x@m", "data:y"}},
     {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
      {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
 };
