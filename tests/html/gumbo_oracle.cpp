@@ -183,6 +183,8 @@ bool Comparable(std::string_view page) {
     for (std::string_view word : {"select", "noscript", "frameset"}) {
         if (ContainsNoCase(page, word)) return false;
     }
+    // Gumbo fails an assertion on a CDATA section in SVG or MathML inside a table.
+    if (page.find("<![CDATA[") != std::string_view::npos && ContainsNoCase(page, "<table")) return false;
     return true;
 }
 

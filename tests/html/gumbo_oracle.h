@@ -21,7 +21,8 @@ struct MailtoAnchor {
 // older HTML standard or with scripting off: <select> content (browsers now parse it as
 // ordinary content), <noscript>, framesets, </p> and </br> inside SVG or MathML (which now
 // leave it); nor where gumbo misreads the standard ("</>", an end tag carrying attributes inside
-// SVG, end tags where two element names it does not know are used, repeated attributes);
+// SVG, end tags where two element names it does not know are used, repeated attributes; a
+// CDATA section in a page with a table, where it fails an assertion);
 // nor for characters gumbo repairs and browsers keep (NUL, malformed UTF-8, control
 // characters, noncharacters). While qbx_text's reference
 // decoder reads only some references, hrefs holding one it cannot read are left out on both
