@@ -75,6 +75,8 @@ enum Flag : std::uint16_t {
     kHtmlIntegration = 64,
     kMathText = 128,
     kDead = 256,          // taken off the stack by the adoption agency; kept until popped
+    kTemplateDecided = 512,  // a template whose first start tag chose how its content is read
+    kTemplateBody = 1024,    // ...as a body, where table parts are ignored
 };
 
 constexpr std::uint32_t kNone = UINT32_MAX;
@@ -458,7 +460,18 @@ private:
 
     // A table part directly in a template's content, or in the rows and row groups it began
     // with; anywhere else in a template it is read as in the body, and ignored.
+    static bool IsTablePart(T t) {
+        return t == kCaption || t == kCol || t == kColgroup || t == kTbody || t == kTfoot || t == kThead ||
+               t == kTr || t == kTd || t == kTh;
+    }
+    // Start tags a template reads by the rules of the head, without choosing its mode.
+    static bool ReadAsInHead(T t) {
+        return t == kBase || t == kBasefont || t == kBgsound || t == kLink || t == kMeta || t == kNoframes ||
+               t == kScript || t == kStyle || t == kTemplate || t == kTitle;
+    }
+
     void TemplatePart(const Tag& tag, T t, std::uint32_t templ) {
+        if (stack_[templ].flags & kTemplateBody) return;
         const Open& c = stack_.back();
         const bool direct = Top() == templ;
         const bool row = !direct && c.ns == Ns::kHtml && c.tag == kTr;
@@ -547,6 +560,13 @@ private:
     }
 
     void HtmlStart(const Tag& tag, T t) {
+        if (!stack_.empty()) {
+            Open& c = stack_.back();
+            if (c.tag == kTemplate && c.ns == Ns::kHtml && !(c.flags & kTemplateDecided) && !ReadAsInHead(t)) {
+                c.flags |= kTemplateDecided;
+                if (!IsTablePart(t)) c.flags |= kTemplateBody;
+            }
+        }
         switch (t) {
             case kHtml: case kBody: case kHead: case kFrameset: case kFrame: case kCol:
             case kColgroup:

@@ -113,6 +113,7 @@ const ShapeCase kShapeCases[] = {
      {"cdata:<a href=m>"}},
     {"TemplateRowsAndCells", "<template><tr><td><a href=m>x</td><td>y</td></tr></template>",
      {"link:m", "data:x@m", "data:y"}},
+    {"TemplateReadAsABodyIgnoresRows", "<template><w><tr><svg></tr><a href=m>", {}},
     {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
      {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
 };
