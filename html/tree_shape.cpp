@@ -691,10 +691,13 @@ private:
             OpenFormatting(tag, t);
             return;
         }
-        // Ordinary elements: they decide nothing of what is read after them, except whether
-        // the current node is HTML inside SVG or MathML.
+        // Ordinary elements: their end tags close SVG and MathML content opened inside them,
+        // and they make the current node HTML inside it.
+        if (t == kOption && !stack_.empty() && stack_.back().tag == kOption && stack_.back().ns == Ns::kHtml) {
+            PopTo(Top());
+        }
         Reconstruct();
-        if (foreign_ > 0) PushHtml(tag, t);
+        PushHtml(tag, t);
     }
 
     // The adoption agency for a formatting element (or link) at `at`, as far as the stack goes.
@@ -705,14 +708,15 @@ private:
             return;
         }
         MarkDead(at);
-        // Above it stand only special elements and links, unless SVG or MathML is open: then the
-        // agency's later rounds matter. Each round moves past one more special element (eight
-        // at most); an element between that is neither special nor formatting leaves the stack,
-        // and when the rounds run out of special elements, everything above the last is popped.
-        if (foreign_ == 0) return;
+        // The agency's later rounds: each moves past one more special element (eight at most);
+        // an element between that is neither special nor formatting leaves the stack, and when
+        // the rounds run out of special elements, everything above the last is popped. (The
+        // walk is cut short after a few thousand elements, so that no page can make it cost
+        // more than a constant per tag.)
         int rounds = 0;
         std::uint32_t last = at;
-        for (std::uint32_t i = at + 1; i < stack_.size() && rounds < 8; ++i) {
+        constexpr std::uint32_t kWalk = 4096;
+        for (std::uint32_t i = at + 1; i < stack_.size() && rounds < 8 && i - at <= kWalk; ++i) {
             Open& e = stack_[i];
             if (e.flags & kDead) continue;
             if (e.flags & kSpecial) {

@@ -114,6 +114,8 @@ const ShapeCase kShapeCases[] = {
     {"TemplateRowsAndCells", "<template><tr><td><a href=m>x</td><td>y</td></tr></template>",
      {"link:m", "data:x@m", "data:y"}},
     {"TemplateReadAsABodyIgnoresRows", "<template><w><tr><svg></tr><a href=m>", {}},
+    {"EndTagOfAnElementAroundMathClosesIt", "<mi><math></mi><a href=m>", {"link:m"}},
+    {"AdoptionAgencyPopsWhatIsAboveItsLastBlock", "<b><div><span></b><svg></span><a href=m>", {}},
     {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
      {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
 };
