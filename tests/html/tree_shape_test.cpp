@@ -116,6 +116,8 @@ const ShapeCase kShapeCases[] = {
     {"TemplateReadAsABodyIgnoresRows", "<template><w><tr><svg></tr><a href=m>", {}},
     {"EndTagOfAnElementAroundMathClosesIt", "<mi><math></mi><a href=m>", {"link:m"}},
     {"AdoptionAgencyPopsWhatIsAboveItsLastBlock", "<b><div><span></b><svg></span><a href=m>", {}},
+    {"EndTagsBelowAnIntegrationPointAreIgnored",
+     "<svg><desc><span><svg><title/a></span></desc><a href=m>", {"link:m"}},
     {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
      {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
 };
