@@ -22,25 +22,6 @@ bool ContainsNoCase(std::string_view page, std::string_view lower) {
     return false;
 }
 
-bool DecoderReadsEveryReference() {
-    static const bool complete = text::DecodeCharacterReferences(u"&eacute;&copy &#97") == u"\u00e9\u00a9 a";
-    return complete;
-}
-
-// Raw href bytes holding a reference the decoder leaves as it is (see Comparable).
-bool HoldsUnreadReference(std::string_view raw) {
-    if (DecoderReadsEveryReference()) return false;
-    for (std::size_t at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at + 1)) {
-        std::size_t end = at + 1;
-        while (end < raw.size() && (std::isalnum(static_cast<unsigned char>(raw[end])) || raw[end] == '#')) ++end;
-        if (end < raw.size() && raw[end] == ';') ++end;
-        if (end == at + 1) continue;
-        const std::u16string piece(raw.begin() + at, raw.begin() + end);
-        if (text::DecodeCharacterReferences(piece) == piece) return true;
-    }
-    return false;
-}
-
 // A URL's scheme is "mailto" once the C0 controls and spaces before it and the tabs and line
 // breaks in it are dropped.
 bool IsMailto(std::string_view href) {
@@ -68,7 +49,7 @@ std::string DecodeAttribute(std::string_view raw) {
         }
     }
     const std::optional<std::u16string> units = text::Utf8ToUtf16(normalized);
-    return units ? text::Utf16ToUtf8(text::DecodeCharacterReferences(*units)) : std::string();
+    return units ? text::Utf16ToUtf8(text::DecodeCharacterReferences(*units, text::ReferenceContext::kAttributeValue)) : std::string();
 }
 
 struct GumboDeleter {
@@ -198,9 +179,6 @@ std::vector<MailtoAnchor> GumboMailtoAnchors(std::string_view page) {
         }
         const GumboAttribute* href = gumbo_get_attribute(&e.attributes, "href");
         if (!href || !IsMailto(href->value)) return;
-        std::string_view raw(href->original_value.data, href->original_value.length);
-        if (!raw.empty() && (raw.front() == '"' || raw.front() == '\'')) raw = raw.substr(1, raw.size() - 2);
-        if (HoldsUnreadReference(raw)) return;
         found.insert({static_cast<std::size_t>(tag.data - page.data()), tag.length, href->value});
     });
     return {found.begin(), found.end()};
@@ -210,7 +188,7 @@ std::vector<MailtoAnchor> OurMailtoAnchors(std::string_view page, std::vector<st
     struct Links final : PageVisitor {
         void Link(const Tag& tag) override {
             const Attribute* href = tag.Find("href");
-            if (!href || HoldsUnreadReference(tag.Source(href->value))) return;
+            if (!href) return;
             std::string value = DecodeAttribute(tag.Source(href->value));
             if (!IsMailto(value)) return;
             found.push_back({tag.whole.begin, tag.whole.size(), std::move(value)});
