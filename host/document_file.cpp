@@ -3,14 +3,10 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <sys/stat.h>
 
-#include <string>
-#include <string_view>
-
-#include "platform/text/codepage.h"
+#include <utility>
 
 namespace qbx::host {
 
@@ -72,8 +68,8 @@ DiskChange CompareWithDisk(const QString& path, DiskState& known) {
     return DiskChange::None;
 }
 
-ReadResult ReadTextFile(const QString& path) {
-    ReadResult result;
+FileBytes ReadFileBytes(const QString& path) {
+    FileBytes result;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = file.errorString();
@@ -81,25 +77,42 @@ ReadResult ReadTextFile(const QString& path) {
     }
     struct stat info {};
     const bool stated = ::fstat(file.handle(), &info) == 0;
-    const QByteArray bytes = file.readAll();
+    result.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
+        result.bytes.clear();
         return result;
     }
     if (stated) {
         result.disk = FromStat(info);
-        result.disk.digest = Digest(bytes);
+        result.disk.digest = Digest(result.bytes);
     }
-    // Checked by the platform's strict UTF-8 rules, the ones glyphveil uses too; then decoded in
-    // one step.
-    if (!text::IsValidUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())))) {
-        result.error = QStringLiteral("the file is not valid UTF-8");
+    result.ok = true;
+    return result;
+}
+
+ReadResult ReadTextFile(const QString& path, const QByteArray& encoding) {
+    const FileBytes file = ReadFileBytes(path);
+    if (!file.ok) {
+        ReadResult result;
+        result.error = file.error;
         return result;
     }
-    // A byte order mark stays as the character U+FEFF, to be written back as it was.
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (!bytes.contains('\r')) {  // the usual case: nothing to count or replace
+    return DecodeFile(file, encoding);
+}
+
+ReadResult DecodeFile(const FileBytes& file, const QByteArray& encoding) {
+    ReadResult result;
+    result.disk = file.disk;
+    result.encoding = encoding;
+    std::optional<QString> decoded = DecodeExactly(file.bytes, encoding);
+    if (!decoded) {
+        result.error = QStringLiteral("the file is not valid %1").arg(QString::fromLatin1(encoding));
+        return result;
+    }
+    QString text = std::move(*decoded);
+    // The usual case, nothing to count or replace; a CR is a byte 0x0D in every encoding read.
+    if (!file.bytes.contains('\r') || !text.contains(u'\r')) {
         result.text = std::move(text);
         result.ok = true;
         return result;
@@ -127,21 +140,21 @@ ReadResult ReadTextFile(const QString& path) {
     return result;
 }
 
-QByteArray EncodeText(const QString& text, LineEnding ending) {
-    if (ending == LineEnding::Lf) return text.toUtf8();
+std::optional<QByteArray> EncodeText(const QString& text, LineEnding ending,
+                                     const QByteArray& encoding, Unencodable* where) {
+    if (ending == LineEnding::Lf) return EncodeExactly(text, encoding, where);
     QString withCrLf = text;
     withCrLf.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return withCrLf.toUtf8();
+    return EncodeExactly(withCrLf, encoding, where);
 }
 
-bool WriteTextFile(const QString& path, const QString& text, LineEnding ending, QString& error,
-                   DiskState* disk) {
+bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error,
+                    DiskState* disk) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = file.errorString();
         return false;
     }
-    const QByteArray bytes = EncodeText(text, ending);
     if (file.write(bytes) != bytes.size() || !file.flush()) {
         error = file.errorString();
         file.cancelWriting();

@@ -1,9 +1,14 @@
-// Reading and writing the editor's files: UTF-8 exactly, nothing added or dropped. A byte order
-// mark at the start is kept as the character U+FEFF, so it is written back as it was read.
+// Reading and writing the editor's files in their own encoding (text_encoding.h), exactly:
+// nothing added or dropped. A byte order mark at the start is kept as the character U+FEFF, so
+// it is written back as it was read.
 #pragma once
 
 #include <QByteArray>
 #include <QString>
+
+#include <optional>
+
+#include "host/text_encoding.h"
 
 namespace qbx::host {
 
@@ -28,24 +33,39 @@ enum class DiskChange { None, Changed, Deleted };
 // no change; `known` then takes the new stamp, so the file is not read again for it.
 DiskChange CompareWithDisk(const QString& path, DiskState& known);
 
+// A file's bytes as read, with the file's state before they were read.
+struct FileBytes {
+    bool ok = false;
+    QByteArray bytes;
+    QString error;   // why the file could not be read
+    DiskState disk;
+};
+FileBytes ReadFileBytes(const QString& path);
+
 struct ReadResult {
     bool ok = false;
     QString text;          // lines separated by "\n"
+    QByteArray encoding;   // the encoding it was read in
     LineEnding ending = LineEnding::Lf;
     bool mixedEndings = false;  // the file mixed "\n", "\r\n" or lone "\r"; saving writes one kind
     QString error;         // why the file was refused
     DiskState disk;        // the file as it was read
 };
 
-// The file at `path`, refused when it cannot be read or is not valid UTF-8.
-ReadResult ReadTextFile(const QString& path);
+// `file`'s text in `encoding`, refused unless it reads exactly in it (DecodeExactly).
+ReadResult DecodeFile(const FileBytes& file, const QByteArray& encoding);
 
-// Writes `text` ("\n" between lines) with `ending`, replacing the file only once everything is
-// written; `disk` is then the file as written. The reason in `error` when it fails.
-bool WriteTextFile(const QString& path, const QString& text, LineEnding ending, QString& error,
-                   DiskState* disk = nullptr);
+// The file at `path` in `encoding`, refused when it cannot be read or does not read in it.
+ReadResult ReadTextFile(const QString& path, const QByteArray& encoding = "UTF-8");
 
-// The file's bytes for `text`, as WriteTextFile writes them.
-QByteArray EncodeText(const QString& text, LineEnding ending);
+// The file's bytes for `text` ("\n" between lines) with `ending` in `encoding`; nullopt, with the
+// first character the encoding cannot hold in `where`, when there is one.
+std::optional<QByteArray> EncodeText(const QString& text, LineEnding ending,
+                                     const QByteArray& encoding, Unencodable* where = nullptr);
+
+// Writes `bytes`, replacing the file only once everything is written; `disk` is then the file
+// as written. The reason in `error` when it fails.
+bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error,
+                    DiskState* disk = nullptr);
 
 }  // namespace qbx::host

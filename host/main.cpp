@@ -39,7 +39,8 @@ bool HasDisplay() {
 constexpr char kUsage[] =
     "usage: quillbox [FILE]\n"
     "       quillbox --list-plugins\n"
-    "Opens FILE (UTF-8) in the editor; plug-in modules (*.qbx) appear in the Plugins menu.\n"
+    "Opens FILE (in its own encoding) in the editor; plug-in modules (*.qbx) appear in the\n"
+    "Plugins menu.\n"
     "--list-plugins registers and loads the modules and lists them (file, menu name, path),\n"
     "one a line; no display is needed.\n";
 

@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
+#include <QInputDialog>
 #include <QScrollBar>
 #include <QKeySequence>
 #include <QLibraryInfo>
@@ -28,6 +29,7 @@
 #include "host/code_editor.h"
 #include "host/html_highlighter.h"
 #include "host/plugin_menu.h"
+#include "host/text_encoding.h"
 
 namespace qbx::host {
 
@@ -35,6 +37,8 @@ namespace {
 
 constexpr int kMaxRecentFiles = 8;
 const QString kRecentKey = QStringLiteral("recentFiles");
+// The encodings chosen for files of the recent list whose bytes do not tell theirs: path to name.
+const QString kEncodingsKey = QStringLiteral("recentFileEncodings");
 const QString kTitle = QStringLiteral("Quillbox");
 
 // A question with the button `yes` of its own and the standard `no`, which is the default and
@@ -59,6 +63,34 @@ bool Ask(QWidget* parent, const QString& text, const QString& yes, const QString
     return box.clickedButton() == yesButton;
 }
 
+QString EncodingItem(const QByteArray& name) {
+    for (const EncodingChoice& choice : EncodingChoices()) {
+        if (name == choice.name) {
+            return QStringLiteral("%1 — %2").arg(QString::fromLatin1(choice.name),
+                                                 QString::fromUtf8(choice.description));
+        }
+    }
+    return QString::fromLatin1(name);
+}
+
+QList<QByteArray> ConvertibleChoices() {
+    QList<QByteArray> names;
+    for (const EncodingChoice& choice : EncodingChoices()) {
+        if (CanConvert(choice.name)) names << QByteArray(choice.name);
+    }
+    return names;
+}
+
+// "“x” (U+0078)"; the code alone for what does not show.
+QString DescribeCharacter(char32_t code) {
+    const QString shown = code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0xFEFF
+                              ? QString()
+                              : QStringLiteral("“%1” ").arg(QString::fromUcs4(&code, 1));
+    return shown + QStringLiteral("(U+%1)").arg(QString::number(static_cast<uint>(code), 16)
+                                                    .toUpper()
+                                                    .rightJustified(4, QLatin1Char('0')));
+}
+
 }  // namespace
 
 bool InstallQtTranslations(const QLocale& locale) {
@@ -77,6 +109,9 @@ bool InstallQtTranslations(const QLocale& locale) {
 MainWindow::MainWindow() : editor_(new CodeEditor(this)) {
     setCentralWidget(editor_);
     new HtmlHighlighter(editor_);
+    encodingLabel_ = new QLabel(this);
+    encodingLabel_->setObjectName("encodingLabel");
+    statusBar()->addPermanentWidget(encodingLabel_);
     position_ = new QLabel(this);
     statusBar()->addPermanentWidget(position_);
     connect(editor_, &QPlainTextEdit::cursorPositionChanged, this,
@@ -114,6 +149,21 @@ void MainWindow::buildMenus() {
     file->addAction(tr("Save &As…"), QKeySequence(QStringLiteral("Ctrl+Shift+S")), this,
                     [this] { saveAs(); })
         ->setObjectName("actionSaveAs");
+    file->addSeparator();
+    reopenAction_ = file->addAction(tr("Reopen with &Encoding…"), this, [this] {
+        if (const auto chosen = askEncoding(tr("Reopen %1 in:").arg(QFileInfo(path_).fileName()),
+                                            ConvertibleChoices(), encoding_)) {
+            reopenWithEncoding(*chosen);
+        }
+    });
+    reopenAction_->setObjectName("actionReopenWithEncoding");
+    file->addAction(tr("Save &with Encoding…"), this, [this] {
+        const QString name = path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName();
+        if (const auto chosen =
+                askEncoding(tr("Save %1 in:").arg(name), ConvertibleChoices(), encoding_)) {
+            saveWithEncoding(*chosen);
+        }
+    })->setObjectName("actionSaveWithEncoding");
     file->addSeparator();
     file->addAction(tr("&Quit"), QKeySequence(QStringLiteral("Ctrl+Q")), this, [this] { close(); })
         ->setObjectName("actionQuit");
@@ -211,6 +261,8 @@ void MainWindow::setCurrentFile(const QString& path, const DiskState& disk) {
     disk_ = disk;
     deleted_ = false;
     declined_.reset();
+    encodingLabel_->setText(QString::fromLatin1(encoding_));
+    reopenAction_->setEnabled(!path.isEmpty());
     watchFile();
     updateTitle();
     editor_->document()->setModified(false);
@@ -291,17 +343,22 @@ void MainWindow::checkDisk() {
 }
 
 bool MainWindow::reloadFromDisk() {
-    const ReadResult read = ReadTextFile(path_);
-    if (!read.ok) {
-        statusBar()->showMessage(tr("Cannot reload %1: %2").arg(path_, read.error));
+    const FileBytes file = ReadFileBytes(path_);
+    std::optional<ReadResult> read;
+    if (file.ok) read = readInItsEncoding(file, path_, encoding_);
+    if (!read) {
+        const QString why = file.ok ? tr("the file is not valid %1").arg(QString::fromLatin1(encoding_))
+                                    : file.error;
+        statusBar()->showMessage(tr("Cannot reload %1: %2").arg(path_, why));
         return false;
     }
     // The cursor and the view stay where they were, as far as the new text reaches.
     const int position = editor_->textCursor().position();
     const int scroll = editor_->verticalScrollBar()->value();
-    editor_->setPlainText(read.text);
-    ending_ = read.ending;
-    setCurrentFile(path_, read.disk);
+    editor_->setPlainText(read->text);
+    ending_ = read->ending;
+    encoding_ = read->encoding;
+    setCurrentFile(path_, read->disk);
     QTextCursor cursor(editor_->document());
     cursor.setPosition(qMin(position, editor_->document()->characterCount() - 1));
     editor_->setTextCursor(cursor);
@@ -309,27 +366,158 @@ bool MainWindow::reloadFromDisk() {
     return true;
 }
 
+std::optional<ReadResult> MainWindow::readInItsEncoding(const FileBytes& file, const QString& path,
+                                                        const QByteArray& last) {
+    const QByteArray remembered =
+        QSettings().value(kEncodingsKey).toMap().value(path).toString().toLatin1();
+    QList<QByteArray> candidates;
+    if (const std::optional<QByteArray> declared = DeclaredEncoding(file.bytes)) candidates << *declared;
+    candidates << QByteArray("UTF-8") << remembered << last;
+    QList<QByteArray> tried;
+    for (const QByteArray& candidate : candidates) {
+        if (candidate.isEmpty() || tried.contains(candidate)) continue;
+        tried << candidate;
+        ReadResult read = DecodeFile(file, candidate);
+        if (read.ok) return read;
+    }
+    return std::nullopt;
+}
+
+void MainWindow::showDocument(const ReadResult& read, const QString& path) {
+    editor_->setPlainText(read.text);
+    ending_ = read.ending;
+    encoding_ = read.encoding;
+    setCurrentFile(path, read.disk);
+    rememberRecent(path_);
+    if (read.mixedEndings) {
+        statusBar()->showMessage(tr("The file mixes line endings; saving writes %1 throughout")
+                                     .arg(ending_ == LineEnding::CrLf ? "CR LF" : "LF"));
+    }
+}
+
+std::optional<QByteArray> MainWindow::askEncoding(const QString& question,
+                                                  const QList<QByteArray>& offered,
+                                                  const QByteArray& proposal) {
+    QStringList items;
+    for (const QByteArray& name : offered) items << EncodingItem(name);
+    QInputDialog dialog(this);
+    dialog.setObjectName("encodingDialog");
+    dialog.setWindowTitle(kTitle);
+    dialog.setLabelText(question);
+    dialog.setComboBoxItems(items);
+    dialog.setComboBoxEditable(false);
+    if (offered.contains(proposal)) dialog.setTextValue(EncodingItem(proposal));
+    // The watcher's own question waits until this one is answered.
+    checkingDisk_ = true;
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    checkingDisk_ = false;
+    if (recheckDisk_) {
+        recheckDisk_ = false;
+        diskCheck_.start();
+    }
+    const qsizetype index = items.indexOf(dialog.textValue());
+    if (!accepted || index < 0) return std::nullopt;
+    return offered[index];
+}
+
+void MainWindow::noteEncoding(const QString& path, const QByteArray& bytes) {
+    QSettings settings;
+    QVariantMap encodings = settings.value(kEncodingsKey).toMap();
+    const std::optional<QByteArray> declared = DeclaredEncoding(bytes);
+    const bool told = declared ? *declared == encoding_
+                               : encoding_ == "UTF-8" && DecodeExactly(bytes, "UTF-8");
+    if (told) {
+        if (encodings.remove(path) == 0) return;
+    } else {
+        encodings.insert(path, QString::fromLatin1(encoding_));
+    }
+    settings.setValue(kEncodingsKey, encodings);
+}
+
 bool MainWindow::openFile(const QString& path, bool ask) {
     if (ask && !maybeSave()) return false;
     if (!QFileInfo::exists(path)) {
         editor_->setPlainText(QString());
         ending_ = LineEnding::Lf;
+        encoding_ = "UTF-8";
         setCurrentFile(QFileInfo(path).absoluteFilePath(), DiskState{});
         statusBar()->showMessage(tr("New file: %1").arg(path));
         return true;
     }
-    const ReadResult read = ReadTextFile(path);
-    if (!read.ok) {
-        QMessageBox::warning(this, kTitle, tr("Cannot open %1:\n%2").arg(path, read.error));
+    const FileBytes file = ReadFileBytes(path);
+    if (!file.ok) {
+        QMessageBox::warning(this, kTitle, tr("Cannot open %1:\n%2").arg(path, file.error));
         return false;
     }
-    editor_->setPlainText(read.text);
-    ending_ = read.ending;
-    setCurrentFile(QFileInfo(path).absoluteFilePath(), read.disk);
-    rememberRecent(path_);
-    if (read.mixedEndings) {
-        statusBar()->showMessage(tr("The file mixes line endings; saving writes %1 throughout")
-                                     .arg(ending_ == LineEnding::CrLf ? "CR LF" : "LF"));
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    if (std::optional<ReadResult> read = readInItsEncoding(file, absolute)) {
+        showDocument(*read, absolute);
+        return true;
+    }
+    // The user's to choose, among the encodings that read the file exactly.
+    QList<QByteArray> offered;
+    for (const QByteArray& name : ConvertibleChoices()) {
+        if (DecodeExactly(file.bytes, name)) offered << name;
+    }
+    const std::optional<QByteArray> declared = DeclaredEncoding(file.bytes);
+    const QString problem =
+        declared && *declared != "UTF-8"
+            ? tr("%1 is not valid %2, the encoding it declares, nor valid UTF-8.")
+                  .arg(path, QString::fromLatin1(*declared))
+            : tr("%1 is not valid UTF-8.").arg(path);
+    if (offered.isEmpty()) {
+        QMessageBox::warning(this, kTitle,
+                             tr("Cannot open %1:\n%2 It reads exactly in none of the encodings "
+                                "Quillbox knows.")
+                                 .arg(path, problem));
+        return false;
+    }
+    const std::optional<QByteArray> chosen =
+        askEncoding(problem + QLatin1Char('\n') + tr("Open it in:"), offered, "windows-1251");
+    if (!chosen) return false;
+    showDocument(DecodeFile(file, *chosen), absolute);
+    noteEncoding(path_, file.bytes);
+    return true;
+}
+
+bool MainWindow::reopenWithEncoding(const QByteArray& encoding) {
+    if (path_.isEmpty() || !maybeSave()) return false;
+    const FileBytes file = ReadFileBytes(path_);
+    const ReadResult read = file.ok ? DecodeFile(file, encoding) : ReadResult{};
+    if (!read.ok) {
+        QMessageBox::warning(this, kTitle,
+                             tr("Cannot reopen %1 in %2:\n%3")
+                                 .arg(path_, QString::fromLatin1(encoding),
+                                      file.ok ? read.error : file.error));
+        return false;
+    }
+    showDocument(read, path_);
+    noteEncoding(path_, file.bytes);
+    statusBar()->showMessage(tr("Reopened %1 in %2").arg(path_, QString::fromLatin1(encoding)), 5000);
+    return true;
+}
+
+bool MainWindow::saveWithEncoding(const QByteArray& encoding) {
+    QString path = path_;
+    if (path.isEmpty()) {
+        path = QFileDialog::getSaveFileName(this, tr("Save As"), QStringLiteral("untitled.html"),
+                                            tr("HTML files (*.html *.htm);;All files (*)"));
+        if (path.isEmpty()) return false;
+    }
+    // A UTF-16 file starts with a byte order mark, or nothing would tell its encoding (its bytes
+    // may even pass for UTF-8); in an encoding of single bytes the mark has no place.
+    QTextDocument* document = editor_->document();
+    const bool hasBom = document->characterAt(0) == QChar(0xFEFF);
+    const bool addBom = encoding.startsWith("UTF-16") && !hasBom;
+    const bool dropBom = !IsUnicode(encoding) && hasBom;
+    if (addBom || dropBom) {
+        QTextCursor start(document);
+        if (dropBom) start.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+        start.insertText(addBom ? QString(QChar(0xFEFF)) : QString());
+    }
+    if (!saveTo(path, encoding)) {
+        if (addBom || dropBom) document->undo();
+        return false;
     }
     return true;
 }
@@ -361,16 +549,42 @@ bool MainWindow::mayOverwrite(const QString& path) {
     return overwrite;
 }
 
-bool MainWindow::saveTo(const QString& path) {
+bool MainWindow::saveTo(const QString& path) { return saveTo(path, encoding_); }
+
+bool MainWindow::saveTo(const QString& path, const QByteArray& encoding) {
+    Unencodable where;
+    const std::optional<QByteArray> bytes =
+        EncodeText(DocumentText(*editor_->document()), ending_, encoding, &where);
+    if (!bytes) {
+        // The character is shown selected, for the user to replace.
+        const QTextBlock block = editor_->document()->findBlockByNumber(where.line - 1);
+        if (block.isValid()) {
+            const int at = block.position() + where.column - 1;
+            QTextCursor cursor(block);
+            cursor.setPosition(at);
+            cursor.setPosition(at + (where.character > 0xFFFF ? 2 : 1), QTextCursor::KeepAnchor);
+            editor_->setTextCursor(cursor);
+        }
+        QMessageBox::warning(this, kTitle,
+                             tr("Cannot save %1 in %2: line %3, column %4 has %5, which %2 cannot "
+                                "hold.\nThe file was not changed.")
+                                 .arg(path, QString::fromLatin1(encoding))
+                                 .arg(where.line)
+                                 .arg(where.column)
+                                 .arg(DescribeCharacter(where.character)));
+        return false;
+    }
     if (!mayOverwrite(path)) return false;
     QString error;
     DiskState written;
-    if (!WriteTextFile(path, DocumentText(*editor_->document()), ending_, error, &written)) {
+    if (!WriteFileBytes(path, *bytes, error, &written)) {
         QMessageBox::warning(this, kTitle, tr("Cannot save %1:\n%2").arg(path, error));
         return false;
     }
+    encoding_ = encoding;
     setCurrentFile(QFileInfo(path).absoluteFilePath(), written);
     rememberRecent(path_);
+    noteEncoding(path_, *bytes);
     statusBar()->showMessage(tr("Saved %1").arg(path_), 5000);
     return true;
 }
@@ -379,6 +593,7 @@ void MainWindow::newFile() {
     if (!maybeSave()) return;
     editor_->setPlainText(QString());
     ending_ = LineEnding::Lf;
+    encoding_ = "UTF-8";
     setCurrentFile(QString(), DiskState{});
 }
 
@@ -425,6 +640,12 @@ void MainWindow::rememberRecent(const QString& path) {
     files.prepend(path);
     while (files.size() > kMaxRecentFiles) files.removeLast();
     settings.setValue(kRecentKey, files);
+    // The encodings are remembered for the files of the list only.
+    QVariantMap encodings = settings.value(kEncodingsKey).toMap();
+    for (auto it = encodings.begin(); it != encodings.end();) {
+        it = files.contains(it.key()) ? std::next(it) : encodings.erase(it);
+    }
+    settings.setValue(kEncodingsKey, encodings);
     refreshRecentMenu();
 }
 
@@ -438,7 +659,9 @@ void MainWindow::refreshRecentMenu() {
     }
     recentMenu_->addSeparator();
     QAction* clear = recentMenu_->addAction(tr("Clear List"), this, [this] {
-        QSettings().remove(kRecentKey);
+        QSettings settings;
+        settings.remove(kRecentKey);
+        settings.remove(kEncodingsKey);
         refreshRecentMenu();
     });
     clear->setEnabled(!files.isEmpty());

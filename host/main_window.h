@@ -1,5 +1,5 @@
 // Quillbox's main window: the editor, its File and Edit menus, the Plugins menu (PluginMenu), the
-// find bar and the status bar with the cursor's line and column.
+// find bar and the status bar with the file's encoding and the cursor's line and column.
 #pragma once
 
 #include <QMainWindow>
@@ -39,9 +39,18 @@ public:
     void setPlugins(PluginSet plugins);
 
     // Opens `path` (after asking about unsaved changes when `ask`); a path that does not exist
-    // starts a new document of that name. False when the file was refused or the user cancelled.
+    // starts a new document of that name. The file is read in the encoding its byte order mark
+    // or <meta charset> names, else as UTF-8, else in the one last chosen for it, else in the
+    // one the user picks from a list. False when the file was refused or the user cancelled.
     bool openFile(const QString& path, bool ask = true);
+    // Saves in the document's encoding; refused, the file untouched, when the encoding cannot
+    // hold a character of the text.
     bool saveTo(const QString& path);
+    // Reads the current file again in `encoding` (after asking about unsaved changes).
+    bool reopenWithEncoding(const QByteArray& encoding);
+    // Saves the document in `encoding` (Save As when it has no file yet), from then on its own.
+    bool saveWithEncoding(const QByteArray& encoding);
+    const QByteArray& encoding() const { return encoding_; }
 
     CodeEditor* editor() const { return editor_; }
     const QString& filePath() const { return path_; }
@@ -69,6 +78,21 @@ private:
     // edits, asks when it has, and marks the title when the file has gone.
     void checkDisk();
     bool reloadFromDisk();
+    // `file` read in the first of these that reads it exactly: the encoding it declares, UTF-8,
+    // the one remembered for `path`, then `last` (when not empty).
+    std::optional<ReadResult> readInItsEncoding(const FileBytes& file, const QString& path,
+                                                const QByteArray& last = {});
+    // Shows `read` as the document of the file at `path`.
+    void showDocument(const ReadResult& read, const QString& path);
+    bool saveTo(const QString& path, const QByteArray& encoding);
+    // The encoding list: `question` above `offered`, `proposal` chosen at first. nullopt when
+    // cancelled.
+    std::optional<QByteArray> askEncoding(const QString& question,
+                                          const QList<QByteArray>& offered,
+                                          const QByteArray& proposal);
+    // Remembers the document's encoding for `path` when the file's bytes would not tell it
+    // (forgets it when they would).
+    void noteEncoding(const QString& path, const QByteArray& bytes);
     // Before saving over the current file: asks when another program changed or deleted it
     // since it was read. True when the caller may write.
     bool mayOverwrite(const QString& path);
@@ -85,6 +109,8 @@ private:
 
     CodeEditor* editor_ = nullptr;
     QLabel* position_ = nullptr;
+    QLabel* encodingLabel_ = nullptr;
+    QAction* reopenAction_ = nullptr;
     QToolBar* findBar_ = nullptr;
     QLineEdit* findText_ = nullptr;
     QLineEdit* replaceText_ = nullptr;
@@ -92,6 +118,7 @@ private:
     QMenu* recentMenu_ = nullptr;
     QString path_;
     LineEnding ending_ = LineEnding::Lf;
+    QByteArray encoding_ = "UTF-8";
     QFileSystemWatcher* watcher_ = nullptr;
     QTimer diskCheck_;
     DiskState disk_;                     // the file as last read or written

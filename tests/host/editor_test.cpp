@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QApplication>
+#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -38,6 +39,7 @@
 #include "host/html_highlighter.h"
 #include "host/main_window.h"
 #include "host/plugin_menu.h"
+#include "host/text_encoding.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/support/qt/test_application.h"
 #include "tests/support/temp_dir.h"
@@ -103,6 +105,57 @@ private:
     QTimer timer_;
     QString text_, title_;
     QStringList buttons_;
+    int seen_ = 0;
+};
+
+// Answers the next encoding list once it is shown: picks the entry of `encoding`, or cancels
+// when it is empty; keeps the question and the entries offered.
+class EncodingListAnswer {
+public:
+    explicit EncodingListAnswer(QByteArray encoding) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, encoding] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QInputDialog*>(widget);
+                if (dialog == nullptr || !dialog->isVisible() ||
+                    dialog->objectName() != QStringLiteral("encodingDialog")) {
+                    continue;
+                }
+                text_ = dialog->labelText();
+                offered_.clear();
+                for (const QString& item : dialog->comboBoxItems()) {
+                    offered_ << item.section(QStringLiteral(" — "), 0, 0).toLatin1();
+                }
+                proposed_ = dialog->textValue().section(QStringLiteral(" — "), 0, 0).toLatin1();
+                ++seen_;
+                timer_.stop();
+                if (encoding.isEmpty()) {
+                    dialog->reject();
+                    return;
+                }
+                const qsizetype index = offered_.indexOf(encoding);
+                if (index < 0) {
+                    ADD_FAILURE() << encoding.constData() << " not offered in: " << text_.toStdString();
+                    dialog->reject();
+                    return;
+                }
+                dialog->setTextValue(dialog->comboBoxItems()[index]);
+                dialog->accept();
+                return;
+            }
+        });
+        timer_.start();
+    }
+    const QString& text() const { return text_; }
+    const QList<QByteArray>& offered() const { return offered_; }
+    const QByteArray& proposed() const { return proposed_; }
+    int seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    QString text_;
+    QList<QByteArray> offered_;
+    QByteArray proposed_;
     int seen_ = 0;
 };
 
@@ -253,10 +306,13 @@ TEST_F(EditorTest, AFileThatIsNotUtf8IsRefused) {
         EXPECT_FALSE(read.ok) << bytes;
         EXPECT_TRUE(read.error.contains(QStringLiteral("not valid UTF-8"))) << bytes;
 
-        MessageBoxAnswer answer(QMessageBox::Ok);
+        // The encoding is the user's to choose; cancelling the list opens nothing.
+        EncodingListAnswer answer{QByteArray()};
         EXPECT_FALSE(window_->openFile(Q(dir_ / "bad.html"), false));
         EXPECT_EQ(answer.seen(), 1);
         EXPECT_TRUE(answer.text().contains(QStringLiteral("not valid UTF-8"))) << bytes;
+        EXPECT_FALSE(answer.offered().contains("UTF-8")) << bytes;
+        EXPECT_TRUE(answer.offered().contains("windows-1251")) << bytes;
         EXPECT_EQ(Text(), QStringLiteral("kept"));
         EXPECT_EQ(window_->filePath(), Q(dir_ / "good.html"));
     }
@@ -811,6 +867,313 @@ TEST_F(EditorTest, OnlyShownLinesAreColouredAndEditsRecolourWhatFollows) {
     QApplication::processEvents();
     EXPECT_EQ(ColourAt(document, 3001, 0), std::nullopt);  // "-->" is text now
     EXPECT_EQ(ColourAt(document, 3001, 4), tag);
+}
+
+// `text` (BMP characters only) as UTF-16 bytes in either order. (The texts of the tables are
+// made QStrings by QStringView: QString::fromUtf16 drops a leading U+FEFF.)
+std::string Utf16(std::u16string_view text, bool littleEndian) {
+    std::string bytes;
+    for (const char16_t unit : text) {
+        const char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+        bytes += littleEndian ? std::string{low, high} : std::string{high, low};
+    }
+    return bytes;
+}
+
+// The encoding the status bar shows.
+QString ShownEncoding(MainWindow& window) {
+    return window.statusBar()->findChild<QLabel*>("encodingLabel")->text();
+}
+
+TEST_F(EditorTest, FilesInTheirOwnEncodingAreReadAndSavedByteForByte) {
+    struct Case {
+        std::string bytes;
+        const char* encoding;
+        const char16_t* shown;  // part of the text as read
+    };
+    const Case cases[] = {
+        {"<meta charset=\"windows-1251\"><p>\xCD\xE0\xEF\xE8\xF8\xE8\xF2\xE5 \xEC\xED\xE5</p>\n",
+         "windows-1251", u"<p>Напишите мне</p>"},
+        {"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">\r\n"
+         "\xF0\xD2\xC9\xD7\xC5\xD4\r\n",
+         "KOI8-R", u"\nПривет\n"},
+        {"<meta charset=iso-8859-5>\xB4\xD0", "ISO-8859-5", u"Да"},
+        {"<meta charset='ISO-8859-2'>\xA3\xF3" "d\xBC", "ISO-8859-2", u"Łódź"},
+        {"<meta charset=\"iso-8859-16\">\xAA" "coal\xE3", "ISO-8859-16", u"Școală"},  // glibc's
+        {"<meta charset=latin1>caf\xE9 \x80", "windows-1252", u"café €"},
+        {"\xFF\xFE" + Utf16(u"<p>Да</p>\r\nend", true), "UTF-16LE", u"\uFEFF<p>Да</p>\nend"},
+        {"\xFE\xFF" + Utf16(u"Ж\n", false), "UTF-16BE", u"\uFEFFЖ\n"},
+        // The byte order mark before the <meta>.
+        {"\xEF\xBB\xBF<meta charset=windows-1251>\xD0\x96", "UTF-8", u"\uFEFF<meta charset=windows-1251>Ж"},
+        {"plain UTF-8: \xD0\x96", "UTF-8", u"UTF-8: Ж"},
+    };
+    for (const Case& c : cases) {
+        WriteAll(dir_ / "in.html", c.bytes);
+        EncodingListAnswer list{QByteArray()};
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "in.html"), false)) << c.encoding;
+        EXPECT_EQ(list.seen(), 0) << c.encoding;
+        EXPECT_EQ(window_->encoding(), QByteArray(c.encoding));
+        EXPECT_EQ(ShownEncoding(*window_), QString::fromLatin1(c.encoding));
+        EXPECT_TRUE(Text().contains(QStringView(c.shown).toString())) << c.encoding << ": " << Text().toStdString();
+        ASSERT_TRUE(window_->saveTo(Q(dir_ / "out.html"))) << c.encoding;
+        EXPECT_EQ(ReadAll(dir_ / "out.html"), c.bytes) << c.encoding;
+    }
+}
+
+TEST_F(EditorTest, OnlyAMetaCharsetInTheFirst1024BytesCounts) {
+    struct Case {
+        std::size_t padding;
+        bool asked;
+    };
+    for (const Case c : {Case{900, false}, Case{1100, true}}) {
+        const std::string bytes = "<!--" + std::string(c.padding, 'x') +
+                                  "--><meta charset=windows-1251>\xCC\xE8\xF0";
+        WriteAll(dir_ / "page.html", bytes);
+        EncodingListAnswer list{"windows-1251"};
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false)) << c.padding;
+        EXPECT_EQ(list.seen(), c.asked ? 1 : 0) << c.padding;
+        EXPECT_EQ(window_->encoding(), QByteArray("windows-1251"));
+        EXPECT_TRUE(Text().endsWith(QStringLiteral("Мир"))) << Text().toStdString();
+    }
+}
+
+TEST_F(EditorTest, BytesThatDoNotReadExactlyInTheDeclaredEncodingAreAskedAbout) {
+    struct Case {
+        std::string bytes;
+        const char* problem;
+    };
+    const Case cases[] = {
+        // Qt's decoder would drop the odd byte at the end.
+        {std::string("\xFF\xFE" "a\0b", 5), "not valid UTF-16LE, the encoding it declares"},
+        {"<meta charset=utf-8>\xCC\xE8\xF0", "not valid UTF-8"},
+        {"<meta charset=windows-1255>\xCA\xD9", "not valid windows-1255"},  // 0xD9: no character
+    };
+    WriteAll(dir_ / "good.html", "kept");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "good.html"), false));
+    for (const Case& c : cases) {
+        WriteAll(dir_ / "bad.html", c.bytes);
+        EncodingListAnswer list{QByteArray()};
+        EXPECT_FALSE(window_->openFile(Q(dir_ / "bad.html"), false));
+        EXPECT_EQ(list.seen(), 1);
+        EXPECT_TRUE(list.text().contains(QString::fromUtf8(c.problem))) << list.text().toStdString();
+        EXPECT_EQ(list.proposed(), QByteArray("windows-1251"));
+        EXPECT_EQ(Text(), QStringLiteral("kept"));
+        EXPECT_EQ(window_->filePath(), Q(dir_ / "good.html"));
+        EXPECT_EQ(window_->encoding(), QByteArray("UTF-8"));
+    }
+}
+
+TEST_F(EditorTest, TheEncodingChosenFromTheListIsRememberedForTheFile) {
+    const std::string bytes = "<p>\xCD\xE0\xEF\xE8\xF8\xE8\xF2\xE5</p>";
+    WriteAll(dir_ / "cp1251.html", bytes);
+    WriteAll(dir_ / "other.html", "other");
+    {
+        EncodingListAnswer list{"windows-1251"};
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "cp1251.html"), false));
+        EXPECT_EQ(list.seen(), 1);
+        EXPECT_EQ(Text(), QStringLiteral("<p>Напишите</p>"));
+    }
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "other.html"), false));
+    {
+        EncodingListAnswer list{QByteArray()};
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "cp1251.html"), false));
+        EXPECT_EQ(list.seen(), 0);
+        EXPECT_EQ(window_->encoding(), QByteArray("windows-1251"));
+        EXPECT_EQ(Text(), QStringLiteral("<p>Напишите</p>"));
+    }
+    ASSERT_TRUE(window_->saveTo(Q(dir_ / "cp1251.html")));
+    EXPECT_EQ(ReadAll(dir_ / "cp1251.html"), bytes);
+
+    // A new window, as after a restart; and forgotten with the recent list.
+    window_ = std::make_unique<MainWindow>();
+    {
+        EncodingListAnswer list{QByteArray()};
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "cp1251.html"), false));
+        EXPECT_EQ(list.seen(), 0);
+        EXPECT_EQ(window_->encoding(), QByteArray("windows-1251"));
+    }
+    QAction* clear = nullptr;
+    for (QMenu* menu : window_->findChildren<QMenu*>()) {
+        for (QAction* action : menu->actions()) {
+            if (action->text() == QStringLiteral("Clear List")) clear = action;
+        }
+    }
+    ASSERT_NE(clear, nullptr);
+    clear->trigger();
+    {
+        EncodingListAnswer list{QByteArray()};
+        EXPECT_FALSE(window_->openFile(Q(dir_ / "cp1251.html"), false));
+        EXPECT_EQ(list.seen(), 1);
+    }
+}
+
+TEST_F(EditorTest, ReopenWithEncodingReadsTheFileAgainInTheChosenOne) {
+    const std::string bytes = "\xF0\xD2\xC9\xD7\xC5\xD4";  // "Привет" in KOI8-R
+    WriteAll(dir_ / "koi.html", bytes);
+    {
+        EncodingListAnswer list{"windows-1251"};
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "koi.html"), false));
+    }
+    EXPECT_EQ(Text(), QStringLiteral("рТЙЧЕФ"));
+    {
+        EncodingListAnswer list{"KOI8-R"};
+        window_->findChild<QAction*>("actionReopenWithEncoding")->trigger();
+        EXPECT_EQ(list.seen(), 1);
+        EXPECT_EQ(list.proposed(), QByteArray("windows-1251"));
+        EXPECT_TRUE(list.offered().contains("UTF-8"));  // every encoding, not only those that read
+    }
+    EXPECT_EQ(Text(), QStringLiteral("Привет"));
+    EXPECT_EQ(window_->encoding(), QByteArray("KOI8-R"));
+    EXPECT_EQ(ShownEncoding(*window_), QStringLiteral("KOI8-R"));
+    EXPECT_FALSE(window_->isWindowModified());
+    {
+        // An encoding the file does not read in is refused; the document stays.
+        MessageBoxAnswer answer(QMessageBox::Ok);
+        EXPECT_FALSE(window_->reopenWithEncoding("UTF-8"));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("not valid UTF-8"))) << answer.text().toStdString();
+        EXPECT_EQ(Text(), QStringLiteral("Привет"));
+        EXPECT_EQ(window_->encoding(), QByteArray("KOI8-R"));
+    }
+    // The choice is the file's from now on.
+    window_ = std::make_unique<MainWindow>();
+    EncodingListAnswer list{QByteArray()};
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "koi.html"), false));
+    EXPECT_EQ(list.seen(), 0);
+    EXPECT_EQ(Text(), QStringLiteral("Привет"));
+    ASSERT_TRUE(window_->saveTo(Q(dir_ / "koi.html")));
+    EXPECT_EQ(ReadAll(dir_ / "koi.html"), bytes);
+}
+
+TEST_F(EditorTest, SaveWithEncodingWritesTheChosenOneFromThenOn) {
+    struct Case {
+        std::string read;
+        const char* encoding;
+        std::string written;
+    };
+    const Case cases[] = {
+        {"\xD0\x9F\xD1\x80\xD0\xB8\r\n", "windows-1251", "\xCF\xF0\xE8\r\n"},
+        {"\xD0\x9F\xD1\x80\xD0\xB8\n", "KOI8-R", "\xF0\xD2\xC9\n"},
+        // UTF-16 with a byte order mark, so that its encoding is told again.
+        {"<p>\xD0\x96</p>", "UTF-16LE", "\xFF\xFE" + Utf16(u"<p>Ж</p>", true)},
+        {"\xEF\xBB\xBFx\xD0\x96", "UTF-16BE", "\xFE\xFF" + Utf16(u"xЖ", false)},
+        // No place for the mark in a single-byte encoding.
+        {"\xEF\xBB\xBF\xD0\x96", "ISO-8859-5", "\xB6"},
+        {"\xFF\xFE" + Utf16(u"Ж", true), "UTF-8", "\xEF\xBB\xBF\xD0\x96"},
+    };
+    for (const Case& c : cases) {
+        WriteAll(dir_ / "page.html", c.read);
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+        EncodingListAnswer list{c.encoding};
+        window_->findChild<QAction*>("actionSaveWithEncoding")->trigger();
+        EXPECT_EQ(list.seen(), 1) << c.encoding;
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), c.written) << c.encoding;
+        EXPECT_EQ(window_->encoding(), QByteArray(c.encoding));
+        EXPECT_EQ(ShownEncoding(*window_), QString::fromLatin1(c.encoding));
+        EXPECT_FALSE(window_->isWindowModified());
+        // Save keeps it, and the file opens in it again.
+        ASSERT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), c.written) << c.encoding;
+        MainWindow again;
+        EncodingListAnswer none{QByteArray()};
+        ASSERT_TRUE(again.openFile(Q(dir_ / "page.html"), false));
+        EXPECT_EQ(none.seen(), 0) << c.encoding;
+        EXPECT_EQ(again.encoding(), QByteArray(c.encoding));
+    }
+}
+
+TEST_F(EditorTest, ACharacterTheEncodingCannotHoldIsRefusedWithItsLineAndColumn) {
+    struct Case {
+        const char* encoding;
+        const char16_t* text;
+        int line, column;
+        const char16_t* character;
+        const char* described;
+    };
+    const Case cases[] = {
+        {"windows-1251", u"a\nб€c\n  ✓ x", 3, 3, u"✓", "(U+2713)"},
+        {"windows-1251", u"€😀✓", 1, 2, u"😀", "(U+1F600)"},
+        {"KOI8-R", u"ok\ncafé", 2, 4, u"é", "(U+00E9)"},
+        {"ISO-8859-16", u"Școală\n\nЖ", 3, 1, u"Ж", "(U+0416)"},  // glibc's converter
+        {"ISO-8859-5", u"\uFEFFЖ", 1, 1, u"\uFEFF", "(U+FEFF)"},
+        {"windows-1252", u"zero\u200Bwidth", 1, 5, u"\u200B", "(U+200B)"},
+    };
+    for (const Case& c : cases) {
+        const std::string original = std::string("<meta charset=") + c.encoding + ">\r\nold";
+        WriteAll(dir_ / "page.html", original);
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+        ASSERT_EQ(window_->encoding(), QByteArray(c.encoding));
+        QTextCursor all(window_->editor()->document());
+        all.select(QTextCursor::Document);
+        all.insertText(QStringView(c.text).toString());
+        ASSERT_EQ(Text(), QStringView(c.text).toString());
+        MessageBoxAnswer answer(QMessageBox::Ok);
+        EXPECT_FALSE(window_->saveTo(Q(dir_ / "page.html"))) << c.encoding;
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(
+            QStringLiteral("line %1, column %2").arg(c.line).arg(c.column)))
+            << answer.text().toStdString();
+        EXPECT_TRUE(answer.text().contains(QString::fromLatin1(c.described))) << answer.text().toStdString();
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), original) << c.encoding;
+        EXPECT_TRUE(window_->isWindowModified());
+        EXPECT_EQ(window_->encoding(), QByteArray(c.encoding));
+        EXPECT_EQ(SelectionText(window_->editor()->textCursor()), QStringView(c.character).toString());
+        window_->editor()->document()->setModified(false);
+    }
+    // Save with Encoding keeps the old one when the new one cannot hold the text.
+    WriteAll(dir_ / "page.html", "\xD0\x96");
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    EXPECT_FALSE(window_->saveWithEncoding("windows-1252"));
+    EXPECT_EQ(answer.seen(), 1);
+    EXPECT_EQ(ReadAll(dir_ / "page.html"), "\xD0\x96");
+    EXPECT_EQ(window_->encoding(), QByteArray("UTF-8"));
+}
+
+TEST_F(EditorTest, PluginResultGoesIntoAFileInAnyEncoding) {
+    LoadModules({"recorder.qbx"});
+    const QString link = QStringLiteral("<a href=x>old</a>");
+    const QString result = QStringLiteral("<a href=\"&#109;\">&#1053;</a>");
+    setenv("QBX_FIXTURE_RESULT", result.toLatin1().constData(), 1);
+    struct Case {
+        const char* encoding;
+        std::string before, after;
+    };
+    const Case cases[] = {
+        {"windows-1251", "<meta charset=windows-1251>\xCD\xE0 <a href=x>old</a> \xEC\xED\xE5\n",
+         "<meta charset=windows-1251>\xCD\xE0 <a href=\"&#109;\">&#1053;</a> \xEC\xED\xE5\n"},
+        {"KOI8-R", "<meta charset=koi8-r>\xEE\xC1 <a href=x>old</a>",
+         "<meta charset=koi8-r>\xEE\xC1 <a href=\"&#109;\">&#1053;</a>"},
+        {"UTF-16LE", "\xFF\xFE" + Utf16(u"На <a href=x>old</a>\r\n", true),
+         "\xFF\xFE" + Utf16(u"На <a href=\"&#109;\">&#1053;</a>\r\n", true)},
+    };
+    for (const Case& c : cases) {
+        WriteAll(dir_ / "page.html", c.before);
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+        ASSERT_EQ(window_->encoding(), QByteArray(c.encoding));
+        const int at = static_cast<int>(Text().indexOf(link));
+        ASSERT_GE(at, 0);
+        Select(at, at + static_cast<int>(link.size()));
+        window_->runPlugin(0);
+        ASSERT_TRUE(Text().contains(result)) << Text().toStdString();
+        ASSERT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+        EXPECT_EQ(ReadAll(dir_ / "page.html"), c.after) << c.encoding;
+    }
+}
+
+TEST_F(EditorTest, EveryListedEncodingHoldsCharacterReferences) {
+    const QString ascii = QStringLiteral("<a href=\"&#109;&#x61;\">&#1053;</a>\n");
+    for (const EncodingChoice& choice : EncodingChoices()) {
+        ASSERT_TRUE(CanConvert(choice.name)) << choice.name;
+        const std::optional<QByteArray> bytes = EncodeExactly(ascii, choice.name);
+        ASSERT_TRUE(bytes.has_value()) << choice.name;
+        const bool utf16 = QByteArray(choice.name).startsWith("UTF-16");
+        EXPECT_EQ(bytes->toStdString(),
+                  utf16 ? Utf16(ascii.toStdU16String(), QByteArray(choice.name) == "UTF-16LE")
+                        : ascii.toStdString())
+            << choice.name;
+        EXPECT_EQ(DecodeExactly(*bytes, choice.name), ascii) << choice.name;
+    }
 }
 
 }  // namespace
