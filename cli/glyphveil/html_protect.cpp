@@ -1,20 +1,23 @@
 #include "cli/glyphveil/html_protect.h"
 
-#include <gumbo.h>
-
-#include <algorithm>
+#include <cctype>
 #include <cstdint>
-#include <memory>
 #include <optional>
-#include <vector>
+#include <unordered_map>
 
 #include "cli/glyphveil/address_scan.h"
 #include "encoder/link_writer.h"
 #include "encoder/mailto_encoder.h"
+#include "html/tree_shape.h"
 #include "platform/text/codepage.h"
+#include "platform/text/references.h"
 
 namespace glyphveil {
 namespace {
+
+using qbx::html::Range;
+using qbx::html::TextKind;
+using qbx::html::TextPiece;
 
 class StringSink : public qbx::encoder::ByteSink {
 public:
@@ -25,210 +28,285 @@ private:
     std::string& out_;
 };
 
-struct Replacement {
-    std::size_t offset;
-    std::size_t length;
-    std::string bytes;
-};
+bool IsAsciiAlnum(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
-// Whether a page may hold a readable address at all: an "@", or "mailto" in any letter case (in
-// an href it may be followed by a reference for ":").
-bool MayNeedProtection(std::string_view html) {
-    if (html.find('@') != std::string_view::npos) return true;
+// Whether a page may hold a mailto link: "mailto" in any letter case, its letters possibly
+// apart by tabs, line breaks or references (a URL drops tabs and line breaks), or any numeric
+// reference, which may stand for any of its letters.
+bool MayHoldMailto(std::string_view html) {
+    if (html.find("&#") != std::string_view::npos) return true;
     constexpr std::string_view kWord = "mailto";
-    for (std::size_t at = 0; at + kWord.size() <= html.size(); ++at) {
-        const std::size_t m = html.find_first_of("mM", at);
-        if (m == std::string_view::npos || m + kWord.size() > html.size()) return false;
+    for (std::size_t m = html.find_first_of("mM"); m != std::string_view::npos;
+         m = html.find_first_of("mM", m + 1)) {
+        std::size_t i = m + 1;
         std::size_t k = 1;
-        while (k < kWord.size() && (html[m + k] | 0x20) == kWord[k]) ++k;
+        while (k < kWord.size() && i < html.size()) {
+            const char c = html[i];
+            if (c == '\t' || c == '\n' || c == '\r') {
+                ++i;
+            } else if (c == '&') {  // a named reference such as "&Tab;"
+                ++i;
+                while (i < html.size() && IsAsciiAlnum(html[i])) ++i;
+                if (i < html.size() && html[i] == ';') ++i;
+            } else if ((c | 0x20) == kWord[k]) {
+                ++i;
+                ++k;
+            } else {
+                break;
+            }
+        }
         if (k == kWord.size()) return true;
-        at = m;
     }
     return false;
 }
 
-struct GumboOutputDeleter {
-    void operator()(GumboOutput* output) const {
-        gumbo_destroy_output(&kGumboDefaultOptions, output);  // only its allocator is used
+bool IsUrlSpace(char32_t c) { return c <= 0x20; }  // C0 controls and space
+bool IsTabOrNewline(char32_t c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+// The characters of raw HTML bytes, as the input stream and the tokenizer give them: line
+// breaks (CR LF, CR) become LF, then character references are decoded.
+std::u16string Decode(std::string_view raw) {
+    std::string normalized;
+    normalized.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '\r') {
+            normalized.push_back('\n');
+            if (i + 1 < raw.size() && raw[i + 1] == '\n') ++i;
+        } else {
+            normalized.push_back(raw[i]);
+        }
     }
+    const std::optional<std::u16string> text = qbx::text::Utf8ToUtf16(normalized);
+    if (!text) return {};
+    return raw.find('&') == std::string_view::npos ? *text : qbx::text::DecodeCharacterReferences(*text);
+}
+
+// The reference that begins at `at` (an "&"): its extent as the tokenizer reads it (digits of
+// a numeric one, letters and digits of a named one, and a ";").
+std::size_t ReferenceEnd(std::string_view raw, std::size_t at) {
+    std::size_t i = at + 1;
+    if (i < raw.size() && raw[i] == '#') {
+        ++i;
+        bool hex = false;
+        if (i < raw.size() && (raw[i] == 'x' || raw[i] == 'X')) {
+            hex = true;
+            ++i;
+        }
+        while (i < raw.size() && (hex ? std::isxdigit(static_cast<unsigned char>(raw[i])) != 0
+                                      : (raw[i] >= '0' && raw[i] <= '9'))) {
+            ++i;
+        }
+    } else {
+        while (i < raw.size() && IsAsciiAlnum(raw[i])) ++i;
+    }
+    if (i < raw.size() && raw[i] == ';') ++i;
+    return i;
+}
+
+// Whether the reference decoder reads every reference a browser reads. Until it does, text
+// holding a reference it leaves as it is (one that a browser would decode, such as "&eacute;"
+// or "&copy" without ";") is not rewritten: writing its characters as numeric references would
+// change what the page shows.
+bool DecoderReadsEveryReference() {
+    static const bool complete = qbx::text::DecodeCharacterReferences(u"&eacute;&copy &#97") == u"\u00e9\u00a9 a";
+    return complete;
+}
+
+bool HoldsUnreadReference(std::string_view raw) {
+    if (DecoderReadsEveryReference()) return false;
+    for (std::size_t at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at + 1)) {
+        if (at + 1 >= raw.size() || !(IsAsciiAlnum(raw[at + 1]) || raw[at + 1] == '#')) continue;
+        const std::string_view piece = raw.substr(at, ReferenceEnd(raw, at) - at);
+        const std::u16string units(piece.begin(), piece.end());
+        if (qbx::text::DecodeCharacterReferences(units) == units) return true;
+    }
+    return false;
+}
+
+// One character of an attribute value's bytes at `at`: a byte or a whole reference. Gives
+// U+FFFF for anything else (a byte beyond ASCII, a reference to more than one unit).
+char32_t UnitAt(std::string_view raw, std::size_t at, std::size_t* next) {
+    const char c = raw[at];
+    if (c != '&') {
+        *next = at + 1;
+        if (c == '\r') {
+            if (at + 1 < raw.size() && raw[at + 1] == '\n') ++*next;
+            return '\n';
+        }
+        return static_cast<unsigned char>(c) < 0x80 ? static_cast<char32_t>(c) : 0xFFFF;
+    }
+    const std::size_t end = ReferenceEnd(raw, at);
+    const std::string_view piece = raw.substr(at, end - at);
+    const std::u16string units(piece.begin(), piece.end());
+    const std::u16string decoded = qbx::text::DecodeCharacterReferences(units);
+    if (decoded == units) {
+        *next = at + 1;
+        return '&';
+    }
+    *next = end;
+    return decoded.size() == 1 ? decoded[0] : 0xFFFF;
+}
+
+// Where the address begins in the bytes of an href whose value is a mailto URL: after the
+// white space before it and the scheme with its ":" (each may be written with references, the
+// scheme with tabs and line breaks between its letters). nullopt when the bytes do not read so.
+std::optional<std::size_t> AddressStart(std::string_view raw) {
+    std::size_t i = 0, next = 0;
+    while (i < raw.size() && IsUrlSpace(UnitAt(raw, i, &next))) i = next;
+    constexpr std::string_view kScheme = "mailto:";
+    for (const char expected : kScheme) {
+        for (;;) {
+            if (i >= raw.size()) return std::nullopt;
+            const char32_t c = UnitAt(raw, i, &next);
+            i = next;
+            if (IsTabOrNewline(c)) continue;
+            const char32_t lower = c >= 'A' && c <= 'Z' ? c + 32 : c;
+            if (lower != static_cast<unsigned char>(expected)) return std::nullopt;
+            break;
+        }
+    }
+    return i;
+}
+
+// Whether an href's value (decoded) is a mailto URL, as a browser's URL parser reads it:
+// without the C0 controls and spaces around it and the tabs and line breaks in it.
+bool IsMailtoUrl(std::u16string_view value) {
+    while (!value.empty() && IsUrlSpace(value.front())) value.remove_prefix(1);
+    constexpr std::u16string_view kScheme = u"mailto:";
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < value.size() && k < kScheme.size(); ++i) {
+        char16_t c = value[i];
+        if (IsTabOrNewline(c)) continue;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
+        if (c != kScheme[k]) return false;
+        ++k;
+    }
+    return k == kScheme.size();
+}
+
+struct LinkState {
+    bool mailto = false;
+    bool changed = false;  // counted among the changed links
 };
 
-bool IsHtmlSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && IsHtmlSpace(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsHtmlSpace(s.back())) s.remove_suffix(1);
-    return s;
-}
-
-bool OnlySpace(std::string_view s) { return Trimmed(s).empty(); }
-
-bool StartsWithMailto(std::string_view s) {
-    constexpr std::string_view kPrefix = "mailto:";
-    if (s.size() < kPrefix.size()) return false;
-    for (std::size_t i = 0; i < kPrefix.size(); ++i) {
-        char c = s[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != kPrefix[i]) return false;
-    }
-    return true;
-}
-
-// Elements whose text is not read for character references: nothing in them can be encoded.
-bool IsRawText(GumboTag tag) {
-    return tag == GUMBO_TAG_SCRIPT || tag == GUMBO_TAG_STYLE || tag == GUMBO_TAG_XMP ||
-           tag == GUMBO_TAG_IFRAME || tag == GUMBO_TAG_NOEMBED || tag == GUMBO_TAG_NOFRAMES ||
-           tag == GUMBO_TAG_PLAINTEXT || tag == GUMBO_TAG_NOSCRIPT;
-}
-
-class Protector {
+class Protector final : public qbx::html::PageVisitor {
 public:
-    Protector(std::string_view html, bool plainAddresses)
-        : html_(html), plainAddresses_(plainAddresses) {}
-
-    void Walk(const GumboNode* node, bool inLink, bool inRawText) {
-        if (node->type == GUMBO_NODE_DOCUMENT) {
-            const GumboVector& children = node->v.document.children;
-            for (unsigned i = 0; i < children.length; ++i) {
-                Walk(static_cast<const GumboNode*>(children.data[i]), false, false);
-            }
-        } else if (node->type == GUMBO_NODE_ELEMENT || node->type == GUMBO_NODE_TEMPLATE) {
-            const GumboElement& element = node->v.element;
-            bool link = inLink;
-            if (element.tag == GUMBO_TAG_A && !inLink) link = ProtectHref(element);
-            const bool raw = inRawText || IsRawText(element.tag);
-            for (unsigned i = 0; i < element.children.length; ++i) {
-                Walk(static_cast<const GumboNode*>(element.children.data[i]), link, raw);
-            }
-        } else if (node->type == GUMBO_NODE_TEXT && !inRawText) {
-            if (inLink) {
-                ProtectLinkText(node->v.text);
-            } else if (plainAddresses_) {
-                ProtectAddressesIn(node->v.text);
-            }
-        }
+    Protector(std::string_view html, bool plainAddresses, ProtectedHtml& result)
+        : html_(html), plainAddresses_(plainAddresses), result_(result), sink_(scratch_),
+          writer_(sink_, 4096) {
+        result_.html.reserve(html.size() + html.size() / 8);
     }
 
-    // The replacements in order, with any that would overlap an earlier one left out.
-    std::vector<Replacement> Take() {
-        std::stable_sort(replacements_.begin(), replacements_.end(),
-                         [](const Replacement& a, const Replacement& b) { return a.offset < b.offset; });
-        std::vector<Replacement> kept;
-        std::size_t end = 0;
-        for (Replacement& r : replacements_) {
-            if (r.offset < end) continue;
-            end = r.offset + r.length;
-            kept.push_back(std::move(r));
-        }
-        return kept;
+    void Link(const qbx::html::Tag& tag) override {
+        LinkState& state = links_[tag.whole.begin];
+        state = {};
+        const qbx::html::Attribute* href = tag.Find("href");
+        if (!href) return;
+        const std::string_view raw = tag.Source(href->value);
+        if (!IsMailtoUrl(Decode(raw))) return;
+        state.mailto = true;
+        const std::optional<std::size_t> start = AddressStart(raw);
+        if (!start) return;
+        std::size_t end = raw.size();
+        while (end > *start && qbx::html::IsHtmlSpace(raw[end - 1])) --end;
+        const std::string_view address = raw.substr(*start, end - *start);
+        if (address.empty() || HoldsUnreadReference(address)) return;
+        const std::u16string characters = Decode(address);
+        if (characters.empty()) return;
+        scratch_.clear();
+        qbx::encoder::WriteLinkOpening(writer_, u"mailto:" + characters, true);
+        writer_.Flush();
+        // Only the encoded address of `<a href="mailto:...">`.
+        constexpr std::size_t kBefore = 16, kAfter = 2;
+        const std::string_view encoded =
+            std::string_view(scratch_).substr(kBefore, scratch_.size() - kBefore - kAfter);
+        if (Replace(href->value.begin + *start, address.size(), encoded)) Count(state);
     }
 
-    int links = 0;
-    int addresses = 0;
+    void Text(const TextPiece& piece) override {
+        if (piece.kind != TextKind::kData && piece.kind != TextKind::kRcdata) return;
+        if (piece.link != qbx::html::kNoLink) {
+            const auto found = links_.find(piece.link);
+            if (found != links_.end() && found->second.mailto) {
+                ProtectLinkText(piece, found->second);
+                return;
+            }
+        }
+        if (plainAddresses_) ProtectAddressesIn(piece.range);
+    }
+
+    void Finish() { result_.html.append(html_.substr(done_)); }
 
 private:
-    // Where a piece handed out by the tokenizer stands in the document, if it points into it.
-    bool OffsetOf(const GumboStringPiece& piece, std::size_t* offset) const {
-        if (piece.length == 0 || piece.data < html_.data() ||
-            piece.data + piece.length > html_.data() + html_.size()) {
-            return false;
-        }
-        *offset = static_cast<std::size_t>(piece.data - html_.data());
+    void Count(LinkState& state) {
+        if (state.changed) return;
+        state.changed = true;
+        ++result_.links;
+    }
+
+    // Writes the bytes up to `offset`, then `bytes` for the `length` bytes there; false when
+    // they are the same already.
+    bool Replace(std::size_t offset, std::size_t length, std::string_view bytes) {
+        if (offset < done_ || html_.substr(offset, length) == bytes) return false;
+        result_.html.append(html_.substr(done_, offset - done_));
+        result_.html.append(bytes);
+        done_ = offset + length;
         return true;
     }
 
-    // Replaces the piece's bytes when they differ; true when they did.
-    bool Replace(const GumboStringPiece& piece, std::string bytes) {
-        std::size_t offset = 0;
-        if (!OffsetOf(piece, &offset)) return false;
-        if (html_.substr(offset, piece.length) == bytes) return false;
-        replacements_.push_back({offset, piece.length, std::move(bytes)});
-        return true;
+    void EncodeCharacters(std::u16string_view characters) {
+        scratch_.clear();
+        writer_.References(characters);
+        writer_.Flush();
     }
 
-    // A text node's bytes hold nothing but text: no tag or comment that the tokenizer passed
-    // over while it joined the characters around it.
-    static bool OnlyText(std::string_view raw) {
-        for (std::size_t at = raw.find('<'); at != raw.npos; at = raw.find('<', at + 1)) {
-            if (at + 1 == raw.size()) break;
-            const char next = raw[at + 1];
-            if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '/' ||
-                next == '!' || next == '?') {
-                return false;
-            }
+    void ProtectLinkText(const TextPiece& piece, LinkState& state) {
+        std::size_t begin = piece.range.begin;
+        if (piece.dropsLeadingLineFeed) {
+            // The line feed the tree builder drops stays as it is written.
+            if (html_[begin] == '\r') ++begin;
+            if (begin < piece.range.end && html_[begin] == '\n') ++begin;
         }
-        return true;
-    }
-
-    // True when the element is a link to an address.
-    bool ProtectHref(const GumboElement& element) {
-        const GumboAttribute* href = gumbo_get_attribute(&element.attributes, "href");
-        if (!href) return false;
-        const std::string_view value = Trimmed(href->value);
-        if (!StartsWithMailto(value)) return false;
-        const std::optional<std::u16string> target = qbx::text::Utf8ToUtf16(value);
-        if (!target) return false;
-        linkChanged_ = false;
-        if (!qbx::encoder::WithoutMailtoPrefix(*target).empty()) {
-            std::string encoded;
-            StringSink sink(encoded);
-            qbx::encoder::LinkWriter out(sink, 4096);
-            qbx::encoder::WriteLinkOpening(out, *target, true);
-            out.Flush();
-            // Only the value, "mailto:" and the address, of `<a href="...">`.
-            constexpr std::size_t kBefore = 9, kAfter = 2;
-            const std::string_view inner =
-                std::string_view(encoded).substr(kBefore, encoded.size() - kBefore - kAfter);
-            const GumboStringPiece& raw = href->original_value;
-            const char quote = raw.length >= 2 && (raw.data[0] == '"' || raw.data[0] == '\'')
-                                   ? raw.data[0] : '\0';
-            linkChanged_ =
-                Replace(raw, quote ? quote + std::string(inner) + quote : std::string(inner));
+        const std::string_view raw = html_.substr(begin, piece.range.end - begin);
+        if (HoldsUnreadReference(raw)) return;
+        const std::u16string characters = Decode(raw);
+        bool onlySpace = true;
+        for (const char16_t c : characters) {
+            if (!(c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r')) onlySpace = false;
         }
-        if (linkChanged_) ++links;
-        return true;
+        if (onlySpace) return;
+        EncodeCharacters(characters);
+        if (Replace(begin, raw.size(), scratch_)) Count(state);
     }
 
-    void ProtectLinkText(const GumboText& text) {
-        if (OnlySpace(text.text)) return;
-        std::size_t offset = 0;
-        if (!OffsetOf(text.original_text, &offset)) return;
-        if (!OnlyText(html_.substr(offset, text.original_text.length))) return;
-        const std::optional<std::u16string> characters = qbx::text::Utf8ToUtf16(text.text);
-        if (!characters) return;
-        std::string encoded;
-        StringSink sink(encoded);
-        qbx::encoder::LinkWriter out(sink, 4096);
-        out.References(*characters);
-        out.Flush();
-        // A link counts once, whether its href, its text or both changed.
-        if (Replace(text.original_text, std::move(encoded)) && !linkChanged_) {
-            ++links;
-            linkChanged_ = true;
-        }
-    }
-
-    void ProtectAddressesIn(const GumboText& text) {
-        std::size_t base = 0;
-        if (!OffsetOf(text.original_text, &base)) return;
-        const std::string_view raw = html_.substr(base, text.original_text.length);
-        if (!OnlyText(raw)) return;
+    void ProtectAddressesIn(Range range) {
+        const std::string_view raw = html_.substr(range.begin, range.size());
         for (const FoundAddress& found : FindAddresses(raw)) {
-            const std::string_view address = raw.substr(found.offset, found.length);
-            std::string encoded;
-            StringSink sink(encoded);
-            qbx::encoder::LinkWriter out(sink, 4096);
-            out.ReferencesOfUtf8(address);
-            out.Flush();
-            replacements_.push_back({base + found.offset, found.length, std::move(encoded)});
-            ++addresses;
+            // An address right after "&" or "&#" begins inside a reference: the reference is
+            // rewritten with it.
+            std::size_t begin = found.offset;
+            if (begin >= 1 && raw[begin - 1] == '&') {
+                begin -= 1;
+            } else if (begin >= 2 && raw[begin - 1] == '#' && raw[begin - 2] == '&') {
+                begin -= 2;
+            }
+            const std::string_view piece = raw.substr(begin, found.offset + found.length - begin);
+            if (HoldsUnreadReference(piece)) continue;
+            EncodeCharacters(Decode(piece));
+            if (Replace(range.begin + begin, piece.size(), scratch_)) ++result_.addresses;
         }
     }
 
     std::string_view html_;
     bool plainAddresses_;
-    std::vector<Replacement> replacements_;
-    bool linkChanged_ = false;  // the link being walked has changed
+    ProtectedHtml& result_;
+    std::size_t done_ = 0;  // bytes of the page written out
+    std::unordered_map<std::size_t, LinkState> links_;  // by the offset of the link's start tag
+    std::string scratch_;
+    StringSink sink_;
+    qbx::encoder::LinkWriter writer_;
 };
 
 }  // namespace
@@ -238,28 +316,15 @@ ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses) {
     if (!qbx::text::IsValidUtf8(html)) throw HtmlRefusal{"not valid UTF-8"};
     if (html.size() >= UINT32_MAX) throw HtmlRefusal{"too large to read as HTML"};
 
-    // A page with neither "mailto" nor "@" holds nothing to protect: the HTML reading, which
-    // takes nearly all the time, is left out.
-    if (!MayNeedProtection(html)) return {std::string(html), 0, 0};
-
-    GumboOptions options = kGumboDefaultOptions;
-    options.max_errors = 0;  // the parse errors are not looked at
-    const std::unique_ptr<GumboOutput, GumboOutputDeleter> output(
-        gumbo_parse_with_options(&options, html.data(), html.size()));
-    if (!output) throw HtmlRefusal{"cannot be read as HTML"};
-    Protector protector(html, plainAddresses);
-    protector.Walk(output->document, false, false);
+    // A page that cannot hold a mailto link needs no reading, unless its text is protected too
+    // (and then only when it holds an "@").
+    const bool read = MayHoldMailto(html) || (plainAddresses && html.find('@') != std::string_view::npos);
+    if (!read) return {std::string(html), 0, 0};
 
     ProtectedHtml result;
-    result.links = protector.links;
-    result.addresses = protector.addresses;
-    std::size_t done = 0;
-    for (const Replacement& r : protector.Take()) {
-        result.html.append(html.substr(done, r.offset - done));
-        result.html.append(r.bytes);
-        done = r.offset + r.length;
-    }
-    result.html.append(html.substr(done));
+    Protector protector(html, plainAddresses, result);
+    qbx::html::ReadPage(html, protector);
+    protector.Finish();
     return result;
 }
 

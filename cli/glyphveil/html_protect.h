@@ -19,14 +19,17 @@ struct HtmlRefusal {
     std::string message;
 };
 
-// Reads `html` with an HTML5 tokenizer. A link whose href (character references decoded, white
-// space around it dropped) begins with "mailto:" in any case gets the href "mailto:" followed by
-// the encoded address (the encoder's address loop), in the quote marks it had; each of its text
-// nodes that is not only white space becomes the references of its characters. With
-// `plainAddresses`, every address standing in other text (not in scripts or styles) becomes
-// references too. A link already protected this way is written again byte for byte, so a
-// second run changes nothing. Throws HtmlRefusal for input that is not valid UTF-8, holds NUL
-// bytes, or is too large for the tokenizer.
+// Reads `html` as a browser does (scripting on), with the streaming reader of html/: no tree is
+// built. The href of every <a> and <area> whose value (character references decoded) is a
+// mailto URL keeps its bytes up to and including the scheme's ":" and the white space after the
+// address; the address between them is written as the encoder's address loop writes it. Every
+// text inside such a link that is not only white space becomes the references of its
+// characters, so the DOM a browser builds is the same. Raw text (scripts, styles, and
+// <noscript>, which a browser with scripting on reads as text) is left as it is. With
+// `plainAddresses`, every address standing in other text becomes references too. A link
+// already protected this way is written again byte for byte, so a second run changes nothing.
+// Pages that cannot hold a mailto link are not read (with `plainAddresses`: unless they hold an
+// "@"). Throws HtmlRefusal for input that is not valid UTF-8, holds NUL bytes, or is too large.
 ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses);
 
 }  // namespace glyphveil

@@ -34,8 +34,9 @@ struct LinkCase {
 
 TEST(LinkedLibraries, ToolsNeedOnlyWhatTheyUse) {
     const LinkCase cases[] = {
-        // The encoder, the anchor reader and gumbo: no platform, no windows, no hive.
-        {"glyphveil", {"libQt", "libsqlite", "libqbxplatform"}},
+        // The encoder, the anchor reader and our own HTML reader: no platform, no windows, no
+        // hive, and no HTML library (gumbo is the tests' oracle, not the program's reader).
+        {"glyphveil", {"libQt", "libsqlite", "libqbxplatform", "libgumbo"}},
         // The registry alone: the hive's SQLite, but neither Qt nor the COM runtime.
         {"qbxreg", {"libQt", "libqbxplatform"}},
         // It loads a module, which brings the platform itself.

@@ -39,15 +39,15 @@ const ProtectCase kProtectCases[] = {
     {"DoubleQuoted", R"(<p><a href="mailto:a@b.ru">Mail</a></p>)",
      R"(<p><a href="mailto:)" + kAddress + R"(">)" + kMail + "</a></p>", 1},
     {"QuotingAndOtherAttributesStay", R"(<a class=x HREF='MAILTO:a@b.ru' title="a@b.ru">Mail</a>)",
-     R"(<a class=x HREF='mailto:)" + kAddress + R"(' title="a@b.ru">)" + kMail + "</a>", 1},
+     R"(<a class=x HREF='MAILTO:)" + kAddress + R"(' title="a@b.ru">)" + kMail + "</a>", 1},
     {"Unquoted", "<a href=mailto:a@b.ru>Mail</a>", "<a href=mailto:" + kAddress + ">" + kMail + "</a>",
      1},
     {"WhiteSpaceAroundTheHref", "<a href=\" mailto:a@b.ru\n\">Mail</a>",
-     "<a href=\"mailto:" + kAddress + "\">" + kMail + "</a>", 1},
+     "<a href=\" mailto:" + kAddress + "\n\">" + kMail + "</a>", 1},
     {"ReferencesInTheHrefAreRead", R"(<a href="mailto&#58;a&#x40;b.ru">Mail</a>)",
-     R"(<a href="mailto:)" + kAddress + R"(">)" + kMail + "</a>", 1},
+     R"(<a href="mailto&#58;)" + kAddress + R"(">)" + kMail + "</a>", 1},
     {"SchemeWrittenAsReferences", R"(<a href="&#109;&#x61;ilto:a@b.ru">Mail</a>)",
-     R"(<a href="mailto:)" + kAddress + R"(">)" + kMail + "</a>", 1},
+     R"(<a href="&#109;&#x61;ilto:)" + kAddress + R"(">)" + kMail + "</a>", 1},
     {"MarkupInsideTheLinkStays", "<a href=mailto:a@b.ru>Hi <b>you</b><!-- a@b.ru --></a>",
      "<a href=mailto:" + kAddress + ">&#72;&#105;&#32;<b>&#121;&#111;&#117;</b><!-- a@b.ru --></a>",
      1},
@@ -56,7 +56,7 @@ const ProtectCase kProtectCases[] = {
     {"WhiteSpaceTextStays", "<a href=mailto:a@b.ru>\n  <img src=x.png>\n</a>",
      "<a href=mailto:" + kAddress + ">\n  <img src=x.png>\n</a>", 1},
     {"StrayEndTagInTheTextStays", "<a href=mailto:a@b.ru>x</b>y</a>",
-     "<a href=mailto:" + kAddress + ">x</b>y</a>", 1},
+     "<a href=mailto:" + kAddress + ">&#120;</b>&#121;</a>", 1},
     {"QueryAndEscapes", R"(<a href="mailto:a@b.ru?subject=Hi%20there">x</a>)",
      R"(<a href="mailto:)" + kAddress +
          R"(&#63;&#115;&#117;&#98;&#106;&#101;&#99;&#116;&#61;&#72;&#105;%20&#116;&#104;&#101;&#114;&#101;">&#120;</a>)",
@@ -72,6 +72,29 @@ const ProtectCase kProtectCases[] = {
      "<a href=mailto:" + kAddress + ">" + kMail + "</a> and <a href='mailto:" + kAddress + "'>" +
          kMail + "</a>",
      2},
+    {"AreaOfAnImageMap", R"(<map><area shape=rect href="mailto:a@b.ru" alt="a@b.ru"></map>)",
+     R"(<map><area shape=rect href="mailto:)" + kAddress + R"(" alt="a@b.ru"></map>)", 1},
+    {"SchemeCaseAndSpacesAroundStay", R"(<A HREF="  MAILTO:a@b.ru  ">Mail</A>)",
+     R"(<A HREF="  MAILTO:)" + kAddress + R"(  ">)" + kMail + "</A>", 1},
+    {"TabInTheSchemeIsStillAMailtoUrl", "<a href=\"ma\tilto:a@b.ru\">Mail</a>",
+     "<a href=\"ma\tilto:" + kAddress + "\">" + kMail + "</a>", 1},
+    {"NoscriptIsTextWithScriptingOn", R"(<noscript><a href="mailto:a@b.ru">a@b.ru</a></noscript>)",
+     R"(<noscript><a href="mailto:a@b.ru">a@b.ru</a></noscript>)", 0},
+    {"LinkCarriedOverAClosedParagraph", "<p><a href=mailto:a@b.ru>Mail</p>Mail</a>",
+     "<p><a href=mailto:" + kAddress + ">" + kMail + "</p>" + kMail + "</a>", 1},
+    {"LineBreaksOfTheTextAsTheBrowserReadsThem", "<a href=mailto:a@b.ru>a\r\nb\rc</a>",
+     "<a href=mailto:" + kAddress + ">&#97;&#10;&#98;&#10;&#99;</a>", 1},
+    {"LineFeedThatPreDropsStays", "<a href=mailto:a@b.ru><pre>\r\nMail</pre></a>",
+     "<a href=mailto:" + kAddress + "><pre>\r\n" + kMail + "</pre></a>", 1},
+    {"RawTextAndCdataInTheLinkStay",
+     "<a href=mailto:a@b.ru><script>a@b.ru</script><svg><![CDATA[a@b.ru]]></svg></a>",
+     "<a href=mailto:" + kAddress + "><script>a@b.ru</script><svg><![CDATA[a@b.ru]]></svg></a>", 1},
+    {"FirstHrefCounts", "<a href=/x href=mailto:a@b.ru>Mail</a>",
+     "<a href=/x href=mailto:a@b.ru>Mail</a>", 0},
+    {"MailtoLinkInATableCell", "<a href=mailto:a@b.ru><table><tr><td>Mail</td></tr></table></a>",
+     "<a href=mailto:" + kAddress + "><table><tr><td>" + kMail + "</td></tr></table></a>", 1},
+    {"CellEndsTheLink", "<table><tr><td><a href=mailto:a@b.ru>Mail</td><td>Mail</td></tr></table>",
+     "<table><tr><td><a href=mailto:" + kAddress + ">" + kMail + "</td><td>Mail</td></tr></table>", 1},
     {"NothingToDo", "<p>Hello</p>", "<p>Hello</p>", 0},
     {"Empty", "", "", 0},
 };
@@ -90,6 +113,37 @@ TEST(ProtectHtml, PlainAddressesInTextOnlyWithTheOption) {
                                ".</p><script>s='me@x.ru'</script><!-- me@x.ru -->");
     EXPECT_EQ(result.addresses, 2);
     EXPECT_FALSE(ProtectHtml(result.html, true).Changed());
+}
+
+// With scripting on, <noscript> holds text, not a link: protecting it would change that text.
+// The address stays readable, and check (which reads the bytes as a harvester does) names it.
+TEST(ProtectHtml, AddressInNoscriptIsLeftForCheckToName) {
+    const std::string html = "<noscript><a href=\"mailto:a@b.ru\">write</a></noscript>";
+    const ProtectedHtml result = ProtectHtml(html, true);
+    EXPECT_EQ(result.html, html);
+    ASSERT_EQ(FindAddresses(result.html).size(), 1u);
+}
+
+// Nesting far deeper than a recursive walk survives, read in one pass.
+TEST(ProtectHtml, DeepNesting) {
+    for (const auto& [element, depth] : {std::pair{"span", 300000}, std::pair{"div", 200000}}) {
+        SCOPED_TRACE(element);
+        std::string open, close;
+        for (int i = 0; i < depth; ++i) {
+            open += std::string("<") + element + ">";
+            close += std::string("</") + element + ">";
+        }
+        const ProtectedHtml result = ProtectHtml("<a href=mailto:a@b.ru>" + open + "Mail" + close + "</a>", false);
+        EXPECT_EQ(result.html, "<a href=mailto:" + kAddress + ">" + open + kMail + close + "</a>");
+        EXPECT_EQ(result.links, 1);
+    }
+}
+
+TEST(ProtectHtml, PlainAddressesInTheTextOfOtherLinks) {
+    const ProtectedHtml result = ProtectHtml("<a href=\"/contact\">me@x.ru</a>", true);
+    EXPECT_EQ(result.html, "<a href=\"/contact\">&#109;&#101;&#64;&#120;&#46;&#114;&#117;</a>");
+    EXPECT_EQ(result.addresses, 1);
+    EXPECT_EQ(result.links, 0);
 }
 
 TEST(ProtectHtml, RefusesWhatIsNotHtml) {

@@ -1,0 +1,55 @@
+// What a browser's tree builder decides that matters to a rewriter, without building the tree:
+// which start tags switch the tokenizer to RCDATA, RAWTEXT, script data or PLAINTEXT, where
+// SVG and MathML content begins and ends (and with it CDATA sections), and which link a text
+// belongs to. Reads pages as browsers do with scripting on, so <noscript> holds raw text.
+//
+// The stack of open elements is kept as a flat array of small records; every question the tree
+// builder asks of it ("is there a p in button scope", "the topmost element of this name") is
+// answered in constant time from links kept in the records, so a page is read in time linear in
+// its size whatever its nesting, with no recursion. Elements that matter to none of those
+// questions (a <span> outside SVG and MathML) are left off the stack.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "html/tokenizer.h"
+
+namespace qbx::html {
+
+inline constexpr std::size_t kNoLink = static_cast<std::size_t>(-1);
+
+struct TextPiece {
+    Range range;
+    TextKind kind = TextKind::kData;
+    // The start tag (its "<" offset) of the <a> the text is inside, or kNoLink. A text that a
+    // browser puts into a copy of a link (a link left open across a closed paragraph) belongs
+    // to the link it copies.
+    std::size_t link = kNoLink;
+    // The text follows <pre>, <listing> or <textarea> directly: a line feed at its start is
+    // dropped by the tree builder.
+    bool dropsLeadingLineFeed = false;
+};
+
+class PageVisitor {
+public:
+    // An <a> or <area> start tag that becomes an HTML element.
+    virtual void Link(const Tag& tag) = 0;
+    virtual void Text(const TextPiece& piece) = 0;
+    // An end tag </p> or </br> that leaves SVG or MathML content (a rule newer than some
+    // readers of HTML; told so that they can be compared with this one).
+    virtual void EndTagLeftForeignContent(const Tag& /*tag*/) {}
+
+protected:
+    ~PageVisitor() = default;
+};
+
+// Reads `page` (NUL bytes refused beforehand) and tells `visitor` about its links and texts in
+// the order they stand.
+void ReadPage(std::string_view page, PageVisitor& visitor);
+
+}  // namespace qbx::html

@@ -1,0 +1,77 @@
+// The judge of protect is the browser: headless Chromium (scripting on) builds the same DOM from
+// a page before and after protecting it. Label "browser"; skipped where Chromium is missing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/glyphveil/html_protect.h"
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChromium = "/usr/bin/chromium";
+
+std::string Dom(const qbx::testing::TempDir& folder, const fs::path& page) {
+    const std::string command = "timeout 120 " + std::string(kChromium) +
+                                " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage"
+                                " --user-data-dir=" + qbx::testing::ShellQuoted((folder / "profile").string()) +
+                                " --dump-dom " + qbx::testing::ShellQuoted("file://" + page.string()) +
+                                " 2>/dev/null";
+    return qbx::testing::RunShell(command).out;
+}
+
+struct Page {
+    std::string name;
+    std::string html;
+};
+
+std::vector<Page> Pages() {
+    std::vector<Page> pages = {
+        {"area", R"(<img usemap="#m" src="x.png"><map name="m"><area href="mailto:a@example.org" alt="Mail"></map>)"},
+        {"scheme_case_and_spaces", "<A HREF=\"  MAILTO:UP@EXAMPLE.ORG  \">UP@EXAMPLE.ORG</A>\n"
+                                   "<a href=\"\tmailto:tab@example.org\n\">Tab</a>"},
+        {"references_in_the_href", R"(<a href="&#109;ailto&#58;r&#64;example.org?subject=a%20b&amp;body=c">r</a>)"},
+        {"noscript", R"(<noscript><a href="mailto:n@example.org">n@example.org</a></noscript><p>after</p>)"},
+        {"line_breaks", "<a href=\"mailto:l@example.org\">one\r\ntwo\rthree</a><a href=mailto:p@example.org><pre>\r\npre</pre>"
+                        "<textarea>\ntext</textarea></a>"},
+        {"paragraph_and_cells",
+         "<p><a href=mailto:c@example.org>open</p>copy</a><table><tr><td><a href=mailto:d@example.org>cell</td>"
+         "<td>next</td></tr></table>"},
+        {"deep", std::string(2000, ' ') + "<a href=mailto:deep@example.org>" + [] {
+             std::string s;
+             for (int i = 0; i < 600; ++i) s += "<span><div>";
+             return s + "deep text";
+         }()},
+    };
+    for (const auto& entry : fs::directory_iterator(fs::path(QBX_FIXTURES) / "html")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        pages.push_back({entry.path().stem().string(), bytes.str()});
+    }
+    return pages;
+}
+
+TEST(ChromiumDom, ProtectKeepsTheDom) {
+    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    const qbx::testing::TempDir folder("qbx_dom");
+    for (const Page& page : Pages()) {
+        SCOPED_TRACE(page.name);
+        const glyphveil::ProtectedHtml result = glyphveil::ProtectHtml(page.html, false);
+        EXPECT_TRUE(result.Changed() || page.name == "noscript");
+        const std::string before = Dom(folder, folder.Write(page.name + ".before.html", page.html));
+        const std::string after = Dom(folder, folder.Write(page.name + ".after.html", result.html));
+        ASSERT_NE(before.find("<html"), std::string::npos) << before;
+        EXPECT_EQ(after, before);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+// The mailto links of a page as gumbo's tree has them and as qbx_html reads them, for checking
+// the one against the other (the corpus test and the differential fuzz target).
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qbx::html::oracle {
+
+struct MailtoAnchor {
+    std::size_t begin = 0;   // the start tag's "<"
+    std::size_t length = 0;  // of the start tag, "<" to ">"
+    std::string href;        // decoded, UTF-8
+    bool operator==(const MailtoAnchor&) const = default;
+    auto operator<=>(const MailtoAnchor&) const = default;
+};
+
+// Whether the two readers are meant to agree on `page`. They are not where gumbo reads as an
+// older HTML standard or with scripting off: <select> content (browsers now parse it as
+// ordinary content), <noscript>, framesets, </p> and </br> inside SVG or MathML (which now
+// leave it); nor where gumbo misreads the standard ("</>", an end tag carrying attributes inside
+// SVG, end tags where two element names it does not know are used, repeated attributes; a
+// CDATA section in a page with a table, where it fails an assertion);
+// nor for characters gumbo repairs and browsers keep (NUL, malformed UTF-8, control
+// characters, noncharacters). While qbx_text's reference
+// decoder reads only some references, hrefs holding one it cannot read are left out on both
+// sides.
+bool Comparable(std::string_view page);
+
+// The <a> and <area> elements in the HTML namespace whose href is a mailto URL, once each,
+// in source order.
+std::vector<MailtoAnchor> GumboMailtoAnchors(std::string_view page);
+// `rawHrefs`, when given, gets the href's bytes as they stand in the page, one per anchor.
+std::vector<MailtoAnchor> OurMailtoAnchors(std::string_view page,
+                                           std::vector<std::string>* rawHrefs = nullptr);
+
+// Every href of an <a> or <area> (decoded) as gumbo reads the page, in source order: the DOM's
+// links, for comparing a page before and after protecting it.
+std::vector<std::string> GumboHrefs(std::string_view page);
+
+}  // namespace qbx::html::oracle
