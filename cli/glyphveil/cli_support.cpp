@@ -132,18 +132,12 @@ std::u16string DisplayedAddress(std::u16string_view address) {
     return std::u16string(address.substr(0, address.find(u'?')));
 }
 
-namespace {
-
-// The length of the well-formed UTF-8 character that begins `s`, or 0 when it begins with a byte
-// that does not start one.
 std::size_t Utf8CharacterLength(std::string_view s) {
     const auto lead = static_cast<unsigned char>(s[0]);
     const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
     if (length == 0 || s.size() < length) return 0;
     return qbx::text::IsValidUtf8(s.substr(0, length)) ? length : 0;
 }
-
-}  // namespace
 
 std::string OneLine(std::string_view message) {
     std::string line;
