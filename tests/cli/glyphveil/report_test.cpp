@@ -113,8 +113,10 @@ TEST(CheckFormats, BadUsageIsRefused) {
         {"protect", "--format", "json"},
     };
     for (const auto& args : cases) {
-        SCOPED_TRACE(args[1] + " " + args[2]);
-        const Outcome o = RunGlyphveil(args, "<p>me@x.ru</p>");
+        std::string shown;
+        for (const std::string& a : args) shown += a + " ";
+        SCOPED_TRACE(shown);
+        const Outcome o = RunGlyphveil(args);
         EXPECT_EQ(o.status, 2);
         EXPECT_EQ(o.out, "");
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
@@ -179,7 +181,7 @@ TEST(CheckFormats, Base64) {
     const struct {
         std::string bytes, base64;
     } cases[] = {{"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
-                 {"\xFF\xFE\x00", "//4A"}};
+                 {std::string("\xFF\xFE\x00", 3), "//4A"}};
     for (const auto& c : cases) EXPECT_EQ(glyphveil::Base64(c.bytes), c.base64) << c.bytes;
 }
 
@@ -254,7 +256,7 @@ TEST(CheckDecoding, ReadableAddressesAreListedOnceAndInPageOrder) {
          "-:1:4: me@x.ru\n-:1:4: me@x.ru.uk (after decoding references)\n", 1},
         {"ScriptsAndCommentsToo", "<script>'me&#64;x.ru'</script><!-- you&#64;x.ru -->",
          "-:1:10: me@x.ru (after decoding references)\n"
-         "-:1:35: you@x.ru (after decoding references)\n",
+         "-:1:36: you@x.ru (after decoding references)\n",
          0},
         {"NotAReference", "<p>me&#;x.ru &x@y.ru</p>", "-:1:15: x@y.ru\n", 1},
         {"Clean", "<p>&amp; &#169;</p>", "", 0},
@@ -329,8 +331,18 @@ struct ExcludeSite {
 TEST(Exclude, CheckAndProtectLeaveOutWhatTheyMatch) {
     const ExcludeSite s;
     const Outcome check = RunGlyphveil(s.Args("check"));
-    EXPECT_EQ(check.out, s.deepDraft.string() + ":1:18: p@x.ru\n" + s.kept.string() + ":1:4: a@x.ru\n");
+    EXPECT_EQ(check.out, s.deepDraft.string() + ":1:17: p@x.ru\n" + s.kept.string() + ":1:4: a@x.ru\n");
     EXPECT_EQ(check.status, 1);
+
+    // Paths are relative to each folder given: from blog/, "blog/..." matches nothing.
+    const Outcome fromBlog =
+        RunGlyphveil({"check", "--exclude", "blog/post.html", (s.site / "blog").string()});
+    EXPECT_NE(fromBlog.out.find("/blog/post.html:"), std::string::npos) << fromBlog.out;
+    const Outcome postExcluded =
+        RunGlyphveil({"check", "--exclude", "post.html", "--exclude", "draft-*",
+                      "--exclude", "*.min.html", (s.site / "blog").string()});
+    EXPECT_EQ(postExcluded.out, "");
+    EXPECT_EQ(postExcluded.status, 0);
 
     const std::string vendor = ReadAll(s.vendor), draft = ReadAll(s.draft), minified = ReadAll(s.minified);
     const Outcome protect = RunGlyphveil(s.Args("protect"));
@@ -339,16 +351,6 @@ TEST(Exclude, CheckAndProtectLeaveOutWhatTheyMatch) {
     EXPECT_EQ(ReadAll(s.vendor), vendor);
     EXPECT_EQ(ReadAll(s.draft), draft);
     EXPECT_EQ(ReadAll(s.minified), minified);
-
-    // Paths are relative to each folder given: from blog/, "blog/..." matches nothing.
-    const Outcome fromBlog =
-        RunGlyphveil({"check", "--exclude", "blog/post.html", (s.site / "blog").string()});
-    EXPECT_NE(fromBlog.out.find("post.html"), std::string::npos) << fromBlog.out;
-    const Outcome postExcluded =
-        RunGlyphveil({"check", "--exclude", "post.html", "--exclude", "draft-*",
-                      "--exclude", "*.min.html", (s.site / "blog").string()});
-    EXPECT_EQ(postExcluded.out, "");
-    EXPECT_EQ(postExcluded.status, 0);
 }
 
 TEST(Exclude, AFileNamedIsMatchedByItsNameAsGiven) {
