@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 
 namespace qbx::controls {
 namespace {

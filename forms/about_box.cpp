@@ -2,6 +2,7 @@
 
 #include "platform/shell/shell.h"
 #include "platform/text/codepage.h"
+#include "platform/text/decimal.h"
 #include "platform/ui/services.h"
 #include "resources/version_info.h"
 #include "settings/settings_store.h"
@@ -9,13 +10,9 @@
 namespace qbx::forms {
 namespace {
 
-constexpr std::u16string_view kCrLf = u"\r\n";
+using text::Decimal;
 
-std::u16string Decimal(int value) {
-    std::u16string digits;
-    for (char c : std::to_string(value)) digits.push_back(static_cast<char16_t>(c));
-    return digits;
-}
+constexpr std::u16string_view kCrLf = u"\r\n";
 
 std::u16string StatusLine(const ModuleStamp& stamp, locale_t names) {
     switch (stamp.kind) {

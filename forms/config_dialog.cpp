@@ -2,8 +2,9 @@
 
 #include "forms/about_box.h"
 #include "forms/control_table.h"
-#include "platform/com/runtime_error.h"
 #include "platform/gdi/gdi.h"
+#include "platform/runtime_error.h"
+#include "platform/text/decimal.h"
 #include "platform/ui/services.h"
 #include "resources/pictures.h"
 #include "resources/version_info.h"
@@ -59,14 +60,8 @@ ui::CheckBox& AddCheck(ui::Form& form, ui::Frame& frame, const CheckRow& row) {
     return check;
 }
 
-std::u16string Decimal(std::int32_t value) {
-    std::u16string digits;
-    for (char c : std::to_string(value)) digits.push_back(static_cast<char16_t>(c));
-    return digits;
-}
-
 void ReportError(const RuntimeError& e) {
-    ui::MsgBox(u"Ошибка '" + Decimal(e.number()) + u"' " + e.description(),
+    ui::MsgBox(u"Ошибка '" + text::Decimal(e.number()) + u"' " + e.description(),
                ui::kMsgBoxCritical | ui::kMsgBoxOkOnly, resources::kAppTitle);
 }
 

@@ -210,29 +210,6 @@ std::string HresultText(HRESULT status) {
     return text;
 }
 
-std::string OneLine(std::string_view text) {
-    std::string line;
-    line.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            line.push_back(c);
-        } else if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (c == '\t') {
-            line += "\\t";
-        } else {
-            constexpr char kHex[] = "0123456789ABCDEF";
-            line += "\\x";
-            line.push_back(kHex[byte >> 4]);
-            line.push_back(kHex[byte & 0xF]);
-        }
-    }
-    return line;
-}
-
 std::string DescribeProblem(const EntryPointCall& call, const std::string& path,
                             const char* entry) {
     const std::string shown = OneLine(path);

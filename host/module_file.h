@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/text/one_line.h"
 #include "platform/win_types.h"
 
 namespace qbx::host {
@@ -49,8 +50,8 @@ EntryPointCall CallServerEntryPoint(const std::string& path, const char* entry);
 // "0x80004005": an HRESULT as eight upper-case hex digits.
 std::string HresultText(HRESULT status);
 
-// `text` made safe for one line: control characters written as escapes ("\n", "\x1B").
-std::string OneLine(std::string_view text);
+// `text` made safe for one line (platform/text/one_line.h).
+using text::OneLine;
 
 // One line saying what went wrong, e.g. "DllRegisterServer in m.qbx failed: 0x80070005";
 // empty when nothing did. The path is written with OneLine.

@@ -14,6 +14,7 @@
 
 #include "host/code_editor.h"
 #include "platform/gdi/qt/qt_string.h"
+#include "platform/registry/plugins_key.h"
 #include "platform/registry/registry_hive.h"
 #include "platform/text/codepage.h"
 
@@ -23,8 +24,8 @@ using gdi::ToQString;
 
 namespace {
 
-constexpr char kPluginsKey[] = "Software\\Kestrane Software\\Quillbox\\Plugins";
-constexpr char kAllAtFile[] = "AllAtFile";
+using registry::kAllAtFile;
+using registry::kPluginsKeyPath;
 constexpr LCID kUsEnglish = 0x0409;
 
 // The texts keep the translation context they had in the window.
@@ -175,7 +176,7 @@ void PluginMenu::showFailure(const LoadedPlugin& plugin, const CallOutcome& outc
 
 bool StoreSettingsInFile() {
     registry::Key key;
-    if (registry::Key::Open(HKEY_CURRENT_USER, kPluginsKey, key) != ERROR_SUCCESS) return true;
+    if (registry::Key::Open(HKEY_CURRENT_USER, kPluginsKeyPath, key) != ERROR_SUCCESS) return true;
     registry::Value value;
     if (registry::ReadValue(key.get(), kAllAtFile, value) != ERROR_SUCCESS) return true;
     std::string ansi(value.data.begin(), value.data.end());
@@ -188,7 +189,9 @@ bool StoreSettingsInFile() {
 
 bool SetStoreSettingsInFile(bool inFile) {
     registry::Key key;
-    if (registry::Key::Create(HKEY_CURRENT_USER, kPluginsKey, key) != ERROR_SUCCESS) return false;
+    if (registry::Key::Create(HKEY_CURRENT_USER, kPluginsKeyPath, key) != ERROR_SUCCESS) {
+        return false;
+    }
     const char* data = inFile ? "1" : "0";
     return RegSetValueExA(key.get(), kAllAtFile, 0, REG_SZ, reinterpret_cast<const BYTE*>(data),
                           2) == ERROR_SUCCESS;

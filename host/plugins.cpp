@@ -39,18 +39,6 @@ fs::path UserDataFolder() {
     return {};
 }
 
-// Holds the VARIANTs of one Invoke and clears them afterwards.
-class VariantGuard {
-public:
-    explicit VariantGuard(VARIANT& variant) : variant_(variant) { VariantInit(&variant_); }
-    ~VariantGuard() { VariantClear(&variant_); }
-    VariantGuard(const VariantGuard&) = delete;
-    VariantGuard& operator=(const VariantGuard&) = delete;
-
-private:
-    VARIANT& variant_;
-};
-
 std::u16string Describe(HRESULT status) {
     return u"the call failed with status " + text::FromAnsi(HresultText(status));
 }
@@ -165,9 +153,8 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
         LONG handle = mainHandle;
         VARIANT arg = com::LongRefVariant(&handle);
         DISPPARAMS params{&arg, nullptr, 1, 0};
-        VARIANT result;
-        VariantGuard clearResult(result);
-        const CallOutcome init = InvokeMethod(*object.get(), initPlugin, params, &result);
+        com::UniqueVariant result;
+        const CallOutcome init = InvokeMethod(*object.get(), initPlugin, params, result.get());
         if (!init.ok) {
             problem = shown + ": InitPlugin failed: " + HresultText(init.status);
             if (!init.description.empty()) {
@@ -176,7 +163,7 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
             return nullptr;
         }
         // The entry is "<kind>\0<menu name>"; an entry without the NUL is the name itself.
-        std::u16string entry = StringResult(result);
+        std::u16string entry = StringResult(*result);
         const std::size_t nul = entry.find(u'\0');
         std::u16string name = nul == std::u16string::npos ? entry : entry.substr(nul + 1);
         if (name.empty()) {
@@ -300,20 +287,18 @@ PluginRun LoadedPlugin::Run(std::u16string_view selection, std::u16string_view w
                       LongRefVariant(&textHandle),   LongRefVariant(&mainHandle),
                       LongRefVariant(&doModule)};
     DISPPARAMS params{args, nullptr, static_cast<UINT>(std::size(args)), 0};
-    VARIANT result;
-    VariantGuard clearResult(result);
-    run.outcome = Call(members_.plugin, params, &result);
+    com::UniqueVariant result;
+    run.outcome = Call(members_.plugin, params, result.get());
     if (!run.outcome.ok) return run;
     run.doModule = doModule;
-    run.text = StringResult(result);
+    run.text = StringResult(*result);
     return run;
 }
 
 CallOutcome LoadedPlugin::Configure() {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    VARIANT result;
-    VariantGuard clearResult(result);
-    return Call(members_.config, none, &result);
+    com::UniqueVariant result;
+    return Call(members_.config, none, result.get());
 }
 
 CallOutcome LoadedPlugin::ShowAbout() {

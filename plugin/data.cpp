@@ -21,17 +21,7 @@ const com::DispatchMember kDataMembers[] = {
 
 const com::DispatchTable kDataTable{IID_DataInterface, u"_Data", u"glyvel.Data", kDataMembers};
 
-ModuleWindows* g_windows = nullptr;
-
 }  // namespace
-
-com::ModuleCount& Module() {
-    static com::ModuleCount count;
-    return count;
-}
-
-ModuleWindows* InstalledWindows() { return g_windows; }
-void InstallWindows(ModuleWindows* windows) { g_windows = windows; }
 
 const com::DispatchTable& Data::DispatchInfo() { return kDataTable; }
 

@@ -5,11 +5,9 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/dispatch.h"
 #include "plugin/data_interface.h"
+#include "plugin/module_state.h"
 
 namespace qbx::plugin {
-
-// Live objects of the module (Data objects, class factories) and server locks.
-com::ModuleCount& Module();
 
 class Data final : public com::DualObject<Data, DataInterface> {
 public:

@@ -1,17 +1,17 @@
 // What the module needs of its windows, named by what Plugin, Config and About do with them and
-// by no window class. module.cpp installs the real windows; a program that installs none gets
+// by no window class. module.cpp installs the real windows (module_state.h keeps them); a program that installs none gets
 // E_NOTIMPL from the members that would show one.
 #pragma once
 
 #include <optional>
 #include <string>
 
-#include "plugin/selection_anchor.h"
+#include "anchor/selection_anchor.h"
 
 namespace qbx::plugin {
 
 // The encoder window frmDeCode, as Plugin drives it.
-class EncoderWindow : public SelectionBoxes {
+class EncoderWindow : public anchor::SelectionBoxes {
 public:
     // Loads the window unless it is loaded; loading runs its start-up step. A failure (a
     // qbx::RuntimeError from the settings store) leaves the window unshown.
@@ -36,10 +36,5 @@ public:
 protected:
     ~ModuleWindows() = default;
 };
-
-// The windows the module's Data objects use, or nullptr while none are installed.
-ModuleWindows* InstalledWindows();
-// Installs (or, with nullptr, removes) the module's windows; the caller keeps ownership.
-void InstallWindows(ModuleWindows* windows);
 
 }  // namespace qbx::plugin

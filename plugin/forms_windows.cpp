@@ -16,14 +16,14 @@ namespace {
 // after that find the window unloaded.
 void UnloadAtExit() {
     if (auto* windows = dynamic_cast<FormsWindows*>(InstalledWindows())) {
-        windows->DeCode().window().Unload();
+        windows->window().Unload();
     }
 }
 
 }  // namespace
 
-void FormsEncoderWindow::Load() {
-    window_.Load();
+void FormsWindows::Load() {
+    deCode_.Load();
     static const bool registered = std::atexit(&UnloadAtExit) == 0;
     (void)registered;
 }

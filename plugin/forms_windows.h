@@ -12,34 +12,30 @@
 
 namespace qbx::plugin {
 
-class FormsEncoderWindow final : public EncoderWindow {
-public:
-    void Load() override;
-    void SetAddressText(std::u16string_view text) override { window_.SetAddressText(text); }
-    void SetLinkText(std::u16string_view text) override { window_.SetLinkText(text); }
-    std::optional<std::u16string> ShowModal() override { return window_.ShowModal(); }
-
-    // The window itself, for tests and tools.
-    forms::DeCodeWindow& window() { return window_; }
-
-private:
-    forms::DeCodeWindow window_;
-};
-
-// Installs itself while it lives.
-class FormsWindows final : public ModuleWindows {
+// The forms' windows; the encoder window is forms::DeCodeWindow itself, seen as Plugin drives
+// it. Installs itself while it lives.
+class FormsWindows final : public ModuleWindows, private EncoderWindow {
 public:
     FormsWindows();
     ~FormsWindows();
     FormsWindows(const FormsWindows&) = delete;
     FormsWindows& operator=(const FormsWindows&) = delete;
 
-    FormsEncoderWindow& DeCode() override { return deCode_; }
+    EncoderWindow& DeCode() override { return *this; }
     bool Config() override;
     void About() override;
 
+    // The encoder window itself, for tests and tools.
+    forms::DeCodeWindow& window() { return deCode_; }
+
 private:
-    FormsEncoderWindow deCode_;
+    // EncoderWindow.
+    void Load() override;
+    void SetAddressText(std::u16string_view text) override { deCode_.SetAddressText(text); }
+    void SetLinkText(std::u16string_view text) override { deCode_.SetLinkText(text); }
+    std::optional<std::u16string> ShowModal() override { return deCode_.ShowModal(); }
+
+    forms::DeCodeWindow deCode_;
 };
 
 }  // namespace qbx::plugin

@@ -5,6 +5,7 @@
 
 #include "platform/com/class_factory.h"
 #include "platform/com/registration.h"
+#include "platform/module_path.h"
 #include "plugin/data.h"
 #include "plugin/forms_windows.h"
 
@@ -20,7 +21,7 @@ FormsWindows g_windows;
 // is known to the loader by that path only, and the host may change its current folder before
 // it registers the module. The address of an entry point lies inside this module.
 const std::string kLoadedPath =
-    qbx::com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+    qbx::CanonicalModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
 
 qbx::com::ClassRegistration DataRegistration() {
     qbx::com::ClassRegistration r;

@@ -7,10 +7,10 @@ namespace qbx::plugin {
 PluginOutcome RunPlugin(EncoderWindow& window, std::u16string_view strSelTXT) {
     ResultText.clear();
     window.Load();
-    FillBoxesFromSelection(strSelTXT, window);
+    anchor::FillBoxesFromSelection(strSelTXT, window);
     ResultText = window.ShowModal().value_or(std::u16string());
     if (ResultText.empty()) return {kDoModuleNothing, std::u16string()};
-    return {kDoModuleReplaceSelection, SpliceIntoSelection(strSelTXT, ResultText)};
+    return {kDoModuleReplaceSelection, anchor::SpliceIntoSelection(strSelTXT, ResultText)};
 }
 
 }  // namespace qbx::plugin

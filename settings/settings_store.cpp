@@ -1,22 +1,16 @@
 #include "settings/settings_store.h"
 
-#include <dlfcn.h>
-#include <link.h>
-#include <unistd.h>
-
-#include <array>
-#include <climits>
 #include <vector>
 
 #include "platform/com/com.h"
-#include "platform/com/runtime_error.h"
+#include "platform/module_path.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/runtime_error.h"
 #include "platform/text/codepage.h"
 
 namespace qbx::settings {
 
-const char kPluginsKeyPath[] = "Software\\Kestrane Software\\Quillbox\\Plugins";
 const char16_t kIniSection[] = u"Glyphveil";
 const char16_t kIniFileName[] = u"Plugins.ini";
 
@@ -32,7 +26,7 @@ std::string Ansi(std::u16string_view text) { return text::ToAnsi(text); }
 // The switch "AllAtFile": true selects the INI file. A text that is no truth value is a type
 // mismatch, raised before the caller touches either store.
 bool UseIniFile() {
-    std::u16string text = RegReadString(HKEY_CURRENT_USER, u"AllAtFile", u"1");
+    std::u16string text = RegReadString(HKEY_CURRENT_USER, registry::kAllAtFileName, u"1");
     VARIANT_BOOL value = VARIANT_FALSE;
     HRESULT hr = VarBoolFromStr(text.c_str(), kUsEnglish, 0, &value);
     if (hr == DISP_E_OVERFLOW) throw RuntimeError::Overflow();
@@ -50,38 +44,6 @@ std::u16string TrimSpaces(std::u16string_view text) {
     if (first == std::u16string_view::npos) return {};
     std::size_t last = text.find_last_not_of(u' ');
     return std::u16string(text.substr(first, last - first + 1));
-}
-
-// Full path of the loaded file that holds this function: the module, or the program when the
-// code is linked into one.
-std::string ThisModulePath() {
-    Dl_info info{};
-    link_map* map = nullptr;
-    if (::dladdr1(reinterpret_cast<void*>(&ThisModulePath), &info, reinterpret_cast<void**>(&map),
-                  RTLD_DL_LINKMAP) == 0) {
-        return {};
-    }
-    std::string path;
-    if (map != nullptr && map->l_name != nullptr && map->l_name[0] != '\0') {
-        path = map->l_name;
-    } else {
-        // The program's own entry has no name in the link map; the kernel knows its file.
-        std::array<char, PATH_MAX> exe{};
-        ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size() - 1);
-        if (n > 0) {
-            path.assign(exe.data(), static_cast<std::size_t>(n));
-        } else if (info.dli_fname != nullptr) {
-            path = info.dli_fname;
-        }
-    }
-    // A module loaded by a relative name: relative to the working folder.
-    if (!path.empty() && path.front() != '/') {
-        std::array<char, PATH_MAX> cwd{};
-        if (::getcwd(cwd.data(), cwd.size()) != nullptr) {
-            path = std::string(cwd.data()) + "/" + path;
-        }
-    }
-    return path;
 }
 
 }  // namespace
@@ -158,7 +120,8 @@ std::u16string FolderOfModule(std::u16string_view modulePath) {
 }
 
 std::u16string ModuleFilePath() {
-    std::string path = ThisModulePath();
+    // The module that holds this code, or the program it is linked into.
+    std::string path = ModulePathOf(reinterpret_cast<const void*>(&ModuleFilePath));
     // File names are UTF-8; a name that is not keeps its bytes as ANSI characters.
     auto wide = text::Utf8ToUtf16(path);
     return wide ? *wide : text::FromAnsi(path);

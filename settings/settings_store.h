@@ -15,12 +15,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/registry/plugins_key.h"
 #include "platform/win_types.h"
 
 namespace qbx::settings {
 
 // "Software\Kestrane Software\Quillbox\Plugins" under a registry root.
-extern const char kPluginsKeyPath[];
+using registry::kPluginsKeyPath;
 // The INI file's section and name.
 extern const char16_t kIniSection[];
 extern const char16_t kIniFileName[];

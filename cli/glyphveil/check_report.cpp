@@ -4,11 +4,21 @@
 #include <cstdint>
 
 #include "cli/glyphveil/cli_support.h"
+#include "platform/text/codepage.h"
 
 namespace glyphveil {
 namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
+
+// The length of the well-formed UTF-8 character beyond ASCII that begins `s`, or 0: the
+// characters OneLine keeps as they are.
+std::size_t Utf8CharacterLength(std::string_view s) {
+    const auto lead = static_cast<unsigned char>(s[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || s.size() < length) return 0;
+    return qbx::text::IsValidUtf8(s.substr(0, length)) ? length : 0;
+}
 
 // Calls `plain(piece)` for each run of printable or well-formed characters of `text` and
 // `other(byte)` for each other byte (a control character, DEL, or a byte that is not part of

@@ -132,38 +132,4 @@ std::u16string DisplayedAddress(std::u16string_view address) {
     return std::u16string(address.substr(0, address.find(u'?')));
 }
 
-std::size_t Utf8CharacterLength(std::string_view s) {
-    const auto lead = static_cast<unsigned char>(s[0]);
-    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (length == 0 || s.size() < length) return 0;
-    return qbx::text::IsValidUtf8(s.substr(0, length)) ? length : 0;
-}
-
-std::string OneLine(std::string_view message) {
-    std::string line;
-    for (std::size_t i = 0; i < message.size(); ++i) {
-        const char c = message[i];
-        const auto byte = static_cast<unsigned char>(c);
-        const std::size_t length = byte >= 0x80 ? Utf8CharacterLength(message.substr(i)) : 0;
-        if (byte >= 0x20 && byte < 0x7F) {
-            line.push_back(c);
-        } else if (length > 0) {
-            line.append(message.substr(i, length));
-            i += length - 1;
-        } else if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (c == '\t') {
-            line += "\\t";
-        } else {
-            constexpr char kHex[] = "0123456789ABCDEF";
-            line += "\\x";
-            line.push_back(kHex[byte >> 4]);
-            line.push_back(kHex[byte & 0xF]);
-        }
-    }
-    return line;
-}
-
 }  // namespace glyphveil

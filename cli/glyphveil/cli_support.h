@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "encoder/link_writer.h"
+#include "platform/text/one_line.h"
 
 namespace glyphveil {
 
@@ -86,13 +87,7 @@ InputBytes ReadAll(const std::optional<std::string>& path);
 // The address as a reader sees it: without "mailto:" and without the "?" query.
 std::u16string DisplayedAddress(std::u16string_view address);
 
-// The length of the well-formed UTF-8 character beyond ASCII that begins `s`, or 0 when `s`
-// begins with a byte that does not start one (ASCII included).
-std::size_t Utf8CharacterLength(std::string_view s);
-
-// A message's text made safe for one line of a terminal: control characters and bytes that are
-// not part of well-formed UTF-8 (a file name may hold any byte) written as escapes, "\\n" or
-// "\\xFF"; well-formed characters beyond ASCII stay as they are.
-std::string OneLine(std::string_view message);
+// A message's text made safe for one line of a terminal (platform/text/one_line.h).
+using qbx::text::OneLine;
 
 }  // namespace glyphveil

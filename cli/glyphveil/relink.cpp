@@ -7,7 +7,7 @@
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"
 #include "platform/text/references.h"
-#include "plugin/selection_anchor.h"
+#include "anchor/selection_anchor.h"
 
 namespace glyphveil {
 namespace {
@@ -35,7 +35,7 @@ std::string_view FinalLineBreak(std::string_view s) {
 
 void RelinkSelection(std::string_view selection, const RelinkOptions& options, LinkWriter& out) {
     if (!qbx::text::IsValidUtf8(selection)) throw RelinkRefusal{"the input is not valid UTF-8"};
-    const std::optional<qbx::plugin::AnchorBounds> anchor = qbx::plugin::LocateAnchor(selection);
+    const std::optional<qbx::anchor::AnchorBounds> anchor = qbx::anchor::LocateAnchor(selection);
 
     std::u16string address;
     if (options.address) {
@@ -48,7 +48,7 @@ void RelinkSelection(std::string_view selection, const RelinkOptions& options, L
         const std::string_view value =
             selection.substr(anchor->valueBegin, anchor->valueEnd - anchor->valueBegin);
         std::optional<std::u16string> target =
-            qbx::plugin::AddressOfTarget(*qbx::text::Utf8ToUtf16(value));
+            qbx::anchor::AddressOfTarget(*qbx::text::Utf8ToUtf16(value));
         if (!target) throw RelinkRefusal{"the first link's href is not an e-mail address"};
         address = *std::move(target);
     }
@@ -63,7 +63,7 @@ void RelinkSelection(std::string_view selection, const RelinkOptions& options, L
         after = selection.substr(anchor->KeepFrom(selection.size()));
         if (options.text) {
             text.decoded = *options.text;
-        } else if (anchor->close != qbx::plugin::AnchorBounds::npos) {
+        } else if (anchor->close != qbx::anchor::AnchorBounds::npos) {
             const std::size_t begin = anchor->tagEnd + 1;
             text = TextOf(selection.substr(begin, anchor->close - begin));
         } else {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "platform/text/codepage.h"
+#include "platform/text/search.h"
 
 namespace qbx::qbxreg {
 namespace {
@@ -25,17 +26,6 @@ constexpr TypeEntry kTypes[] = {
     {REG_MULTI_SZ, "REG_MULTI_SZ", false},
     {REG_QWORD, "REG_QWORD", true},
 };
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'a' && x <= 'z') x = static_cast<char>(x - 32);
-        if (y >= 'a' && y <= 'z') y = static_cast<char>(y - 32);
-        if (x != y) return false;
-    }
-    return true;
-}
 
 std::string Hex(const std::vector<BYTE>& data, const char* format) {
     std::string out;
@@ -93,7 +83,7 @@ std::string TypeName(DWORD type) {
 
 std::optional<DWORD> TypeFromName(std::string_view name) {
     for (const TypeEntry& t : kTypes)
-        if (t.writable && EqualIgnoringAsciiCase(name, t.name)) return t.type;
+        if (t.writable && text::EqualsIgnoreAsciiCase(name, t.name)) return t.type;
     return std::nullopt;
 }
 

@@ -18,6 +18,7 @@
 #include "platform/posix_handles.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/text/search.h"
 
 namespace qbx::qbxreg {
 namespace {
@@ -134,15 +135,8 @@ struct CommandLine {
     bool NamesValue() const { return value_name || default_value; }
 };
 
-std::string Upper(std::string_view text) {
-    std::string out(text);
-    for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return out;
-}
-
 bool IsHelpOption(const std::string& arg) {
-    const std::string up = Upper(arg);
+    const std::string up = text::AsciiToUpper(arg);
     return up == "--HELP" || up == "-H" || up == "/?" || up == "-?" || up == "/H";
 }
 
@@ -156,7 +150,7 @@ bool TakesValue(const std::string& arg) {
 // Help is asked for by the first argument ("help" too), or by a help option where an option
 // may stand: not as the value of /v, /t or /d ("/d help" stores the text), nor after "--".
 bool AsksForHelp(const std::vector<std::string>& args) {
-    if (IsHelpOption(args[0]) || Upper(args[0]) == "HELP") return true;
+    if (IsHelpOption(args[0]) || text::AsciiToUpper(args[0]) == "HELP") return true;
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (args[i] == "--") return false;
         if (IsHelpOption(args[i])) return true;
@@ -182,7 +176,7 @@ CommandLine Parse(const std::vector<std::string>& args) {
         line.help = true;
         return line;
     }
-    line.command = Upper(args[0]);
+    line.command = text::AsciiToUpper(args[0]);
     if (line.command != "QUERY" && line.command != "ADD" && line.command != "DELETE" &&
         line.command != "EXPORT")
         throw UsageError("Unknown command \"" + args[0] + "\".");
@@ -199,7 +193,7 @@ CommandLine Parse(const std::vector<std::string>& args) {
         // /tmp/out.reg) is an operand.
         std::string option;
         if (!options_end && arg.size() > 1 && (arg[0] == '/' || arg[0] == '-')) {
-            const std::string name = Upper(arg.substr(1));
+            const std::string name = text::AsciiToUpper(arg.substr(1));
             for (const char* known : kOptions)
                 if (name == known) option = name;
         }
@@ -257,7 +251,7 @@ KeyArg ParseKey(const std::string& text) {
         {"HKCR", "HKEY_CLASSES_ROOT", HKEY_CLASSES_ROOT},
     };
     const std::size_t cut = text.find('\\');
-    const std::string root = Upper(text.substr(0, cut));
+    const std::string root = text::AsciiToUpper(text.substr(0, cut));
     KeyArg key;
     for (const RootName& r : kRoots) {
         if (root == r.short_name || root == r.full_name) {
@@ -286,7 +280,7 @@ void Confirm(Console& console, const std::string& question, const std::string& r
     console.err << question << " (Yes/No)? " << std::flush;
     std::string answer;
     if (!std::getline(console.in, answer)) answer.clear();
-    const std::string up = Upper(answer);
+    const std::string up = text::AsciiToUpper(answer);
     if (up != "Y" && up != "YES") throw Failure("The operation was canceled.");
 }
 

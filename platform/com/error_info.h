@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #include "platform/com/com.h"
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 
 namespace qbx::com {
 

@@ -1,6 +1,5 @@
 #include "platform/com/registration.h"
 
-#include <dlfcn.h>
 
 #include <filesystem>
 #include <new>
@@ -192,14 +191,6 @@ HRESULT UnregisterInprocServer(const ClassRegistration& registration) {
     } catch (...) {
         return E_FAIL;
     }
-}
-
-std::string ModulePathOf(const void* address) {
-    Dl_info info{};
-    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return {};
-    std::error_code error;
-    const std::filesystem::path path = std::filesystem::canonical(info.dli_fname, error);
-    return error ? std::string() : path.string();
 }
 
 }  // namespace qbx::com

@@ -47,10 +47,6 @@ HRESULT RegisterInprocServer(const ClassRegistration& registration);
 // Nothing registered is not a failure.
 HRESULT UnregisterInprocServer(const ClassRegistration& registration);
 
-// Absolute path (UTF-8) of the loaded module that contains `address`, e.g. the address of a
-// function of the module; empty when it cannot be found.
-std::string ModulePathOf(const void* address);
-
 // A registry status as an HRESULT (ERROR_SUCCESS → S_OK).
 constexpr HRESULT HresultFromRegistry(LONG error) {
     return error == 0 ? S_OK

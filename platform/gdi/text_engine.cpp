@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "platform/gdi/qt_text_engine.h"
+#include "platform/gdi/qt/qt_text_engine.h"
 
 namespace qbx::gdi {
 namespace {

@@ -1,5 +1,5 @@
 // Text engines: what a surface asks when it measures or draws text. Two engines exist: the Qt one
-// (platform/gdi/qt_text_engine.h), which renders real fonts, and FixedCellTextEngine below, whose
+// (platform/gdi/qt/qt_text_engine.h), which renders real fonts, and FixedCellTextEngine below, whose
 // glyphs are boxes in a fixed cell so that tests can assert text layout to the pixel.
 #pragma once
 

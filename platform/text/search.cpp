@@ -46,6 +46,22 @@ std::size_t Find(std::u16string_view haystack, std::u16string_view needle, std::
     return 0;
 }
 
+char AsciiToUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+std::string AsciiToUpper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = AsciiToUpper(c);
+    return out;
+}
+
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (AsciiToUpper(a[i]) != AsciiToUpper(b[i])) return false;
+    }
+    return true;
+}
+
 bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {

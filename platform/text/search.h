@@ -27,6 +27,12 @@ bool EqualsIgnoreCase(std::u16string_view a, std::u16string_view b);
 std::size_t FindIgnoreCase(std::u16string_view haystack, std::u16string_view needle,
                            std::size_t start = 1);
 
+// ASCII letter case for byte strings (command words, option and type names): only "a" to "z"
+// and "A" to "Z" change; every other byte, UTF-8 or code page, is compared as it is.
+char AsciiToUpper(char c);
+std::string AsciiToUpper(std::string_view text);
+bool EqualsIgnoreAsciiCase(std::string_view a, std::string_view b);
+
 // The `count` characters that begin at 1-based `start`, cut to what the text holds.
 std::u16string_view Mid(std::u16string_view text, std::size_t start, std::size_t count);
 // Everything from 1-based `start` to the end (empty when start is past the end).

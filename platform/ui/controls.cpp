@@ -1,6 +1,6 @@
 #include "platform/ui/controls.h"
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/ui/elements.h"
 #include "platform/ui/form.h"
 

@@ -5,9 +5,9 @@
 #include <stdexcept>
 #include <unordered_map>
 
-#include "platform/com/runtime_error.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/units.h"
+#include "platform/runtime_error.h"
 #include "platform/ui/qt/qt_presenter.h"
 
 namespace qbx::ui {

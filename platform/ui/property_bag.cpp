@@ -2,8 +2,8 @@
 
 #include <charconv>
 
-#include "platform/com/runtime_error.h"
 #include "platform/gdi/picture.h"
+#include "platform/runtime_error.h"
 #include "platform/text/search.h"
 
 namespace qbx::ui {

@@ -75,8 +75,7 @@ std::shared_ptr<ClipboardService> SetClipboardService(std::shared_ptr<ClipboardS
 }
 
 Application& App() {
-    static Application app{u"Glyphveil", QBX_VERSION_MAJOR, QBX_VERSION_MINOR, QBX_VERSION_PATCH,
-                           {}};
+    static Application app;
     return app;
 }
 

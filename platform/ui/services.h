@@ -75,16 +75,17 @@ using ScopedMessageBoxService =
     ScopedInstall<std::shared_ptr<MessageBoxService>, &SetMessageBoxService>;
 using ScopedClipboardService = ScopedInstall<std::shared_ptr<ClipboardService>, &SetClipboardService>;
 
-// The application object: title, version and the folder of the running module.
+// The application object: title, version and the folder of the running module. The platform
+// names no product: the module that runs on it hands over its title and version.
 struct Application {
-    std::u16string title = u"Glyphveil";
+    std::u16string title;
     std::int32_t major = 0;
     std::int32_t minor = 0;
     std::int32_t revision = 0;
     // The folder of the module, without a trailing "/" (empty until someone sets it).
     std::u16string path;
 };
-// The process's application object, with the product's version; the module sets its path.
+// The process's application object, empty until the module fills it in.
 Application& App();
 
 }  // namespace qbx::ui

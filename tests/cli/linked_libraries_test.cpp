@@ -40,7 +40,7 @@ TEST(LinkedLibraries, ToolsNeedOnlyWhatTheyUse) {
         // The registry alone: the hive's SQLite, but neither Qt nor the COM runtime.
         {"qbxreg", {"libQt", "libqbxplatform"}},
         // It loads a module, which brings the platform itself.
-        {"qbxsvr", {"libQt"}},
+        {"qbxsvr", {"libQt", "libqbxplatform"}},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.program);

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/com/runtime_error.h"
 #include "platform/gdi/gdi.h"
+#include "platform/runtime_error.h"
 
 namespace {
 

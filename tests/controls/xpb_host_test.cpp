@@ -13,6 +13,7 @@
 #include "platform/ui/message_pump.h"
 #include "platform/ui/window.h"
 #include "tests/controls/xpb_test_support.h"
+#include "tests/support/qt/test_application.h"
 
 namespace qbx::controls {
 namespace {
@@ -25,10 +26,7 @@ constexpr QRgb kFocus = qRgb(140, 170, 230);
 class XpBHostTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "xpb_host_test";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+        qbx::testing::StartTestApplication();
         ui::InstallQtMessagePump();
     }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "controls/color.h"
-#include "platform/com/runtime_error.h"
 #include "platform/gdi/surface.h"
+#include "platform/runtime_error.h"
 #include "platform/text/rounding.h"
 #include "platform/ui/message_pump.h"
 #include "resources/pictures.h"

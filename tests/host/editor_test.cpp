@@ -39,6 +39,7 @@
 #include "host/main_window.h"
 #include "host/plugin_menu.h"
 #include "platform/registry/registry_hive.h"
+#include "tests/support/qt/test_application.h"
 #include "tests/support/temp_dir.h"
 
 // Readable failure messages for Qt strings.
@@ -142,10 +143,7 @@ void WriteAsAnotherProgram(const fs::path& path, const std::string& bytes, Write
 class EditorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "editor_test";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+        qbx::testing::StartTestApplication();
         QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
         QApplication::setApplicationName(QStringLiteral("Quillbox"));
     }

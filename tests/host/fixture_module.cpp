@@ -29,6 +29,7 @@
 #include "platform/com/class_factory.h"
 #include "platform/com/dispatch.h"
 #include "platform/com/registration.h"
+#include "platform/module_path.h"
 #include "platform/text/codepage.h"
 #include "plugin/data_interface.h"
 
@@ -156,7 +157,7 @@ private:
 };
 
 HRESULT ExportedRegister();
-const std::string kPath = qbx::com::ModulePathOf(reinterpret_cast<const void*>(&ExportedRegister));
+const std::string kPath = qbx::CanonicalModulePathOf(reinterpret_cast<const void*>(&ExportedRegister));
 
 qbx::com::ClassRegistration Registration() {
     qbx::com::ClassRegistration r;

@@ -12,9 +12,12 @@
 #include "platform/com/com_ptr.h"
 #include "platform/com/error_info.h"
 #include "platform/com/guid.h"
+#include "platform/com/variant.h"
+#include "platform/ui/services.h"
 #include "plugin/data_interface.h"
 #include "plugin/module_state.h"
 #include "tests/plugin/c_host.h"
+#include "tests/plugin/c_host_init.h"
 #include "tests/plugin/scripted_windows.h"
 
 namespace qbx::plugin {
@@ -53,6 +56,15 @@ PluginCall CallPlugin(DataInterface* data, std::u16string_view selection,
     return call;
 }
 
+TEST(ModuleState, TheApplicationIsGlyphveilWithTheProductsVersion) {
+    // Handed to the platform as the module's code is loaded.
+    const ui::Application& app = ui::App();
+    EXPECT_EQ(app.title, u"Glyphveil");
+    EXPECT_EQ(app.major, 1);
+    EXPECT_EQ(app.minor, 0);
+    EXPECT_EQ(app.revision, 32);
+}
+
 TEST(DataInitPlugin, ZeroGivesTheVersionTextOtherValuesTheMenuEntry) {
     const ComPtr<DataInterface> data = NewData();
     struct Case {
@@ -81,22 +93,7 @@ TEST(DataInitPlugin, NullPointersAreRefused) {
 
 TEST(DataInitPlugin, ReachableFromACHost) {
     const ComPtr<DataInterface> data = NewData();
-    LONG handle = 5;
-    BSTR result = nullptr;
-    ASSERT_EQ(CHostInitPlugin(data.get(), &handle, &result), S_OK);
-    EXPECT_EQ(Take(result), kMenuEntry);
-
-    VARIANT v;
-    VariantInit(&v);
-    handle = 0;
-    ASSERT_EQ(CHostInvokeInitPlugin(data.get(), &handle, &v), S_OK);
-    ASSERT_EQ(v.vt, VT_BSTR);
-    EXPECT_EQ(Bstr::View(v.bstrVal), u"Glyphveil ver 1.0.32");
-    VariantClear(&v);
-
-    UINT count = 0;
-    ASSERT_EQ(CHostGetTypeInfoCount(data.get(), &count), S_OK);
-    EXPECT_EQ(count, 1u);
+    ASSERT_NO_FATAL_FAILURE(testing::InitPluginFromACHost(data.get(), 5));
 }
 
 TEST(DataInterface, QueryInterfaceForIDispatchGivesTheDataPointer) {
@@ -376,17 +373,15 @@ TEST_F(DataPlugin, WorksThroughInvokeAndWritesDoModuleBack) {
     Bstr sel(u"<a href=x>1</a> <a href=y>2</a>");
     PluginInvokeArgs invoke(&doModule, &mainHandle, &textHandle, sel.get());
     DISPPARAMS& params = invoke.params;
-    VARIANT result;
-    VariantInit(&result);
-    ASSERT_EQ(data->Invoke(kDispIdPlugin, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr,
-                           nullptr),
+    com::UniqueVariant result;
+    ASSERT_EQ(data->Invoke(kDispIdPlugin, IID_NULL, 0, DISPATCH_METHOD, &params, result.get(),
+                           nullptr, nullptr),
               S_OK);
     EXPECT_EQ(doModule, 4000);
     EXPECT_EQ(mainHandle, 3);
     EXPECT_EQ(textHandle, 4);
-    ASSERT_EQ(result.vt, VT_BSTR);
-    EXPECT_EQ(Bstr::View(result.bstrVal), u"L <a href=y>2</a>");
-    VariantClear(&result);
+    ASSERT_EQ(result->vt, VT_BSTR);
+    EXPECT_EQ(Bstr::View(result->bstrVal), u"L <a href=y>2</a>");
 }
 
 TEST_F(DataPlugin, ReachableFromACHost) {

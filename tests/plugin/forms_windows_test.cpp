@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "plugin/module_state.h"
 #include "plugin/plugin_call.h"
 #include "tests/support/form_fixture.h"
@@ -22,7 +22,7 @@ const std::u16string kLinkABHi = u"<A HREF=\"mailto:&#97;&#64;&#98;\">&#72;&#105
 
 class PluginWithWindows : public FormsTest {
 protected:
-    forms::FrmDeCode& Shown() { return *windows_.DeCode().window().window(); }
+    forms::FrmDeCode& Shown() { return *windows_.window().window(); }
     PluginOutcome Run(std::u16string_view selection, std::function<void(forms::FrmDeCode&)> step) {
         presenter_->Then([this, step](ui::Form&) { step(Shown()); });
         return RunPlugin(windows_.DeCode(), selection);

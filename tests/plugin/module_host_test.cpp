@@ -16,11 +16,13 @@
 #include "platform/com/bstr.h"
 #include "platform/com/com_ptr.h"
 #include "platform/com/guid.h"
+#include "platform/com/variant.h"
 #include "platform/registry/registry.h"
 #include "platform/registry/registry_hive.h"
 #include "plugin/data_interface.h"
 #include "resources/version_note.h"
 #include "tests/plugin/c_host.h"
+#include "tests/plugin/c_host_init.h"
 #include "tests/plugin/module_host_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -129,14 +131,14 @@ TEST_F(ModuleHost, ACHostRegistersCreatesAndCalls) {
     BSTR result = nullptr;
     ASSERT_EQ(CHostInitPlugin(object, &handle, &result), S_OK);
     EXPECT_EQ(Bstr::Attach(result).str(), u"Glyphveil ver 1.0.32");
-    VARIANT v;
-    VariantInit(&v);
-    handle = -7;
-    ASSERT_EQ(CHostInvokeInitPlugin(object, &handle, &v), S_OK);
-    ASSERT_EQ(v.vt, VT_BSTR);
-    EXPECT_EQ(Bstr::View(v.bstrVal), std::u16string(u"3\0Glyphveil", 11));
-    EXPECT_EQ(handle, -7);
-    VariantClear(&v);
+    {
+        qbx::com::UniqueVariant v;
+        handle = -7;
+        ASSERT_EQ(CHostInvokeInitPlugin(object, &handle, v.get()), S_OK);
+        ASSERT_EQ(v->vt, VT_BSTR);
+        EXPECT_EQ(Bstr::View(v->bstrVal), std::u16string(u"3\0Glyphveil", 11));
+        EXPECT_EQ(handle, -7);
+    }
     EXPECT_EQ(CHostRelease(object), 0u);
     EXPECT_EQ(CanUnloadNow(), S_OK);
 
@@ -155,25 +157,12 @@ TEST_F(ModuleHost, InitPluginThroughTheVtableAndInvoke) {
     ASSERT_EQ(object.As(IID_DataInterface, data), S_OK);
     EXPECT_EQ(static_cast<void*>(data.get()), static_cast<void*>(object.get()));
 
-    LONG handle = 1;
+    ASSERT_NO_FATAL_FAILURE(qbx::plugin::testing::InitPluginFromACHost(object.get(), 1));
+    // The version text through the vtable too.
+    LONG handle = 0;
     BSTR result = nullptr;
     ASSERT_EQ(CHostInitPlugin(object.get(), &handle, &result), S_OK);
-    EXPECT_EQ(Bstr::Attach(result).str(), std::u16string(u"3\0Glyphveil", 11));
-    handle = 0;
-    ASSERT_EQ(CHostInitPlugin(object.get(), &handle, &result), S_OK);
     EXPECT_EQ(Bstr::Attach(result).str(), u"Glyphveil ver 1.0.32");
-
-    VARIANT v;
-    VariantInit(&v);
-    handle = 0;
-    ASSERT_EQ(CHostInvokeInitPlugin(object.get(), &handle, &v), S_OK);
-    ASSERT_EQ(v.vt, VT_BSTR);
-    EXPECT_EQ(Bstr::View(v.bstrVal), u"Glyphveil ver 1.0.32");
-    VariantClear(&v);
-
-    UINT count = 0;
-    ASSERT_EQ(CHostGetTypeInfoCount(object.get(), &count), S_OK);
-    EXPECT_EQ(count, 1u);
 }
 
 TEST_F(ModuleHost, BadCallsAreRefused) {

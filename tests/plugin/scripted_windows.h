@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "plugin/encoder_window.h"
 #include "plugin/module_state.h"
 

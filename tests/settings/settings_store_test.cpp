@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "platform/com/runtime_error.h"
+#include "platform/posix_handles.h"
 #include "platform/profile/profile.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/runtime_error.h"
 #include "platform/text/codepage.h"
-#include "platform/posix_handles.h"
 #include "tests/platform/profile/test_files.h"
 #include "tests/settings/settings_probe.h"
 #include "tests/support/scoped_env.h"

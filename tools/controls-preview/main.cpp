@@ -20,10 +20,10 @@
 
 #include "controls/checkboxx.h"
 #include "controls/xpb.h"
-#include "platform/com/runtime_error.h"
 #include "platform/gdi/picture.h"
 #include "platform/gdi/png_dump.h"
 #include "platform/gdi/units.h"
+#include "platform/runtime_error.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/window.h"
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/ui/form.h"
 
 namespace qbx::ui {

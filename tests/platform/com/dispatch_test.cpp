@@ -34,18 +34,16 @@ VARIANT Empty() { return qbx::com::EmptyVariant(); }
 // Calls by id with arguments given in declaration order (reversed here, as callers do).
 struct Call {
     HRESULT hr = S_OK;
-    VARIANT result{};
+    qbx::com::UniqueVariant result;
     qbx::com::ExcepInfo excep;
     UINT argErr = 0xFFFFFFFFu;
-    ~Call() { VariantClear(&result); }
 };
 
 void InvokeInto(Call& call, IDispatch* object, DISPID id, std::vector<VARIANT> args,
                 WORD flags = DISPATCH_METHOD) {
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
-    VariantInit(&call.result);
-    call.hr = object->Invoke(id, IID_NULL, 0, flags, &params, &call.result, &call.excep,
+    call.hr = object->Invoke(id, IID_NULL, 0, flags, &params, call.result.get(), &call.excep,
                              &call.argErr);
 }
 
@@ -152,7 +150,7 @@ TEST_F(DispatchTest, InvokeErrorPaths) {
         if (c.expected == DISP_E_TYPEMISMATCH) {
             EXPECT_EQ(call.argErr, c.argErr) << c.what;
         }
-        EXPECT_EQ(call.result.vt, VT_EMPTY) << c.what;
+        EXPECT_EQ(call.result->vt, VT_EMPTY) << c.what;
     }
     EXPECT_EQ(l, 0);
     EXPECT_EQ(calc->touches, 0);
@@ -203,8 +201,8 @@ TEST_F(DispatchTest, AcceptedArgumentForms) {
         Call call;
         InvokeInto(call, calc.get(), kAddId, {c.a, c.b});
         ASSERT_EQ(call.hr, S_OK) << c.what;
-        EXPECT_EQ(call.result.vt, VT_I4) << c.what;
-        EXPECT_EQ(call.result.lVal, c.sum) << c.what;
+        EXPECT_EQ(call.result->vt, VT_I4) << c.what;
+        EXPECT_EQ(call.result->lVal, c.sum) << c.what;
     }
     // Method and property-get calls both reach a member.
     Call get;
@@ -221,8 +219,8 @@ TEST_F(DispatchTest, StringAndBooleanArgumentsAndResults) {
     Call byValue;
     InvokeInto(byValue, calc.get(), kGreetId, {Str(name.get()), RefI4(&count)});
     ASSERT_EQ(byValue.hr, S_OK);
-    ASSERT_EQ(byValue.result.vt, VT_BSTR);
-    EXPECT_EQ(Bstr::View(byValue.result.bstrVal), u"Hello, Мир");
+    ASSERT_EQ(byValue.result->vt, VT_BSTR);
+    EXPECT_EQ(Bstr::View(byValue.result->bstrVal), u"Hello, Мир");
 
     BSTR callers = name.get();
     VARIANT refName;
@@ -231,17 +229,17 @@ TEST_F(DispatchTest, StringAndBooleanArgumentsAndResults) {
     refName.pbstrVal = &callers;
     Call byRef;
     InvokeInto(byRef, calc.get(), kGreetId, {refName, RefI4(&count)});
-    EXPECT_EQ(Bstr::View(byRef.result.bstrVal), u"Hello, Мир");
+    EXPECT_EQ(Bstr::View(byRef.result->bstrVal), u"Hello, Мир");
 
     Call empty;
     InvokeInto(empty, calc.get(), kGreetId, {Empty(), RefI4(&count)});
-    EXPECT_EQ(Bstr::View(empty.result.bstrVal), u"Hello, ");
+    EXPECT_EQ(Bstr::View(empty.result->bstrVal), u"Hello, ");
     EXPECT_EQ(count, 3);
 
     Call negate;
     InvokeInto(negate, calc.get(), kNegateId, {Bool(VARIANT_FALSE)});
-    ASSERT_EQ(negate.result.vt, VT_BOOL);
-    EXPECT_EQ(negate.result.boolVal, VARIANT_TRUE);
+    ASSERT_EQ(negate.result->vt, VT_BOOL);
+    EXPECT_EQ(negate.result->boolVal, VARIANT_TRUE);
     VARIANT_BOOL flag = VARIANT_TRUE;
     VARIANT refFlag;
     VariantInit(&refFlag);
@@ -249,12 +247,12 @@ TEST_F(DispatchTest, StringAndBooleanArgumentsAndResults) {
     refFlag.pboolVal = &flag;
     Call negateRef;
     InvokeInto(negateRef, calc.get(), kNegateId, {refFlag});
-    EXPECT_EQ(negateRef.result.boolVal, VARIANT_FALSE);
+    EXPECT_EQ(negateRef.result->boolVal, VARIANT_FALSE);
 
     Call none;
     InvokeInto(none, calc.get(), kTouchId, {});
     EXPECT_EQ(none.hr, S_OK);
-    EXPECT_EQ(none.result.vt, VT_EMPTY);
+    EXPECT_EQ(none.result->vt, VT_EMPTY);
     EXPECT_EQ(calc->touches, 1);
 }
 
@@ -286,18 +284,16 @@ TEST_F(DispatchTest, ByReferenceArgumentsAreWrittenBack) {
     EXPECT_EQ(overflow.hr, DISP_E_EXCEPTION);
     EXPECT_EQ(overflow.excep.scode, static_cast<HRESULT>(0x800A0006u));
     EXPECT_EQ(full, std::numeric_limits<LONG>::max());
-    EXPECT_EQ(overflow.result.vt, VT_EMPTY);
+    EXPECT_EQ(overflow.result->vt, VT_EMPTY);
 
     // By value: the member still runs, the caller's variant keeps its value.
     std::vector<VARIANT> args = {I4(5), Str(name.get())};  // reversed already
     DISPPARAMS params{args.data(), nullptr, 2, 0};
-    VARIANT result;
-    VariantInit(&result);
-    EXPECT_EQ(calc->Invoke(kGreetId, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr,
+    qbx::com::UniqueVariant result;
+    EXPECT_EQ(calc->Invoke(kGreetId, IID_NULL, 0, DISPATCH_METHOD, &params, result.get(), nullptr,
                            nullptr),
               S_OK);
     EXPECT_EQ(args[0].lVal, 5);
-    VariantClear(&result);
 
     // A NULL pVarResult discards the result (no leak under the sanitizers).
     EXPECT_EQ(calc->Invoke(kGreetId, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr,
@@ -313,7 +309,7 @@ TEST_F(DispatchTest, RuntimeErrorBecomesAnExceptionWithItsDescription) {
     EXPECT_EQ(call.excep.wCode, 0);
     EXPECT_EQ(Bstr::View(call.excep.bstrDescription), u"Ошибка 3");
     EXPECT_EQ(Bstr::View(call.excep.bstrSource), u"calc.Calc");
-    EXPECT_EQ(call.result.vt, VT_EMPTY);
+    EXPECT_EQ(call.result->vt, VT_EMPTY);
 
     Call overflow;
     InvokeInto(overflow, calc.get(), kAddId, {I4(0x7FFFFFFF), I4(1)});
@@ -362,7 +358,7 @@ TEST_F(DispatchTest, InvokeRunsTheVtableSlot) {
     auto tripler = ComPtr<Tripler>::Attach(new Tripler);
     Call call;
     InvokeInto(call, tripler.get(), kAddId, {I4(2), I4(3)});
-    EXPECT_EQ(call.result.lVal, 15);
+    EXPECT_EQ(call.result->lVal, 15);
 
     // The same inputs give the same outputs on both paths, through the ICalc vtable a host sees.
     ICalc* asHostSees = calc.get();
@@ -371,7 +367,7 @@ TEST_F(DispatchTest, InvokeRunsTheVtableSlot) {
         ASSERT_EQ(asHostSees->Add(a, 4, &direct), S_OK);
         Call viaInvoke;
         InvokeInto(viaInvoke, calc.get(), kAddId, {I4(a), I4(4)});
-        EXPECT_EQ(viaInvoke.result.lVal, direct);
+        EXPECT_EQ(viaInvoke.result->lVal, direct);
     }
     asHostSees->Touch();
     Call touch;

@@ -4,6 +4,7 @@
 
 #include "platform/com/class_factory.h"
 #include "platform/com/registration.h"
+#include "platform/module_path.h"
 #include "tests/platform/com/calc.h"
 #include "tests/platform/com/test_server.h"
 
@@ -47,7 +48,7 @@ __attribute__((visibility("default"))) HRESULT DllCanUnloadNow() { return g_modu
 
 __attribute__((visibility("default"))) HRESULT DllRegisterServer() {
     qbx::com::ClassRegistration r = Registration();
-    r.modulePath = qbx::com::ModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
+    r.modulePath = qbx::CanonicalModulePathOf(reinterpret_cast<const void*>(&DllRegisterServer));
     if (r.modulePath.empty()) return SELFREG_E_CLASS;
     return FAILED(qbx::com::RegisterInprocServer(r)) ? SELFREG_E_CLASS : S_OK;
 }

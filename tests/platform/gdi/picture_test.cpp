@@ -9,11 +9,11 @@
 #include <iterator>
 #include <string>
 
-#include "platform/com/runtime_error.h"
 #include "platform/gdi/png_dump.h"
+#include "platform/gdi/qt/qt_text_engine.h"
 #include "platform/gdi/qt/surface_image.h"
-#include "platform/gdi/qt_text_engine.h"
 #include "platform/gdi/surface.h"
+#include "platform/runtime_error.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

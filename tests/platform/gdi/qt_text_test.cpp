@@ -9,7 +9,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/png_dump.h"
-#include "platform/gdi/qt_text_engine.h"
+#include "platform/gdi/qt/qt_text_engine.h"
 #include "platform/gdi/surface.h"
 #include "platform/text/codepage.h"
 

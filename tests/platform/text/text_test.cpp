@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/text/codepage.h"
+#include "platform/text/decimal.h"
+#include "platform/text/one_line.h"
 #include "platform/text/references.h"
 #include "platform/text/rounding.h"
 #include "platform/text/search.h"
@@ -165,6 +167,44 @@ TEST(LetterCase, EqualsIgnoreCaseNeedsTheSameLetters) {
     EXPECT_FALSE(EqualsIgnoreCase(u"Plugin", u"Plugins"));
     EXPECT_FALSE(EqualsIgnoreCase(u"Е", u"Ё"));
     EXPECT_FALSE(EqualsIgnoreCase(u"[", u"{"));  // 0x5B and 0x7B differ by the case bit only
+}
+
+TEST(LetterCase, AsciiFoldingChangesOnlyAsciiLetters) {
+    EXPECT_EQ(AsciiToUpper("reg_sz /Ve 09"), "REG_SZ /VE 09");
+    EXPECT_EQ(AsciiToUpper('{'), '{');  // just past "z"
+    EXPECT_EQ(AsciiToUpper('`'), '`');  // just before "a"
+    EXPECT_TRUE(EqualsIgnoreAsciiCase("Reg_Dword", "REG_DWORD"));
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("REG_SZ", "REG_SZZ"));
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("[", "{"));  // 0x5B and 0x7B are no letters
+    // Bytes above ASCII are compared as they are: Windows-1251 "а" (0xE0) is not "А" (0xC0).
+    EXPECT_EQ(AsciiToUpper("\xE0\xD0\xB0"), "\xE0\xD0\xB0");
+    EXPECT_FALSE(EqualsIgnoreAsciiCase("\xE0", "\xC0"));
+}
+
+TEST(OneLine, EscapesControlsAndBrokenUtf8AndKeepsWellFormedCharacters) {
+    struct Case {
+        std::string text;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"plain ~ ASCII", "plain ~ ASCII"},
+        {"two\nlines\r\ttab", "two\\nlines\\r\\ttab"},
+        {"esc\x1B del\x7F nul" + std::string(1, '\0'), "esc\\x1B del\\x7F nul\\x00"},
+        {"\xD0\x9F\xD0\xBB\xD0\xB0\xD0\xB3\xD0\xB8\xD0\xBD\xD1\x8B", "\xD0\x9F\xD0\xBB\xD0\xB0\xD0\xB3\xD0\xB8\xD0\xBD\xD1\x8B"},  // Плагины
+        {"\xF0\x9F\x93\xA7 mail", "\xF0\x9F\x93\xA7 mail"},
+        {"latin-1 \xE9t\xE9", "latin-1 \\xE9t\\xE9"},
+        {"cut short \xD0", "cut short \\xD0"},
+        {"overlong \xC0\xAF", "overlong \\xC0\\xAF"},
+        {"surrogate \xED\xA0\x80", "surrogate \\xED\\xA0\\x80"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(OneLine(c.text), c.line) << c.line;
+}
+
+TEST(Decimal, DigitsWithASignForNegativeNumbers) {
+    EXPECT_EQ(Decimal(0), u"0");
+    EXPECT_EQ(Decimal(32), u"32");
+    EXPECT_EQ(Decimal(65535), u"65535");
+    EXPECT_EQ(Decimal(-13), u"-13");
 }
 
 TEST(Search, MidNeverReadsOutside) {

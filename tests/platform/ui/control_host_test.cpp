@@ -15,6 +15,7 @@
 #include "platform/ui/qt/control_host.h"
 #include "platform/ui/message_pump.h"
 #include "platform/ui/window.h"
+#include "tests/support/qt/test_application.h"
 
 namespace qbx::ui {
 namespace {
@@ -66,12 +67,7 @@ protected:
 
 class ControlHostTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "control_host_test";
-        static char* argv[] = {name, nullptr};
-        if (QApplication::instance() == nullptr) app_ = new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { qbx::testing::StartTestApplication(); }
 
     void SetUp() override {
         top_ = std::make_unique<QWidget>();
@@ -98,13 +94,11 @@ protected:
     // Host-local point in window coordinates.
     QPoint At(int x, int y) { return QPoint(20 + x, 10 + y); }
 
-    static QApplication* app_;
     ProbeControl control_;
     std::unique_ptr<QWidget> top_;
     ControlHost* host_ = nullptr;
     QWidget* other_ = nullptr;
 };
-QApplication* ControlHostTest::app_ = nullptr;
 
 TEST_F(ControlHostTest, TheWidgetHasTheControlsSizeAndShowsItsImage) {
     EXPECT_EQ(host_->size(), QSize(80, 30));

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/com/runtime_error.h"
 #include "platform/gdi/surface.h"
+#include "platform/runtime_error.h"
 #include "platform/ui/form.h"
 #include "platform/ui/scripted_presenter.h"
 #include "platform/ui/user_control.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/com/runtime_error.h"
+#include "platform/runtime_error.h"
 #include "platform/ui/property_bag.h"
 
 namespace qbx::ui {

@@ -671,6 +671,8 @@ void ButtonTexts(QMessageBox* box) {
 }
 
 TEST_F(QtFormTest, TheMessageBoxHasTheExactTitleTextIconAndButtons) {
+    // An untitled box takes the application's title, which the module hands over as it loads.
+    App().title = u"Glyphveil";
     const std::u16string text = u"Плагин для Quillbox - Glyphveil версия 1.0 сборка 32\r\nНажмите ОК";
     Soon([&] {
         QMessageBox* box = ShownBox();

@@ -11,6 +11,15 @@
 namespace qbx::ui {
 namespace {
 
+// The module hands the platform its title as it loads; these tests stand in for it.
+class NamedApplication {
+public:
+    NamedApplication() { App().title = u"Glyphveil"; }
+    ~NamedApplication() { App().title.clear(); }
+    NamedApplication(const NamedApplication&) = delete;
+    NamedApplication& operator=(const NamedApplication&) = delete;
+};
+
 TEST(MsgBoxRequestTest, AStyleSplitsIntoButtonsIconAndDefault) {
     using Icon = MsgBoxRequest::Icon;
     struct Case {
@@ -39,6 +48,7 @@ TEST(MsgBoxRequestTest, AStyleSplitsIntoButtonsIconAndDefault) {
 }
 
 TEST(MsgBoxRequestTest, AnEmptyTitleIsTheApplicationsTitle) {
+    const NamedApplication named;
     EXPECT_EQ(MakeMsgBoxRequest(u"x", 0, u"").title, u"Glyphveil");
 }
 
@@ -50,6 +60,7 @@ TEST(MsgBoxRequestTest, CopiedTextIsTheTitleALineBreakAndTheTextWithUnixLineBrea
 }
 
 TEST(MsgBoxServiceTest, MsgBoxGoesThroughTheInstalledServiceAndReturnsItsAnswer) {
+    const NamedApplication named;
     auto box = std::make_shared<ScriptedMessageBox>();
     ScopedMessageBoxService scope(box);
     box->Answer(kMsgBoxCancel);
@@ -96,12 +107,12 @@ TEST(ScriptedServicesTest, UnscriptedBoxesAnswerAsEscapeAndAFailingClipboardKeep
     EXPECT_EQ(Clipboard().Text(), std::optional<std::u16string>(u"kept"));
 }
 
-TEST(ApplicationTest, TheApplicationIsGlyphveilWithTheProductsVersion) {
+TEST(ApplicationTest, ThePlatformNamesNoProductUntilTheModuleDoes) {
     const Application& app = App();
-    EXPECT_EQ(app.title, u"Glyphveil");
-    EXPECT_EQ(app.major, 1);
+    EXPECT_EQ(app.title, u"");
+    EXPECT_EQ(app.major, 0);
     EXPECT_EQ(app.minor, 0);
-    EXPECT_EQ(app.revision, 32);
+    EXPECT_EQ(app.revision, 0);
 }
 
 }  // namespace

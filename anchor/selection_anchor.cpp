@@ -1,10 +1,10 @@
-#include "plugin/selection_anchor.h"
+#include "anchor/selection_anchor.h"
 
 #include <cstring>
 
 #include "platform/text/references.h"
 
-namespace qbx::plugin {
+namespace qbx::anchor {
 namespace {
 
 constexpr std::size_t npos = AnchorBounds::npos;
@@ -148,4 +148,4 @@ void FillBoxesFromSelection(std::u16string_view selection, SelectionBoxes& boxes
     if (reading->address) boxes.SetAddressText(*reading->address);
 }
 
-}  // namespace qbx::plugin
+}  // namespace qbx::anchor

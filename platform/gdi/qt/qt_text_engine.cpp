@@ -1,5 +1,5 @@
 // Text through Qt: QFont for metrics, QPainter into an 8-bit image for glyph coverage.
-#include "platform/gdi/qt_text_engine.h"
+#include "platform/gdi/qt/qt_text_engine.h"
 
 #include <QFont>
 #include <QFontDatabase>

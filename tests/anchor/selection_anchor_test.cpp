@@ -1,4 +1,4 @@
-#include "plugin/selection_anchor.h"
+#include "anchor/selection_anchor.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "platform/text/codepage.h"
 
-namespace qbx::plugin {
+namespace qbx::anchor {
 namespace {
 
 std::string U8(const std::optional<std::u16string>& s) {
@@ -184,4 +184,4 @@ INSTANTIATE_TEST_SUITE_P(Cases, FillBoxesTest, ::testing::ValuesIn(kFillCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
-}  // namespace qbx::plugin
+}  // namespace qbx::anchor

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace qbx::plugin {
+namespace qbx::anchor {
 
 struct AnchorReading {
     // The link's target with its character references decoded as in an attribute value, present
@@ -68,4 +68,4 @@ protected:
 // that gets nothing keeps its contents.
 void FillBoxesFromSelection(std::u16string_view selection, SelectionBoxes& boxes);
 
-}  // namespace qbx::plugin
+}  // namespace qbx::anchor
