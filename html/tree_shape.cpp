@@ -75,6 +75,8 @@ enum Flag : std::uint16_t {
     kHtmlIntegration = 64,
     kMathText = 128,
     kDead = 256,          // taken off the stack by the adoption agency; kept until popped
+    kTemplateDecided = 512,  // a template whose first start tag chose how its content is read
+    kTemplateBody = 1024,    // ...as a body, where table parts are ignored
 };
 
 constexpr std::uint32_t kNone = UINT32_MAX;
@@ -462,7 +464,18 @@ private:
 
     // A table part directly in a template's content, or in the rows and row groups it began
     // with; anywhere else in a template it is read as in the body, and ignored.
+    static bool IsTablePart(T t) {
+        return t == kCaption || t == kCol || t == kColgroup || t == kTbody || t == kTfoot || t == kThead ||
+               t == kTr || t == kTd || t == kTh;
+    }
+    // Start tags a template reads by the rules of the head, without choosing its mode.
+    static bool ReadAsInHead(T t) {
+        return t == kBase || t == kBasefont || t == kBgsound || t == kLink || t == kMeta || t == kNoframes ||
+               t == kScript || t == kStyle || t == kTemplate || t == kTitle;
+    }
+
     void TemplatePart(const Tag& tag, T t, std::uint32_t templ) {
+        if (stack_[templ].flags & kTemplateBody) return;
         const Open& c = stack_.back();
         const bool direct = Top() == templ;
         const bool row = !direct && c.ns == Ns::kHtml && c.tag == kTr;
@@ -551,6 +564,13 @@ private:
     }
 
     void HtmlStart(const Tag& tag, T t) {
+        if (!stack_.empty()) {
+            Open& c = stack_.back();
+            if (c.tag == kTemplate && c.ns == Ns::kHtml && !(c.flags & kTemplateDecided) && !ReadAsInHead(t)) {
+                c.flags |= kTemplateDecided;
+                if (!IsTablePart(t)) c.flags |= kTemplateBody;
+            }
+        }
         switch (t) {
             case kHtml: case kBody: case kHead: case kFrameset: case kFrame: case kCol:
             case kColgroup:
@@ -675,10 +695,13 @@ private:
             OpenFormatting(tag, t);
             return;
         }
-        // Ordinary elements: they decide nothing of what is read after them, except whether
-        // the current node is HTML inside SVG or MathML.
+        // Ordinary elements: their end tags close SVG and MathML content opened inside them,
+        // and they make the current node HTML inside it.
+        if (t == kOption && !stack_.empty() && stack_.back().tag == kOption && stack_.back().ns == Ns::kHtml) {
+            PopTo(Top());
+        }
         Reconstruct();
-        if (foreign_ > 0) PushHtml(tag, t);
+        PushHtml(tag, t);
     }
 
     // The adoption agency for a formatting element (or link) at `at`, as far as the stack goes.
@@ -689,14 +712,15 @@ private:
             return;
         }
         MarkDead(at);
-        // Above it stand only special elements and links, unless SVG or MathML is open: then the
-        // agency's later rounds matter. Each round moves past one more special element (eight
-        // at most); an element between that is neither special nor formatting leaves the stack,
-        // and when the rounds run out of special elements, everything above the last is popped.
-        if (foreign_ == 0) return;
+        // The agency's later rounds: each moves past one more special element (eight at most);
+        // an element between that is neither special nor formatting leaves the stack, and when
+        // the rounds run out of special elements, everything above the last is popped. (The
+        // walk is cut short after a few thousand elements, so that no page can make it cost
+        // more than a constant per tag.)
         int rounds = 0;
         std::uint32_t last = at;
-        for (std::uint32_t i = at + 1; i < stack_.size() && rounds < 8; ++i) {
+        constexpr std::uint32_t kWalk = 4096;
+        for (std::uint32_t i = at + 1; i < stack_.size() && rounds < 8 && i - at <= kWalk; ++i) {
             Open& e = stack_[i];
             if (e.flags & kDead) continue;
             if (e.flags & kSpecial) {

@@ -6,8 +6,9 @@
 // The stack of open elements is kept as a flat array of small records; every question the tree
 // builder asks of it ("is there a p in button scope", "the topmost element of this name") is
 // answered in constant time from links kept in the records, so a page is read in time linear in
-// its size whatever its nesting, with no recursion. Elements that matter to none of those
-// questions (a <span> outside SVG and MathML) are left off the stack.
+// its size whatever its nesting, with no recursion. Void and raw-text elements never go onto
+// it; the stack costs a few dozen bytes per open element, so it stays within a small multiple
+// of the page's size.
 #pragma once
 
 #include <cstddef>

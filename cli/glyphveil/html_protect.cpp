@@ -62,12 +62,15 @@ bool MayHoldMailto(std::string_view html) {
     return false;
 }
 
+constexpr auto kInText = qbx::text::ReferenceContext::kText;
+constexpr auto kInAttribute = qbx::text::ReferenceContext::kAttributeValue;
+
 bool IsUrlSpace(char32_t c) { return c <= 0x20; }  // C0 controls and space
 bool IsTabOrNewline(char32_t c) { return c == '\t' || c == '\n' || c == '\r'; }
 
 // The characters of raw HTML bytes, as the input stream and the tokenizer give them: line
-// breaks (CR LF, CR) become LF, then character references are decoded.
-std::u16string Decode(std::string_view raw) {
+// breaks (CR LF, CR) become LF, then character references are decoded as in `context`.
+std::u16string Decode(std::string_view raw, qbx::text::ReferenceContext context) {
     std::string normalized;
     normalized.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size(); ++i) {
@@ -80,49 +83,8 @@ std::u16string Decode(std::string_view raw) {
     }
     const std::optional<std::u16string> text = qbx::text::Utf8ToUtf16(normalized);
     if (!text) return {};
-    return raw.find('&') == std::string_view::npos ? *text : qbx::text::DecodeCharacterReferences(*text);
-}
-
-// The reference that begins at `at` (an "&"): its extent as the tokenizer reads it (digits of
-// a numeric one, letters and digits of a named one, and a ";").
-std::size_t ReferenceEnd(std::string_view raw, std::size_t at) {
-    std::size_t i = at + 1;
-    if (i < raw.size() && raw[i] == '#') {
-        ++i;
-        bool hex = false;
-        if (i < raw.size() && (raw[i] == 'x' || raw[i] == 'X')) {
-            hex = true;
-            ++i;
-        }
-        while (i < raw.size() && (hex ? std::isxdigit(static_cast<unsigned char>(raw[i])) != 0
-                                      : (raw[i] >= '0' && raw[i] <= '9'))) {
-            ++i;
-        }
-    } else {
-        while (i < raw.size() && IsAsciiAlnum(raw[i])) ++i;
-    }
-    if (i < raw.size() && raw[i] == ';') ++i;
-    return i;
-}
-
-// Whether the reference decoder reads every reference a browser reads. Until it does, text
-// holding a reference it leaves as it is (one that a browser would decode, such as "&eacute;"
-// or "&copy" without ";") is not rewritten: writing its characters as numeric references would
-// change what the page shows.
-bool DecoderReadsEveryReference() {
-    static const bool complete = qbx::text::DecodeCharacterReferences(u"&eacute;&copy &#97") == u"\u00e9\u00a9 a";
-    return complete;
-}
-
-bool HoldsUnreadReference(std::string_view raw) {
-    if (DecoderReadsEveryReference()) return false;
-    for (std::size_t at = raw.find('&'); at != std::string_view::npos; at = raw.find('&', at + 1)) {
-        if (at + 1 >= raw.size() || !(IsAsciiAlnum(raw[at + 1]) || raw[at + 1] == '#')) continue;
-        const std::string_view piece = raw.substr(at, ReferenceEnd(raw, at) - at);
-        const std::u16string units(piece.begin(), piece.end());
-        if (qbx::text::DecodeCharacterReferences(units) == units) return true;
-    }
-    return false;
+    return raw.find('&') == std::string_view::npos ? *text
+                                                    : qbx::text::DecodeCharacterReferences(*text, context);
 }
 
 // One character of an attribute value's bytes at `at`: a byte or a whole reference. Gives
@@ -137,16 +99,14 @@ char32_t UnitAt(std::string_view raw, std::size_t at, std::size_t* next) {
         }
         return static_cast<unsigned char>(c) < 0x80 ? static_cast<char32_t>(c) : 0xFFFF;
     }
-    const std::size_t end = ReferenceEnd(raw, at);
-    const std::string_view piece = raw.substr(at, end - at);
-    const std::u16string units(piece.begin(), piece.end());
-    const std::u16string decoded = qbx::text::DecodeCharacterReferences(units);
-    if (decoded == units) {
+    const std::optional<qbx::text::CharacterReference> reference =
+        qbx::text::ReadCharacterReference(raw.substr(at), qbx::text::ReferenceContext::kAttributeValue);
+    if (!reference) {
         *next = at + 1;
         return '&';
     }
-    *next = end;
-    return decoded.size() == 1 ? decoded[0] : 0xFFFF;
+    *next = at + reference->length;
+    return reference->count == 1 ? reference->codes[0] : 0xFFFF;
 }
 
 // Where the address begins in the bytes of an href whose value is a mailto URL: after the
@@ -205,15 +165,15 @@ public:
         const qbx::html::Attribute* href = tag.Find("href");
         if (!href) return;
         const std::string_view raw = tag.Source(href->value);
-        if (!IsMailtoUrl(Decode(raw))) return;
+        if (!IsMailtoUrl(Decode(raw, kInAttribute))) return;
         state.mailto = true;
         const std::optional<std::size_t> start = AddressStart(raw);
         if (!start) return;
         std::size_t end = raw.size();
         while (end > *start && qbx::html::IsHtmlSpace(raw[end - 1])) --end;
         const std::string_view address = raw.substr(*start, end - *start);
-        if (address.empty() || HoldsUnreadReference(address)) return;
-        const std::u16string characters = Decode(address);
+        if (address.empty()) return;
+        const std::u16string characters = Decode(address, kInAttribute);
         if (characters.empty()) return;
         scratch_.clear();
         qbx::encoder::WriteLinkOpening(writer_, u"mailto:" + characters, true);
@@ -270,8 +230,7 @@ private:
             if (begin < piece.range.end && html_[begin] == '\n') ++begin;
         }
         const std::string_view raw = html_.substr(begin, piece.range.end - begin);
-        if (HoldsUnreadReference(raw)) return;
-        const std::u16string characters = Decode(raw);
+        const std::u16string characters = Decode(raw, kInText);
         bool onlySpace = true;
         for (const char16_t c : characters) {
             if (!(c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r')) onlySpace = false;
@@ -293,8 +252,7 @@ private:
                 begin -= 2;
             }
             const std::string_view piece = raw.substr(begin, found.offset + found.length - begin);
-            if (HoldsUnreadReference(piece)) continue;
-            EncodeCharacters(Decode(piece));
+            EncodeCharacters(Decode(piece, kInText));
             if (Replace(range.begin + begin, piece.size(), scratch_)) ++result_.addresses;
         }
     }

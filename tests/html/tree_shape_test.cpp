@@ -113,6 +113,11 @@ const ShapeCase kShapeCases[] = {
      {"cdata:<a href=m>"}},
     {"TemplateRowsAndCells", "<template><tr><td><a href=m>x</td><td>y</td></tr></template>",
      {"link:m", "data:x@m", "data:y"}},
+    {"TemplateReadAsABodyIgnoresRows", "<template><w><tr><svg></tr><a href=m>", {}},
+    {"EndTagOfAnElementAroundMathClosesIt", "<mi><math></mi><a href=m>", {"link:m"}},
+    {"AdoptionAgencyPopsWhatIsAboveItsLastBlock", "<b><div><span></b><svg></span><a href=m>", {}},
+    {"EndTagsBelowAnIntegrationPointAreIgnored",
+     "<svg><desc><span><svg><title/a></span></desc><a href=m>", {"link:m"}},
     {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
      {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
 };
