@@ -194,6 +194,7 @@ public:
     }
 
     void OnTag(const Tag& tag) override {
+        visitor_.AnyTag(tag);
         dropLineFeed_ = false;
         if (rawElementOpen_) {
             // The end tag of a title, textarea, style, script...: it closes that element,
@@ -223,7 +224,10 @@ public:
         }
     }
 
-    void Comment(Range) override { dropLineFeed_ = false; }
+    void Comment(Range whole) override {
+        visitor_.Comment(whole);
+        dropLineFeed_ = false;
+    }
     void Doctype(Range) override { dropLineFeed_ = false; }
 
     bool CdataAllowed() override {

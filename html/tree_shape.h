@@ -41,6 +41,10 @@ public:
     // An <a> or <area> start tag that becomes an HTML element.
     virtual void Link(const Tag& tag) = 0;
     virtual void Text(const TextPiece& piece) = 0;
+    // Every tag and every comment as the tokenizer reads them, in page order (a tag before what
+    // it decides), for readers that look at the markup as well as at the links and texts.
+    virtual void AnyTag(const Tag& /*tag*/) {}
+    virtual void Comment(Range /*whole*/) {}
     // An end tag </p> or </br> that leaves SVG or MathML content (a rule newer than some
     // readers of HTML; told so that they can be compared with this one).
     virtual void EndTagLeftForeignContent(const Tag& /*tag*/) {}

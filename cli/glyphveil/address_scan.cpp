@@ -37,10 +37,22 @@ std::size_t DomainEnd(std::string_view s, std::size_t from) {
 
 }  // namespace
 
+void PositionCounter::MoveTo(std::size_t offset, std::size_t& line, std::size_t& column) {
+    for (; counted_ < offset; ++counted_) {
+        if (bytes_[counted_] == '\n') {
+            ++line_;
+            column_ = 1;
+        } else if (!IsContinuation(static_cast<unsigned char>(bytes_[counted_]))) {
+            ++column_;
+        }
+    }
+    line = line_;
+    column = column_;
+}
+
 std::vector<FoundAddress> FindAddresses(std::string_view s) {
     std::vector<FoundAddress> found;
-    // Line and column of the byte at `counted`, kept up to date as the scan moves on.
-    std::size_t line = 1, column = 1, counted = 0;
+    PositionCounter position(s);
     std::size_t resume = 0;  // no address may begin before this
     for (std::size_t at = 0; at < s.size(); ++at) {
         const void* hit = std::memchr(s.data() + at, '@', s.size() - at);
@@ -57,15 +69,9 @@ std::vector<FoundAddress> FindAddresses(std::string_view s) {
         if (end == at + 1) continue;
         // The domain's last character beyond ASCII ends whole.
         while (end < s.size() && IsContinuation(static_cast<unsigned char>(s[end]))) ++end;
-        for (; counted < begin; ++counted) {
-            if (s[counted] == '\n') {
-                ++line;
-                column = 1;
-            } else if (!IsContinuation(static_cast<unsigned char>(s[counted]))) {
-                ++column;
-            }
-        }
-        found.push_back({begin, end - begin, line, column});
+        FoundAddress address{begin, end - begin, 0, 0};
+        position.MoveTo(begin, address.line, address.column);
+        found.push_back(address);
         resume = end;
         at = end - 1;
     }

@@ -94,7 +94,8 @@ void AddLinkedPage(const std::string& operand, const fs::path& root, const fs::p
 
 // Walks the tree below `operand` with a stack of the folders still to list, so neither the
 // call stack nor the open descriptors grow with the tree's depth.
-void AddFolder(const std::string& operand, std::vector<HtmlFile>& files) {
+void AddFolder(const std::string& operand, const PathFilter& exclude,
+               std::vector<HtmlFile>& files) {
     std::error_code error;
     const fs::path root = fs::canonical(operand, error);
     if (error) {
@@ -102,11 +103,12 @@ void AddFolder(const std::string& operand, std::vector<HtmlFile>& files) {
         return;
     }
     std::vector<HtmlFile> found;
-    std::vector<fs::path> pending{fs::path(operand)};
+    // Each folder with its path relative to the operand, which the patterns are matched with.
+    std::vector<std::pair<fs::path, std::string>> pending{{fs::path(operand), std::string()}};
     std::vector<FolderEntry> entries;
     bool atRoot = true;
     while (!pending.empty()) {
-        const fs::path folder = std::move(pending.back());
+        const auto [folder, folderRelative] = std::move(pending.back());
         pending.pop_back();
         entries.clear();
         const int listError = ListFolder(folder, atRoot, entries);
@@ -117,7 +119,11 @@ void AddFolder(const std::string& operand, std::vector<HtmlFile>& files) {
         }
         for (const FolderEntry& entry : entries) {
             const fs::path path = folder / entry.name;
+            const std::string relative =
+                folderRelative.empty() ? entry.name : folderRelative + "/" + entry.name;
             unsigned char kind = entry.type;
+            // A name excluded whatever its kind needs no look at the entry.
+            if (exclude.Excludes(relative, false) && exclude.Excludes(relative, true)) continue;
             if (kind == DT_UNKNOWN) {
                 kind = KindOf(path);
                 if (kind == DT_UNKNOWN) {
@@ -127,8 +133,9 @@ void AddFolder(const std::string& operand, std::vector<HtmlFile>& files) {
                     continue;
                 }
             }
+            if (exclude.Excludes(relative, kind == DT_DIR)) continue;
             if (kind == DT_DIR) {
-                pending.push_back(path);
+                pending.emplace_back(path, relative);
             } else if (HasHtmlExtension(path)) {
                 if (kind == DT_LNK) {
                     AddLinkedPage(operand, root, path, found);
@@ -146,7 +153,8 @@ void AddFolder(const std::string& operand, std::vector<HtmlFile>& files) {
 
 }  // namespace
 
-std::vector<HtmlFile> ListHtmlFiles(const std::vector<std::string>& operands) {
+std::vector<HtmlFile> ListHtmlFiles(const std::vector<std::string>& operands,
+                                    const PathFilter& exclude) {
     std::vector<HtmlFile> files;
     for (const std::string& operand : operands) {
         std::error_code error;
@@ -155,7 +163,9 @@ std::vector<HtmlFile> ListHtmlFiles(const std::vector<std::string>& operands) {
             files.push_back({operand, {}, "cannot open: " +
                                               (error ? Reason(error) : std::string("no such file"))});
         } else if (fs::is_directory(status)) {
-            AddFolder(operand, files);
+            AddFolder(operand, exclude, files);
+        } else if (exclude.Excludes(operand, false)) {
+            continue;
         } else if (!fs::is_regular_file(status)) {
             files.push_back({operand, {}, "not a regular file"});
         } else {

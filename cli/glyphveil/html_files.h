@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/glyphveil/cli_support.h"
+#include "cli/glyphveil/path_filter.h"
 
 namespace glyphveil {
 
@@ -28,7 +29,12 @@ struct HtmlFile {
 // every folder below an operand that cannot be listed (and every entry of one that cannot be
 // looked at): the walk goes on with the rest, so a caller that reports each error reports
 // every part of the tree it did not read. Entries are in name order.
-std::vector<HtmlFile> ListHtmlFiles(const std::vector<std::string>& operands);
+//
+// What `exclude` matches is left out without a word: below a folder operand by the path
+// relative to that folder (an excluded folder is not entered, so its unreadable parts are no
+// error), and a file operand by its name as it is given. A folder operand itself is walked.
+std::vector<HtmlFile> ListHtmlFiles(const std::vector<std::string>& operands,
+                                    const PathFilter& exclude = {});
 
 // A page read whole, and its file as it was when it was read.
 struct ReadPage {

@@ -16,17 +16,19 @@
 #include <thread>
 #include <vector>
 
-#include "cli/glyphveil/address_scan.h"
+#include "cli/glyphveil/check_report.h"
 #include "cli/glyphveil/cli_support.h"
 #include "cli/glyphveil/commands.h"
 #include "cli/glyphveil/html_files.h"
 #include "cli/glyphveil/html_protect.h"
+#include "cli/glyphveil/page_scan.h"
+#include "cli/glyphveil/path_filter.h"
 
 namespace glyphveil {
 namespace {
 
 constexpr std::string_view kProtectHelp =
-    "Usage: glyphveil protect [--text] [--] [PATH...]\n"
+    "Usage: glyphveil protect [--text] [--exclude GLOB]... [--] [PATH...]\n"
     "\n"
     "Rewrites HTML files in place so that no mailto link shows its address: the href of every\n"
     "link to an address and the text inside it become numeric character references, and every\n"
@@ -40,19 +42,39 @@ constexpr std::string_view kProtectHelp =
     "is worked on. Every file or folder that cannot be read or protected is named on standard\n"
     "error, and the others are still done.\n"
     "\n"
-    "  --text   also protect addresses that stand in the text of a page\n"
+    "  --text            also protect addresses that stand in the text of a page\n"
+    "  --exclude GLOB    leave out what GLOB matches (may be given more than once; see\n"
+    "                    \"glyphveil check --help\")\n"
     "\n"
     "Exit status: 0 when every file was protected, 1 when a file or folder failed (the others\n"
     "are still done), 2 for bad usage.\n";
 
 constexpr std::string_view kCheckHelp =
-    "Usage: glyphveil check [--] PATH...\n"
+    "Usage: glyphveil check [--format text|json|github] [--decoding] [--exclude GLOB]...\n"
+    "                      [--] PATH...\n"
     "\n"
     "Lists every e-mail address that a program reading the raw bytes of the HTML files would\n"
-    "find (in text, attribute values, mailto links, scripts and comments) as\n"
-    "FILE:LINE:COLUMN: ADDRESS (COLUMN counts characters). A folder stands for every *.html and\n"
-    "*.htm file below it; \"-\" is standard input. Protected links are clean. Every file or\n"
-    "folder that cannot be read is named on standard error, and the others are still listed.\n"
+    "find (in text, attribute values, mailto links, scripts, styles and comments), one a line.\n"
+    "A folder stands for every *.html and *.htm file below it; \"-\" is standard input.\n"
+    "Protected links are clean. Every file or folder that cannot be read is named on standard\n"
+    "error, and the others are still listed.\n"
+    "\n"
+    "  --format text     FILE:LINE:COLUMN: ADDRESS (COLUMN counts characters); the default\n"
+    "  --format json     one JSON object a line: file, line, column, address, place (text,\n"
+    "                    attribute, mailto-href, script, style, raw-text, comment or markup)\n"
+    "                    and decoded (true or false)\n"
+    "  --format github   GitHub Actions annotations: ::error file=F,line=L,col=C::readable\n"
+    "                    address A\n"
+    "  --decoding        also list the addresses that a harvester finds once it decodes\n"
+    "                    character references, as in a protected link (text: \"(after\n"
+    "                    decoding references)\" after the address; json: \"decoded\":true;\n"
+    "                    github: a warning); they do not change the exit status\n"
+    "  --exclude GLOB    leave out the files and folders that GLOB matches, by their path\n"
+    "                    below the folder given (a file given by its name as written); may be\n"
+    "                    given more than once. \"*\", \"?\" and \"[...]\" match within a name,\n"
+    "                    \"**\" any number of folders; a GLOB without \"/\" matches a name at\n"
+    "                    any depth, one ending in \"/\" only folders. An excluded folder is not\n"
+    "                    entered.\n"
     "\n"
     "Exit status: 0 when the files are clean, 1 when an address was found, 2 for bad usage or a\n"
     "file or folder that cannot be read (whatever was found elsewhere).\n";
@@ -161,13 +183,14 @@ bool ProtectAll(std::vector<HtmlFile> files, bool plainAddresses) {
 }  // namespace
 
 int Protect(std::span<const std::string_view> args) {
-    static constexpr OptionRule kOptions[] = {{"--text", false}};
+    static constexpr OptionRule kOptions[] = {{"--text", false}, {"--exclude", true, true}};
     const ParsedArgs parsed = ParseArgs("protect", args, kOptions);
     if (parsed.help) {
         WriteStdout(kProtectHelp);
         return kExitOk;
     }
     const bool plainAddresses = parsed.Has("--text");
+    const PathFilter exclude("protect", parsed.Values("--exclude"));
     std::vector<std::string> paths;
     bool standardInput = parsed.operands.empty();
     for (const std::string& operand : parsed.operands) {
@@ -188,25 +211,35 @@ int Protect(std::span<const std::string_view> args) {
         }
         return kExitOk;
     }
-    return ProtectAll(ListHtmlFiles(paths), plainAddresses) ? kExitOk : kExitFailure;
+    return ProtectAll(ListHtmlFiles(paths, exclude), plainAddresses) ? kExitOk : kExitFailure;
 }
 
 int Check(std::span<const std::string_view> args) {
-    const ParsedArgs parsed = ParseArgs("check", args, {});
+    static constexpr OptionRule kOptions[] = {
+        {"--format", true}, {"--decoding", false}, {"--exclude", true, true}};
+    const ParsedArgs parsed = ParseArgs("check", args, kOptions);
     if (parsed.help) {
         WriteStdout(kCheckHelp);
         return kExitOk;
     }
+    const std::optional<ReportFormat> format =
+        ReportFormatNamed(parsed.Value("--format").value_or("text"));
+    if (!format) {
+        throw Usage("check: --format is text, json or github, not " +
+                    OneLine(*parsed.Value("--format")));
+    }
+    const bool decoding = parsed.Has("--decoding");
+    const PathFilter exclude("check", parsed.Values("--exclude"));
     if (parsed.operands.empty()) throw Usage("check: no file or folder given");
     bool found = false, failed = false;
     FdSink sink(1, "the output");
     qbx::encoder::LinkWriter out(sink);
     auto list = [&](const std::string& name, std::string_view bytes) {
-        const std::string shown = OneLine(name);
-        for (const FoundAddress& a : FindAddresses(bytes)) {
-            found = true;
-            out.Raw(shown + ":" + std::to_string(a.line) + ":" + std::to_string(a.column) + ": " +
-                    OneLine(bytes.substr(a.offset, a.length)) + "\n");
+        for (const PageFinding& f : ScanPage(bytes, decoding)) {
+            // What only a decoding harvester finds is told, not failed: every protected link
+            // holds one.
+            if (!f.decoded) found = true;
+            out.Raw(FindingLine(*format, {name, f.line, f.column, f.address, f.place, f.decoded}));
         }
     };
     std::vector<std::string> paths;
@@ -218,7 +251,7 @@ int Check(std::span<const std::string_view> args) {
     } else if (paths.size() + 1 < parsed.operands.size()) {
         throw Usage("check: \"-\" is given more than once");
     }
-    for (const HtmlFile& file : ListHtmlFiles(paths)) {
+    for (const HtmlFile& file : ListHtmlFiles(paths, exclude)) {
         if (!file.error.empty()) {
             out.Flush();
             Report("check", file.name, file.error);

@@ -1,0 +1,30 @@
+// What check finds in one page: the addresses a harvester reading the raw bytes finds, each
+// with the place it stands in as a browser reads the page, and, when asked, the addresses that
+// only a harvester decoding character references first finds.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cli/glyphveil/check_report.h"
+
+namespace glyphveil {
+
+struct PageFinding {
+    std::size_t line = 0;    // of the address's first byte in the page, 1-based
+    std::size_t column = 0;  // 1-based, in characters
+    std::string address;     // as the harvester reads it (decoded when `decoded`)
+    Place place = Place::kText;
+    bool decoded = false;
+};
+
+// The findings of `page` in the order they stand. With `decoding`, character references are
+// decoded where a browser decodes them (text, and attribute values by their own rule) and also
+// in raw text and comments, as a harvester decoding the whole source does; an address whose
+// source holds at least one reference is added with `decoded` set. An address readable as it
+// is is reported once, undecoded.
+std::vector<PageFinding> ScanPage(std::string_view page, bool decoding);
+
+}  // namespace glyphveil

@@ -1,0 +1,78 @@
+#!/bin/bash
+# The README's "In a site's build" examples run as they are written there: the Makefile with
+# make, the npm scripts with npm, and the GitHub Actions step's command. Each gets a public/
+# with a readable link and a page it cannot protect (an address in a comment), then a clean one.
+# Arguments: the folder of the built glyphveil, the source tree. Exit 77: make is missing.
+set -u
+bin=$1 source=$2
+command -v make >/dev/null || { echo "make is missing"; exit 77; }
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/glyphveil_readme_XXXXXX") || exit 1
+trap 'rm -rf "$scratch"' EXIT
+export HOME=$scratch/home PATH=$bin:$PATH npm_config_cache=$scratch/npm-cache
+mkdir -p "$HOME"
+
+failures=0
+fail() { echo "FAILED: $*"; failures=$((failures + 1)); }
+
+# The lines of the code block after the one that opens with "```$1" in the section, the $2-th
+# such block (1 for the first).
+block() {
+    awk -v fence="\`\`\`$1" -v want="$2" '
+        /^### In a site.s build/ { in_section = 1; next }
+        in_section && /^### / { exit }
+        in_section && $0 == fence { n++; if (n == want) { getline; while ($0 != "```") { print; getline } exit } }
+    ' "$source/README.md"
+}
+
+# public/ of a site: a readable link (protect fixes it) and, with $2 set, a comment holding an
+# address (protect leaves comments as they are, so check still finds it).
+make_site() {
+    rm -rf "$1/public" && mkdir -p "$1/public/blog"
+    printf '<p><a href="mailto:ivan@example.ru">Write</a></p>\n' > "$1/public/index.html"
+    printf '<p>Post</p>\n' > "$1/public/blog/post.html"
+    [ -n "${2:-}" ] && printf '<!-- old: ivan@example.ru -->\n' > "$1/public/blog/post.html"
+}
+
+# make
+makefile=$(block make 1)
+[ -n "$makefile" ] || fail "no Makefile in the README"
+dir=$scratch/make && mkdir -p "$dir" && printf '%s\n' "$makefile" > "$dir/Makefile"
+make_site "$dir"
+out=$(make -C "$dir" publish 2>&1) || fail "make publish failed on a site it can protect: $out"
+grep -qF 'ivan@example.ru' "$dir/public/index.html" && fail "make publish left the address"
+make_site "$dir" comment
+out=$(make -C "$dir" publish 2>&1) && fail "make publish passed with an address in a comment"
+grep -qF 'public/blog/post.html:1:11: ivan@example.ru' <<<"$out" || fail "make did not show the line: $out"
+
+# npm
+package=$(block json 1)
+[ -n "$package" ] || fail "no package.json in the README"
+if command -v npm >/dev/null; then
+    dir=$scratch/npm && mkdir -p "$dir/node_modules/x" && printf '%s\n' "$package" > "$dir/package.json"
+    # A page in node_modules/ is none of the site's: neither rewritten nor checked.
+    foreign='<p><a href="mailto:me@x.ru">me@x.ru</a></p>'
+    printf '%s\n' "$foreign" > "$dir/node_modules/x/readme.html"
+    make_site "$dir"
+    (cd "$dir" && npm run --silent protect >/dev/null 2>&1) || fail "npm run protect failed"
+    grep -qF 'ivan@example.ru' "$dir/public/index.html" && fail "npm run protect left the address"
+    [ "$(cat "$dir/node_modules/x/readme.html")" = "$foreign" ] || fail "npm run protect rewrote node_modules/"
+    out=$(cd "$dir" && npm run --silent check-addresses 2>&1) || fail "npm run check-addresses failed on a clean site: $out"
+    make_site "$dir" comment
+    out=$(cd "$dir" && npm run --silent check-addresses 2>&1) && fail "npm run check-addresses passed with an address in a comment"
+    [ "$out" = $'./public/blog/post.html:1:11: ivan@example.ru\n./public/index.html:1:20: ivan@example.ru' ] || fail "npm run check-addresses wrote: $out"
+else
+    echo "npm is missing: the npm scripts are not run"
+fi
+
+# The GitHub Actions step's command, run as the runner's shell runs it.
+step=$(block yaml 2 | sed -n 's/^ *run: //p')
+[ -n "$step" ] || fail "no GitHub Actions step in the README"
+dir=$scratch/actions && mkdir -p "$dir"
+make_site "$dir" comment
+out=$(cd "$dir" && bash -e -c "$step" 2>&1) && fail "the Actions step passed with readable addresses"
+expected='::error file=public/blog/post.html,line=1,col=11::readable address ivan@example.ru
+::error file=public/index.html,line=1,col=20::readable address ivan@example.ru'
+[ "$out" = "$expected" ] || fail "the Actions step wrote: $out"
+
+[ "$failures" = 0 ] && echo "README build examples: all cases passed"
+exit $((failures > 0))
