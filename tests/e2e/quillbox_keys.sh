@@ -6,25 +6,7 @@
 set -euo pipefail
 quillbox=$1
 
-if [ -z "${QBX_E2E_INNER:-}" ]; then
-  if ! command -v xvfb-run >/dev/null || ! command -v xdotool >/dev/null; then
-    echo "xvfb-run or xdotool is not installed; skipped"
-    exit 77
-  fi
-  exec env QBX_E2E_INNER=1 xvfb-run -a -s "-screen 0 1280x800x24" "$0" "$@"
-fi
-
-work=$(mktemp -d /tmp/quillbox_keys_XXXXXX)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-unset QT_QPA_PLATFORM
-export QBX_REGISTRY=$work/registry.sqlite XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
-export QUILLBOX_PLUGIN_PATH=$work/plugins
-mkdir -p "$work/plugins"
+source "$(dirname "$0")/quillbox_lib.sh"
 printf 'one cat, two Cat\n' >"$work/page.html"
 printf 'one cat, two Cat\n' >"$work/original.html"
 printf 'one dog, two dog\n' >"$work/replaced.html"

@@ -5,20 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/html/text_kind_name.h"
+
 namespace qbx::html {
 namespace {
-
-const char* KindName(TextKind kind) {
-    switch (kind) {
-        case TextKind::kData: return "data";
-        case TextKind::kRcdata: return "rcdata";
-        case TextKind::kRawtext: return "rawtext";
-        case TextKind::kScriptData: return "script";
-        case TextKind::kPlaintext: return "plaintext";
-        case TextKind::kCdata: return "cdata";
-    }
-    return "?";
-}
 
 // Links as "link:HREF"; texts as "KIND:TEXT", followed by "@HREF" of the link they are in and
 // "^" when a leading line feed is dropped.
