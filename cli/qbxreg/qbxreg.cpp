@@ -302,6 +302,8 @@ void Walk(HKEY key, const std::string& display,
         std::size_t next = 0;
         std::size_t pathSize;  // the length of `path` that names this key
     };
+    // A walk makes a few calls a key: one connection to the hive for all of them.
+    const registry::HeldHive held;
     std::string path = display;
     std::vector<Level> stack;
     auto enter = [&](HKEY handle, Key owned) {

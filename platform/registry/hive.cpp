@@ -524,13 +524,17 @@ LONG Hive::Run(bool write, const std::function<LONG(Session&)>& work) {
     // lost, another process takes the WAL for unused and deletes it, and every later write of
     // this one would go to the deleted file.) The last connection to close copies the WAL into
     // the database and removes it.
-    Database db;
-    rc = Connect(db, false);
-    if (rc == ERROR_BADDB || rc == ERROR_KEY_DELETED) {
-        Abandon();
-        return rc;
+    // While the hive is held, the one connection serves every call.
+    Database own;
+    Database& db = holds_ > 0 ? held_ : own;
+    if (!db) {
+        rc = Connect(db, false);
+        if (rc == ERROR_BADDB || rc == ERROR_KEY_DELETED) {
+            Abandon();
+            return rc;
+        }
+        if (rc != ERROR_SUCCESS) return rc;
     }
-    if (rc != ERROR_SUCCESS) return rc;
     // IMMEDIATE takes the write lock at the start, so a writer waits for another process's
     // write instead of failing when its snapshot turns out to be stale.
     int src = Exec(db.get(), write ? "BEGIN IMMEDIATE" : "BEGIN");
@@ -557,6 +561,10 @@ LONG Hive::Run(bool write, const std::function<LONG(Session&)>& work) {
     }
     NoteWalFiles();
     return ERROR_SUCCESS;
+}
+
+void Hive::Release() {
+    if (holds_ > 0 && --holds_ == 0) held_.reset();
 }
 
 }  // namespace qbx::registry::detail

@@ -109,6 +109,13 @@ public:
     // says, one that something other than SQLite wrote over ERROR_BADDB, and is abandoned.
     LONG Run(bool write, const std::function<LONG(Session&)>& work);
 
+    // While held (counted), calls share one connection instead of opening one each: for a
+    // program that makes many calls in a row and does nothing else with the file meanwhile
+    // (qbxreg walking a tree). Nothing that may open and close the file elsewhere in the
+    // process may run while it is held (see Run).
+    void Hold() { ++holds_; }
+    void Release();
+
 private:
     explicit Hive(std::filesystem::path path) : path_(std::move(path)) {}
     // A new connection to the file; `fresh` for the first one, which may set up an empty file.
@@ -128,6 +135,8 @@ private:
     FileId wal_;
     FileId shm_;
     bool gone_ = false;
+    int holds_ = 0;
+    Database held_;
 };
 
 }  // namespace qbx::registry::detail

@@ -307,6 +307,26 @@ LONG ReadValue(HKEY key, std::string_view name, Value& value) {
     return ERROR_SUCCESS;
 }
 
+HeldHive::HeldHive() {
+    // Without a hive there is nothing to hold: the calls report that themselves.
+    Call([&](Registry& registry) -> LONG {
+        Start start;
+        const LONG rc = registry.Resolve(HKEY_CURRENT_USER, start);
+        if (rc != ERROR_SUCCESS) return rc;
+        start.hive->Hold();
+        hive_ = start.hive;
+        return ERROR_SUCCESS;
+    });
+}
+
+HeldHive::~HeldHive() {
+    if (!hive_) return;
+    Call([&](Registry&) -> LONG {
+        std::static_pointer_cast<Hive>(hive_)->Release();
+        return ERROR_SUCCESS;
+    });
+}
+
 }  // namespace qbx::registry
 
 using namespace qbx::registry;

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,5 +63,20 @@ LONG ListValues(HKEY key, std::vector<Value>& values);
 
 // One value read whole, whatever its size.
 LONG ReadValue(HKEY key, std::string_view name, Value& value);
+
+// While it lives, the calls on the current hive share one connection instead of opening and
+// closing one each (a walk over a large tree makes thousands). Only for a program that does
+// nothing else with the hive file meanwhile: a close() of another descriptor of the file would
+// drop the connection's locks.
+class HeldHive {
+public:
+    HeldHive();
+    ~HeldHive();
+    HeldHive(const HeldHive&) = delete;
+    HeldHive& operator=(const HeldHive&) = delete;
+
+private:
+    std::shared_ptr<void> hive_;
+};
 
 }  // namespace qbx::registry

@@ -957,6 +957,19 @@ TEST_F(Registry, AnotherCloseOfTheFileInThisProcessLosesNoWrite) {
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "third").data, std::string("3\0", 2));
 }
 
+// A held hive shares one connection between calls, each still a transaction of its own: what
+// another process writes between two calls is read by the second, and what this one writes is
+// read by others at once.
+TEST_F(Registry, AHeldHiveReadsWhatOthersWroteBetweenItsCalls) {
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "v", "1"), ERROR_SUCCESS);
+    const qbx::registry::HeldHive held;
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "v").data, std::string("1\0", 2));
+    EXPECT_TRUE(InChild([] { return SetString(HKEY_CURRENT_USER, "v", "2") == ERROR_SUCCESS; }));
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "v").data, std::string("2\0", 2));
+    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "w", "3"), ERROR_SUCCESS);
+    EXPECT_TRUE(InChild([] { return ReadValue(HKEY_CURRENT_USER, "w").rc == ERROR_SUCCESS; }));
+}
+
 TEST_F(Registry, ANewHiveIsInWalMode) {
     ASSERT_EQ(SetString(HKEY_CURRENT_USER, "v", "1"), ERROR_SUCCESS);
     const std::string header = ReadFile(hive()).substr(0, 100);
