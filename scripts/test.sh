@@ -2,9 +2,10 @@
 # Builds and tests every variant (or those named: scripts/test.sh [VARIANT...]), one line per
 # stage; build and test logs go to build-logs/.
 #   asan     GCC with AddressSanitizer + UndefinedBehaviorSanitizer: every test without a display
+#            or a browser (Chromium reads the pages the same whatever built glyphveil)
 #   release  GCC Release (-O3), as packagers build: every test
 #   clang    Clang, the whole tree with the fuzz targets (coverage + sanitizers): every test
-#            without a display, and a short run of each fuzz target (ctest label "fuzz")
+#            without a display or a browser, and a short run of each fuzz target (ctest label "fuzz")
 #   normal   the usual build: every test, the Qt ones offscreen; its summary ends the output
 # The tests run as an ordinary user, since root reads and writes every file whatever its mode:
 # run as root, this script builds as root and runs ctest as QBX_TEST_USER (qbxtest unless set;
@@ -174,9 +175,9 @@ stages() {
 
 for v in "${variants[@]}"; do
   case "$v" in
-    asan) stages asan build-asan gui ;;
+    asan) stages asan build-asan 'gui|browser' ;;
     release) stages release build-release "" ;;
-    clang) stages clang build-clang gui ;;
+    clang) stages clang build-clang 'gui|browser' ;;
     normal) stages normal build "" ;;
   esac
 done
