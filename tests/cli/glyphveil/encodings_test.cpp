@@ -1,8 +1,6 @@
 // Pages in other encodings than UTF-8: protect finds each page's encoding as a browser does,
 // rewrites its text and writes the references in the page's own encoding; check reads pages the
 // same way. Pages are written here in UTF-8 and converted with glibc's iconv.
-#include <iconv.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,7 @@
 
 #include "cli/glyphveil/html_protect.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
+#include "tests/support/iconv_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -21,25 +20,7 @@ namespace fs = std::filesystem;
 using glyphveil_test::Outcome;
 using glyphveil_test::RunGlyphveil;
 
-// `text` converted between two encodings named as iconv names them; the test stops when it
-// does not convert.
-std::string Iconv(const std::string& text, const char* to, const char* from) {
-    const iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) {
-        ADD_FAILURE() << "iconv cannot convert from " << from << " to " << to;
-        return {};
-    }
-    std::string out(text.size() * 4 + 16, '\0');
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t done = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(cd);
-    EXPECT_NE(done, static_cast<std::size_t>(-1)) << "not " << from << " to " << to << ": " << text;
-    out.resize(out.size() - outLeft);
-    return out;
-}
+using qbx::testing::Iconv;
 
 std::string FromUtf8(const std::string& utf8, const char* encoding) {
     return Iconv(utf8, encoding, "UTF-8");
