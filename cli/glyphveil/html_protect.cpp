@@ -346,16 +346,12 @@ ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses) {
     return ProtectUtf8(html, 0, plainAddresses);
 }
 
-ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncoding,
-                          bool plainAddresses) {
-    qbx::html::PageEncoding encoding;
-    try {
-        encoding = qbx::html::DeterminePageEncoding(page, fallbackEncoding);
-    } catch (const qbx::html::PageEncodingError& e) {
-        throw HtmlRefusal{e.what()};
-    }
-    if (encoding.name == "UTF-8") return ProtectUtf8(page, encoding.byteOrderMark, plainAddresses);
+namespace {
 
+// A page in another encoding than UTF-8: its text decoded, rewritten, and the references spliced
+// into its own bytes.
+ProtectedHtml ProtectDecoded(std::string_view page, const qbx::html::PageEncoding& encoding,
+                             bool plainAddresses) {
     qbx::html::DecodedPage decoded;
     try {
         decoded = qbx::html::DecodePage(page, encoding);
@@ -373,6 +369,30 @@ ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncodi
     result.html = edits.replacements.empty()
                       ? std::string(page)
                       : qbx::html::SpliceIntoOriginal(page, decoded, encoding, edits.replacements);
+    return result;
+}
+
+}  // namespace
+
+ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncoding,
+                          bool plainAddresses) {
+    qbx::html::PageEncoding encoding;
+    try {
+        encoding = qbx::html::DeterminePageEncoding(page, fallbackEncoding);
+    } catch (const qbx::html::PageEncodingError& e) {
+        throw HtmlRefusal{e.what()};
+    }
+    ProtectedHtml result = encoding.name == "UTF-8"
+                               ? ProtectUtf8(page, encoding.byteOrderMark, plainAddresses)
+                               : ProtectDecoded(page, encoding, plainAddresses);
+    // References before a <meta> that declares the encoding can push it out of the first 1024
+    // bytes, where browsers look for it: the page would then be read in another encoding.
+    if (result.Changed() && encoding.source == qbx::html::PageEncoding::Source::kMeta &&
+        qbx::html::DeterminePageEncoding(result.html, fallbackEncoding).name != encoding.name) {
+        throw HtmlRefusal{"protecting it would move its <meta> naming " + std::string(encoding.name) +
+                          " out of the first 1024 bytes, where browsers look for it (move the"
+                          " <meta> up, or give --encoding " + std::string(encoding.name) + ")"};
+    }
     return result;
 }
 

@@ -38,7 +38,8 @@ ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses);
 // other decoded to UTF-8 first), and the references are written into the page in the page's
 // encoding: every other byte stays as it was. Throws HtmlRefusal as ProtectHtml does, and for a
 // page that does not decode in its encoding or is in one that is not read (the East Asian
-// multi-byte encodings), saying why.
+// multi-byte encodings), and for one whose <meta> the references would push out of the first
+// 1024 bytes (a browser would read the protected page in another encoding), saying why.
 ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncoding,
                           bool plainAddresses);
 

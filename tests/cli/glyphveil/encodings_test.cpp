@@ -57,6 +57,9 @@ const EncodedCase kEncodedCases[] = {
      {"--encoding", "cp1251"}},
     {"MetaWinsOverEncodingOption", "KOI8-R", "<meta charset=koi8-r>" + kLink,
      {"--encoding=windows-1251"}},
+    // The <meta> ends up past the first 1024 bytes, where --encoding names the same encoding.
+    {"MetaPushedOutWithTheSameEncodingOption", "CP1251",
+     kLink + std::string(900, ' ') + "<meta charset=windows-1251>", {"--encoding", "cp1251"}},
     {"PlainAddressesInWindows1251", "CP1251",
      "<meta charset=windows-1251><p>Почта: ivan@example.ru, «№1» — олег@пример.рф</p>" + kLink,
      {"--text"}},
@@ -150,6 +153,13 @@ const RefusedCase kRefusedCases[] = {
      "pages in Shift_JIS are not supported"},
     {"GbkIsNotRead", "<meta http-equiv=content-type content='text/html;charset=gb2312'>"
                      "<a href=mailto:a@b.ru>\xD6\xD0</a>", {}, "pages in GBK are not supported"},
+    // The references would push the <meta> past the first 1024 bytes, and a browser would read
+    // the protected page as UTF-8.
+    {"MetaThatProtectingWouldPushOutOfThePrescan",
+     "<p><a href=mailto:a@b.ru>\xC8\xE2\xE0\xED</a>" + std::string(950, ' ') +
+         "<meta charset=windows-1251>",
+     {}, "protecting it would move its <meta> naming windows-1251 out of the first 1024 bytes, "
+         "where browsers look for it (move the <meta> up, or give --encoding windows-1251)"},
     // U+D800 at byte 46, with no second half.
     {"Utf16WithAnUnpairedSurrogate",
      "\xFF\xFE" + FromUtf8("<a href=mailto:a@b.ru>", "UTF-16LE") + std::string("\x00\xD8x\0", 4),
