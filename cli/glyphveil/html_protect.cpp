@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "cli/glyphveil/address_scan.h"
 #include "encoder/link_writer.h"
 #include "encoder/mailto_encoder.h"
+#include "html/page_encoding.h"
 #include "html/tree_shape.h"
 #include "platform/text/codepage.h"
 #include "platform/text/references.h"
@@ -26,6 +28,54 @@ public:
 
 private:
     std::string& out_;
+};
+
+// Where the rewriter's changes go, in text order and not overlapping: the `length` bytes of the
+// text at `offset` become `bytes` (ASCII: character references).
+class Edits {
+public:
+    virtual void Replace(std::size_t offset, std::size_t length, std::string_view bytes) = 0;
+
+protected:
+    ~Edits() = default;
+};
+
+// The page written out as the changes come, the rest copied: for a page whose text is its own
+// bytes (UTF-8), which then needs no copy but the output. The text begins `textStart` bytes into
+// the page (after a byte order mark).
+class RewrittenPage final : public Edits {
+public:
+    RewrittenPage(std::string_view page, std::size_t textStart, std::string& out)
+        : page_(page), textStart_(textStart), out_(out) {
+        out_.reserve(page.size() + page.size() / 8);
+    }
+    void Replace(std::size_t offset, std::size_t length, std::string_view bytes) override {
+        const std::size_t at = textStart_ + offset;
+        out_.append(page_.substr(copied_, at - copied_));
+        out_.append(bytes);
+        copied_ = at + length;
+    }
+    void Finish() { out_.append(page_.substr(copied_)); }
+
+private:
+    std::string_view page_;
+    std::size_t textStart_;
+    std::string& out_;
+    std::size_t copied_ = 0;
+};
+
+// The changes kept as ranges of the decoded text, to be spliced into the page's own bytes.
+class ReplacementList final : public Edits {
+public:
+    std::vector<qbx::html::Replacement> replacements;
+
+    void Replace(std::size_t offset, std::size_t length, std::string_view bytes) override {
+        // Written in the page's encoding as ASCII: anything else would be other characters.
+        for (const char c : bytes) {
+            if (static_cast<unsigned char>(c) >= 0x80) throw HtmlRefusal{"a change that is not ASCII"};
+        }
+        replacements.push_back({offset, offset + length, std::string(bytes)});
+    }
 };
 
 bool IsAsciiAlnum(char c) {
@@ -153,11 +203,9 @@ struct LinkState {
 
 class Protector final : public qbx::html::PageVisitor {
 public:
-    Protector(std::string_view html, bool plainAddresses, ProtectedHtml& result)
-        : html_(html), plainAddresses_(plainAddresses), result_(result), sink_(scratch_),
-          writer_(sink_, 4096) {
-        result_.html.reserve(html.size() + html.size() / 8);
-    }
+    Protector(std::string_view html, bool plainAddresses, ProtectedHtml& result, Edits& edits)
+        : html_(html), plainAddresses_(plainAddresses), result_(result), edits_(edits),
+          sink_(scratch_), writer_(sink_, 4096) {}
 
     void Link(const qbx::html::Tag& tag) override {
         LinkState& state = links_[tag.whole.begin];
@@ -197,8 +245,6 @@ public:
         if (plainAddresses_) ProtectAddressesIn(piece.range);
     }
 
-    void Finish() { result_.html.append(html_.substr(done_)); }
-
 private:
     void Count(LinkState& state) {
         if (state.changed) return;
@@ -206,12 +252,10 @@ private:
         ++result_.links;
     }
 
-    // Writes the bytes up to `offset`, then `bytes` for the `length` bytes there; false when
-    // they are the same already.
+    // Gives `bytes` for the `length` bytes at `offset`; false when they are the same already.
     bool Replace(std::size_t offset, std::size_t length, std::string_view bytes) {
         if (offset < done_ || html_.substr(offset, length) == bytes) return false;
-        result_.html.append(html_.substr(done_, offset - done_));
-        result_.html.append(bytes);
+        edits_.Replace(offset, length, bytes);
         done_ = offset + length;
         return true;
     }
@@ -260,29 +304,95 @@ private:
     std::string_view html_;
     bool plainAddresses_;
     ProtectedHtml& result_;
-    std::size_t done_ = 0;  // bytes of the page written out
+    Edits& edits_;
+    std::size_t done_ = 0;  // bytes of the text that no change may touch again
     std::unordered_map<std::size_t, LinkState> links_;  // by the offset of the link's start tag
     std::string scratch_;
     StringSink sink_;
     qbx::encoder::LinkWriter writer_;
 };
 
+// Why the text of a page cannot be read as HTML, if it cannot.
+void RefuseUnreadableText(std::string_view text) {
+    if (text.find('\0') != std::string_view::npos) throw HtmlRefusal{"not HTML: it holds NUL bytes"};
+    if (text.size() >= UINT32_MAX) throw HtmlRefusal{"too large to read as HTML"};
+}
+
+// A page that cannot hold a mailto link needs no reading, unless its text is protected too (and
+// then only when it holds an "@").
+bool NeedsReading(std::string_view text, bool plainAddresses) {
+    return MayHoldMailto(text) || (plainAddresses && text.find('@') != std::string_view::npos);
+}
+
+// A page in UTF-8 whose text begins `textStart` bytes in (after its byte order mark): read in
+// place, written out as it is read.
+ProtectedHtml ProtectUtf8(std::string_view page, std::size_t textStart, bool plainAddresses) {
+    const std::string_view text = page.substr(textStart);
+    RefuseUnreadableText(text);
+    if (!qbx::text::IsValidUtf8(text)) throw HtmlRefusal{"not valid UTF-8"};
+    if (!NeedsReading(text, plainAddresses)) return {std::string(page), 0, 0};
+
+    ProtectedHtml result;
+    RewrittenPage out(page, textStart, result.html);
+    Protector protector(text, plainAddresses, result, out);
+    qbx::html::ReadPage(text, protector);
+    out.Finish();
+    return result;
+}
+
 }  // namespace
 
 ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses) {
-    if (html.find('\0') != std::string_view::npos) throw HtmlRefusal{"not HTML: it holds NUL bytes"};
-    if (!qbx::text::IsValidUtf8(html)) throw HtmlRefusal{"not valid UTF-8"};
-    if (html.size() >= UINT32_MAX) throw HtmlRefusal{"too large to read as HTML"};
+    return ProtectUtf8(html, 0, plainAddresses);
+}
 
-    // A page that cannot hold a mailto link needs no reading, unless its text is protected too
-    // (and then only when it holds an "@").
-    const bool read = MayHoldMailto(html) || (plainAddresses && html.find('@') != std::string_view::npos);
-    if (!read) return {std::string(html), 0, 0};
+namespace {
+
+// A page in another encoding than UTF-8: its text decoded, rewritten, and the references spliced
+// into its own bytes.
+ProtectedHtml ProtectDecoded(std::string_view page, const qbx::html::PageEncoding& encoding,
+                             bool plainAddresses) {
+    qbx::html::DecodedPage decoded;
+    try {
+        decoded = qbx::html::DecodePage(page, encoding);
+    } catch (const qbx::html::PageEncodingError& e) {
+        throw HtmlRefusal{e.what()};
+    }
+    const std::string_view text = decoded.utf8();
+    RefuseUnreadableText(text);
+    if (!NeedsReading(text, plainAddresses)) return {std::string(page), 0, 0};
 
     ProtectedHtml result;
-    Protector protector(html, plainAddresses, result);
-    qbx::html::ReadPage(html, protector);
-    protector.Finish();
+    ReplacementList edits;
+    Protector protector(text, plainAddresses, result, edits);
+    qbx::html::ReadPage(text, protector);
+    result.html = edits.replacements.empty()
+                      ? std::string(page)
+                      : qbx::html::SpliceIntoOriginal(page, decoded, encoding, edits.replacements);
+    return result;
+}
+
+}  // namespace
+
+ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncoding,
+                          bool plainAddresses) {
+    qbx::html::PageEncoding encoding;
+    try {
+        encoding = qbx::html::DeterminePageEncoding(page, fallbackEncoding);
+    } catch (const qbx::html::PageEncodingError& e) {
+        throw HtmlRefusal{e.what()};
+    }
+    ProtectedHtml result = encoding.name == "UTF-8"
+                               ? ProtectUtf8(page, encoding.byteOrderMark, plainAddresses)
+                               : ProtectDecoded(page, encoding, plainAddresses);
+    // References before a <meta> that declares the encoding can push it out of the first 1024
+    // bytes, where browsers look for it: the page would then be read in another encoding.
+    if (result.Changed() && encoding.source == qbx::html::PageEncoding::Source::kMeta &&
+        qbx::html::DeterminePageEncoding(result.html, fallbackEncoding).name != encoding.name) {
+        throw HtmlRefusal{"protecting it would move its <meta> naming " + std::string(encoding.name) +
+                          " out of the first 1024 bytes, where browsers look for it (move the"
+                          " <meta> up, or give --encoding " + std::string(encoding.name) + ")"};
+    }
     return result;
 }
 

@@ -32,4 +32,15 @@ struct HtmlRefusal {
 // "@"). Throws HtmlRefusal for input that is not valid UTF-8, holds NUL bytes, or is too large.
 ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses);
 
+// A page in its own encoding, found as a browser finds it: its byte order mark, else what a
+// <meta> in its first 1024 bytes declares, else `fallbackEncoding` (a label of the Encoding
+// standard). Its text is protected as ProtectHtml protects it (a UTF-8 page read in place, any
+// other decoded to UTF-8 first), and the references are written into the page in the page's
+// encoding: every other byte stays as it was. Throws HtmlRefusal as ProtectHtml does, and for a
+// page that does not decode in its encoding or is in one that is not read (the East Asian
+// multi-byte encodings), and for one whose <meta> the references would push out of the first
+// 1024 bytes (a browser would read the protected page in another encoding), saying why.
+ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncoding,
+                          bool plainAddresses);
+
 }  // namespace glyphveil

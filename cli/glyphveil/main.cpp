@@ -1,8 +1,9 @@
 // glyphveil: the plug-in's encoder and link splicing on the command line, and the protection
 // and checking of whole HTML files.
 //
-// Text is UTF-8 in and out. Bad usage or input prints one line on standard error, exits with 2
-// and writes nothing on standard output (relink hands its input back).
+// Text is UTF-8 in and out (pages keep their own encoding). Bad usage or input prints one line
+// on standard error, exits with 2 and writes nothing on standard output (relink hands its input
+// back).
 #include <cstdio>
 #include <exception>
 #include <span>
@@ -22,9 +23,9 @@ constexpr std::string_view kUsage =
     "Usage: glyphveil encode [--subject S] [--body B] [--cc A]... [--bcc A]... [--lowercase]\n"
     "                        [--] ADDRESS [TEXT]\n"
     "       glyphveil relink [--address A] [--text T] [--] [FILE]\n"
-    "       glyphveil protect [--text] [--exclude GLOB]... [--] [PATH...]\n"
-    "       glyphveil check [--format text|json|github] [--decoding] [--exclude GLOB]...\n"
-    "                       [--] PATH...\n"
+    "       glyphveil protect [--text] [--encoding NAME] [--exclude GLOB]... [--] [PATH...]\n"
+    "       glyphveil check [--format text|json|github] [--decoding] [--encoding NAME]\n"
+    "                       [--exclude GLOB]... [--] PATH...\n"
     "       glyphveil help [COMMAND] | --help | --version\n"
     "\n"
     "encode  Prints the mailto link for ADDRESS (with a subject, a body and copies, by RFC\n"

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "cli/glyphveil/address_scan.h"
+#include "html/page_encoding.h"
 #include "html/tree_shape.h"
 #include "platform/text/references.h"
 
@@ -207,6 +208,19 @@ std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
         findings.push_back(std::move(f.finding));
     }
     return findings;
+}
+
+std::vector<PageFinding> ScanEncodedPage(std::string_view page, std::string_view fallbackEncoding,
+                                         bool decoding) {
+    try {
+        const qbx::html::PageEncoding encoding =
+            qbx::html::DeterminePageEncoding(page, fallbackEncoding);
+        // A UTF-8 page is its text: scanned in place, whether it is valid or not.
+        if (encoding.name == "UTF-8") return ScanPage(page.substr(encoding.byteOrderMark), decoding);
+        return ScanPage(qbx::html::DecodePage(page, encoding).utf8(), decoding);
+    } catch (const qbx::html::PageEncodingError&) {
+        return ScanPage(page, decoding);
+    }
 }
 
 }  // namespace glyphveil

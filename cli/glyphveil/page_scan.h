@@ -27,4 +27,12 @@ struct PageFinding {
 // is is reported once, undecoded.
 std::vector<PageFinding> ScanPage(std::string_view page, bool decoding);
 
+// The findings of a page in its own encoding, found as protect finds it (its byte order mark,
+// else a <meta> in its first 1024 bytes, else `fallbackEncoding`): its text decoded to UTF-8 and
+// scanned, so lines and columns count the characters of the decoded text (a byte order mark is
+// none). A page that does not decode in its encoding is scanned as its bytes are, as a harvester
+// reading them does.
+std::vector<PageFinding> ScanEncodedPage(std::string_view page, std::string_view fallbackEncoding,
+                                         bool decoding);
+
 }  // namespace glyphveil

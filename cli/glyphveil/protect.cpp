@@ -23,12 +23,13 @@
 #include "cli/glyphveil/html_protect.h"
 #include "cli/glyphveil/page_scan.h"
 #include "cli/glyphveil/path_filter.h"
+#include "html/page_encoding.h"
 
 namespace glyphveil {
 namespace {
 
 constexpr std::string_view kProtectHelp =
-    "Usage: glyphveil protect [--text] [--exclude GLOB]... [--] [PATH...]\n"
+    "Usage: glyphveil protect [--text] [--encoding NAME] [--exclude GLOB]... [--] [PATH...]\n"
     "\n"
     "Rewrites HTML files in place so that no mailto link shows its address: the href of every\n"
     "link to an address and the text inside it become numeric character references, and every\n"
@@ -37,12 +38,23 @@ constexpr std::string_view kProtectHelp =
     "changed file gets one line on standard output. Without PATH, or for \"-\", standard input\n"
     "is protected to standard output.\n"
     "\n"
+    "Each page is read in its own encoding, found as a browser finds it: a byte order mark\n"
+    "(UTF-8, UTF-16LE, UTF-16BE), else a <meta charset> or <meta http-equiv=\"Content-Type\">\n"
+    "in its first 1024 bytes, else the one --encoding names. The references are written in\n"
+    "the page's own encoding. A page that does not decode in its encoding, or is in one of\n"
+    "the East Asian multi-byte encodings (Shift_JIS, EUC-JP, ISO-2022-JP, GBK, gb18030, Big5,\n"
+    "EUC-KR), is named on standard error and left as it is; so is a page whose <meta> the\n"
+    "references would push out of the first 1024 bytes (a browser would read it otherwise).\n"
+    "\n"
     "A changed file keeps its owner, group and mode. A file with more than one hard link is not\n"
     "rewritten (that would split it from its other names), nor is a file that changes while it\n"
     "is worked on. Every file or folder that cannot be read or protected is named on standard\n"
     "error, and the others are still done.\n"
     "\n"
     "  --text            also protect addresses that stand in the text of a page\n"
+    "  --encoding NAME   the encoding of pages that declare none (a name or label of the\n"
+    "                    Encoding standard: windows-1251, koi8-r, latin1, ...); UTF-8 if\n"
+    "                    not given\n"
     "  --exclude GLOB    leave out what GLOB matches (may be given more than once; see\n"
     "                    \"glyphveil check --help\")\n"
     "\n"
@@ -50,14 +62,16 @@ constexpr std::string_view kProtectHelp =
     "are still done), 2 for bad usage.\n";
 
 constexpr std::string_view kCheckHelp =
-    "Usage: glyphveil check [--format text|json|github] [--decoding] [--exclude GLOB]...\n"
-    "                      [--] PATH...\n"
+    "Usage: glyphveil check [--format text|json|github] [--decoding] [--encoding NAME]\n"
+    "                      [--exclude GLOB]... [--] PATH...\n"
     "\n"
     "Lists every e-mail address that a program reading the raw bytes of the HTML files would\n"
     "find (in text, attribute values, mailto links, scripts, styles and comments), one a line.\n"
     "A folder stands for every *.html and *.htm file below it; \"-\" is standard input.\n"
     "Protected links are clean. Every file or folder that cannot be read is named on standard\n"
-    "error, and the others are still listed.\n"
+    "error, and the others are still listed. Each page is read in its own encoding, found as\n"
+    "protect finds it (see \"glyphveil protect --help\"), and lines and columns count the\n"
+    "characters of its decoded text; a page that does not decode in it is read as its bytes.\n"
     "\n"
     "  --format text     FILE:LINE:COLUMN: ADDRESS (COLUMN counts characters); the default\n"
     "  --format json     one JSON object a line: file, line, column, address, place (text,\n"
@@ -69,6 +83,7 @@ constexpr std::string_view kCheckHelp =
     "                    character references, as in a protected link (text: \"(after\n"
     "                    decoding references)\" after the address; json: \"decoded\":true;\n"
     "                    github: a warning); they do not change the exit status\n"
+    "  --encoding NAME   the encoding of pages that declare none; UTF-8 if not given\n"
     "  --exclude GLOB    leave out the files and folders that GLOB matches, by their path\n"
     "                    below the folder given (a file given by its name as written); may be\n"
     "                    given more than once. \"*\", \"?\" and \"[...]\" match within a name,\n"
@@ -107,7 +122,28 @@ struct FileOutcome {
     std::string error;
 };
 
-FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
+struct ProtectOptions {
+    bool plainAddresses = false;
+    std::string fallbackEncoding;  // for pages that declare none
+};
+
+// The encoding --encoding names (UTF-8 when it is not given), by its name in the Encoding
+// standard. A label that is none, or an encoding whose pages are not read, is a usage failure:
+// every page that declares nothing would be refused.
+std::string FallbackEncoding(std::string_view command, const ParsedArgs& parsed) {
+    const std::optional<std::string> label = parsed.Value("--encoding");
+    if (!label) return "UTF-8";
+    const std::optional<std::string_view> name = qbx::html::EncodingForLabel(*label);
+    if (!name) throw Usage(std::string(command) + ": unknown encoding \"" + OneLine(*label) + "\"");
+    try {
+        qbx::html::DecodePage({}, qbx::html::PageEncoding{.name = *name});
+    } catch (const qbx::html::PageEncodingError& e) {
+        throw Usage(std::string(command) + ": --encoding " + OneLine(*label) + ": " + e.what());
+    }
+    return std::string(*name);
+}
+
+FileOutcome ProtectFile(const HtmlFile& file, const ProtectOptions& options) {
     FileOutcome outcome;
     auto fail = [&](std::string_view message) {
         outcome.ok = false;
@@ -117,7 +153,8 @@ FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
     if (!file.error.empty()) return fail(file.error);
     try {
         const ReadPage page = ReadPageFile(file.target);
-        const ProtectedHtml result = ProtectHtml(page.bytes.view(), plainAddresses);
+        const ProtectedHtml result =
+            ProtectPage(page.bytes.view(), options.fallbackEncoding, options.plainAddresses);
         if (!result.Changed()) return outcome;
         // A file marked read-only stays as it is, for the superuser too.
         if ((page.file.st_mode & 0222) == 0) return fail("not protected: the file is read-only");
@@ -139,7 +176,7 @@ FileOutcome ProtectFile(const HtmlFile& file, bool plainAddresses) {
 
 // Protects the files on as many threads as the machine has processors (the HTML reading is
 // what takes the time), and reports them in their order as each one is done.
-bool ProtectAll(std::vector<HtmlFile> files, bool plainAddresses) {
+bool ProtectAll(std::vector<HtmlFile> files, const ProtectOptions& options) {
     // A page reached by two names (a link inside the tree and the page itself) is done once,
     // under its first name: two rewrites at once would each find the other's.
     std::set<std::filesystem::path> targets;
@@ -152,7 +189,7 @@ bool ProtectAll(std::vector<HtmlFile> files, bool plainAddresses) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-            FileOutcome outcome = ProtectFile(files[i], plainAddresses);
+            FileOutcome outcome = ProtectFile(files[i], options);
             const std::lock_guard<std::mutex> lock(mutex);
             outcomes[i] = std::move(outcome);
             done.notify_all();
@@ -183,13 +220,14 @@ bool ProtectAll(std::vector<HtmlFile> files, bool plainAddresses) {
 }  // namespace
 
 int Protect(std::span<const std::string_view> args) {
-    static constexpr OptionRule kOptions[] = {{"--text", false}, {"--exclude", true, true}};
+    static constexpr OptionRule kOptions[] = {
+        {"--text", false}, {"--encoding", true}, {"--exclude", true, true}};
     const ParsedArgs parsed = ParseArgs("protect", args, kOptions);
     if (parsed.help) {
         WriteStdout(kProtectHelp);
         return kExitOk;
     }
-    const bool plainAddresses = parsed.Has("--text");
+    const ProtectOptions options{parsed.Has("--text"), FallbackEncoding("protect", parsed)};
     const PathFilter exclude("protect", parsed.Values("--exclude"));
     std::vector<std::string> paths;
     bool standardInput = parsed.operands.empty();
@@ -205,18 +243,19 @@ int Protect(std::span<const std::string_view> args) {
         if (!paths.empty()) throw Usage("protect: \"-\" goes alone, without files");
         const InputBytes input = ReadAll(std::nullopt);
         try {
-            WriteStdout(ProtectHtml(input.view(), plainAddresses).html);
+            WriteStdout(
+                ProtectPage(input.view(), options.fallbackEncoding, options.plainAddresses).html);
         } catch (const HtmlRefusal& refusal) {
             throw Failure{kExitUsage, "protect: standard input: " + refusal.message};
         }
         return kExitOk;
     }
-    return ProtectAll(ListHtmlFiles(paths, exclude), plainAddresses) ? kExitOk : kExitFailure;
+    return ProtectAll(ListHtmlFiles(paths, exclude), options) ? kExitOk : kExitFailure;
 }
 
 int Check(std::span<const std::string_view> args) {
     static constexpr OptionRule kOptions[] = {
-        {"--format", true}, {"--decoding", false}, {"--exclude", true, true}};
+        {"--format", true}, {"--decoding", false}, {"--encoding", true}, {"--exclude", true, true}};
     const ParsedArgs parsed = ParseArgs("check", args, kOptions);
     if (parsed.help) {
         WriteStdout(kCheckHelp);
@@ -229,13 +268,14 @@ int Check(std::span<const std::string_view> args) {
                     OneLine(*parsed.Value("--format")));
     }
     const bool decoding = parsed.Has("--decoding");
+    const std::string fallbackEncoding = FallbackEncoding("check", parsed);
     const PathFilter exclude("check", parsed.Values("--exclude"));
     if (parsed.operands.empty()) throw Usage("check: no file or folder given");
     bool found = false, failed = false;
     FdSink sink(1, "the output");
     qbx::encoder::LinkWriter out(sink);
     auto list = [&](const std::string& name, std::string_view bytes) {
-        for (const PageFinding& f : ScanPage(bytes, decoding)) {
+        for (const PageFinding& f : ScanEncodedPage(bytes, fallbackEncoding, decoding)) {
             // What only a decoding harvester finds is told, not failed: every protected link
             // holds one.
             if (!f.decoded) found = true;

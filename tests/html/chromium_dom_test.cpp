@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/glyphveil/html_protect.h"
+#include "tests/support/iconv_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
@@ -71,6 +72,64 @@ TEST(ChromiumDom, ProtectKeepsTheDom) {
         const std::string after = Dom(folder, folder.Write(page.name + ".after.html", result.html));
         ASSERT_NE(before.find("<html"), std::string::npos) << before;
         EXPECT_EQ(after, before);
+    }
+}
+
+// Pages in other encodings: each is written here in UTF-8 and converted; protect reads it in the
+// encoding a browser finds and writes the references into its own bytes.
+struct EncodedPage {
+    std::string name;
+    const char* encoding;  // iconv's name
+    std::string text;      // UTF-8 (a byte order mark as U+FEFF)
+    std::string shown = "Ёлка";  // a text of it beyond ASCII that Chromium shows
+};
+
+// Cyrillic in text, attributes, a comment and the links' texts; line breaks of both kinds.
+const std::string kCyrillicBody =
+    "<body title=\"Ёлка\"><!-- Иван, Ёлкин -->\r\n<p>Пишите: <a href=\"mailto:ivan@example.ru?subject=Привет\" "
+    "title=\"Почта Ёж\">Иван Ёлкин</a>,\n<a href=MAILTO:Олег@пример.рф>Олег</a>"
+    "<map name=m><area href=\" mailto:area@example.ru \" alt=\"Ёж\"></map></p>\r\n";
+
+std::vector<EncodedPage> EncodedPages() {
+    return {
+        {"windows_1251", "CP1251",
+         "<!DOCTYPE html><html><head><meta charset=\"windows-1251\"><title>«Ёлка» №5</title></head>" +
+             kCyrillicBody},
+        {"koi8_r", "KOI8-R",
+         "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=koi8-r\">"
+         "<title>Ёлка</title></head>" + kCyrillicBody},
+        {"iso_8859_1", "CP1252",
+         "<!DOCTYPE html><meta charset=ISO-8859-1><title>Café</title>\n<p>Grüße – €5: "
+         "<a href=\"mailto:jürgen@exämple.org?subject=Grüße\">Jürgen – Café €</a>"
+         "<a href=mailto:&#106;o@example.org>Jo&eacute;</a></p>",
+         "Grüße – €5"},
+        {"utf_16le", "UTF-16LE", "\uFEFF<!DOCTYPE html><title>Ёлка \U0001F600</title>" + kCyrillicBody},
+        {"utf_16be", "UTF-16BE", "\uFEFF<!DOCTYPE html><title>Ёлка</title>" + kCyrillicBody},
+    };
+}
+
+TEST(ChromiumDom, ProtectKeepsTheDomOfPagesInOtherEncodings) {
+    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    const qbx::testing::TempDir folder("qbx_dom");
+    for (const EncodedPage& page : EncodedPages()) {
+        SCOPED_TRACE(page.name);
+        const std::string bytes = qbx::testing::Iconv(page.text, page.encoding, "UTF-8");
+        const glyphveil::ProtectedHtml result = glyphveil::ProtectPage(bytes, "UTF-8", false);
+        ASSERT_TRUE(result.Changed());
+        const std::string before = Dom(folder, folder.Write(page.name + ".before.html", bytes));
+        const std::string after = Dom(folder, folder.Write(page.name + ".after.html", result.html));
+        ASSERT_NE(before.find("<html"), std::string::npos) << before;
+        // Chromium read the page in the encoding it was written in.
+        EXPECT_NE(before.find(page.shown), std::string::npos) << before;
+        EXPECT_EQ(after, before);
+
+        // No address of a mailto link is readable in the bytes read in their encoding.
+        const std::string text = qbx::testing::Iconv(result.html, "UTF-8", page.encoding);
+        for (const char* address : {"ivan@example.ru", "Олег@пример.рф", "area@example.ru",
+                                    "jürgen@exämple.org", "o@example.org"}) {
+            EXPECT_EQ(text.find(address), std::string::npos) << address << "\n" << text;
+        }
+        EXPECT_EQ(text.find('@'), std::string::npos) << text;
     }
 }
 
