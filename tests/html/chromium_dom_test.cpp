@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -131,6 +132,54 @@ TEST(ChromiumDom, ProtectKeepsTheDomOfPagesInOtherEncodings) {
         }
         EXPECT_EQ(text.find('@'), std::string::npos) << text;
     }
+}
+
+// Real pages: the installed documentation that holds mailto links (the first eight under 1 MB
+// by path, so the run is the same each time), protected as protect does it. Pages with scripts
+// are left out: what their scripts do to the DOM may differ from one load to the next.
+TEST(ChromiumDom, ProtectKeepsTheDomOfInstalledDocumentation) {
+    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it("/usr/share/doc", fs::directory_options::skip_permission_denied, ec), end;
+         it != end; it.increment(ec)) {
+        if (ec) break;
+        const fs::path& path = it->path();
+        if (path.extension() != ".html" || !it->is_regular_file(ec) || it->file_size(ec) > (1u << 20)) continue;
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string& page = bytes.str();
+        if (page.find("mailto:") != std::string::npos && page.find("<script") == std::string::npos &&
+            page.find("<SCRIPT") == std::string::npos)
+            files.push_back(path);
+    }
+    if (files.empty()) GTEST_SKIP() << "no installed HTML documentation with a mailto link";
+    std::sort(files.begin(), files.end());
+    if (files.size() > 8) files.resize(8);
+    const qbx::testing::TempDir folder("qbx_dom_docs");
+    int protectedPages = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        SCOPED_TRACE(files[i].string());
+        std::ifstream in(files[i], std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        glyphveil::ProtectedHtml result;
+        try {
+            result = glyphveil::ProtectPage(bytes.str(), "UTF-8", false);
+        } catch (const glyphveil::HtmlRefusal&) {
+            continue;  // left as it is: nothing to compare
+        }
+        if (!result.Changed()) continue;
+        ++protectedPages;
+        // Beside each other in one folder, as the original's relative links expect nothing here.
+        const std::string name = "doc" + std::to_string(i);
+        const std::string before = Dom(folder, folder.Write(name + ".before.html", bytes.str()));
+        const std::string after = Dom(folder, folder.Write(name + ".after.html", result.html));
+        ASSERT_NE(before.find("<html"), std::string::npos) << before;
+        EXPECT_EQ(after, before);
+    }
+    EXPECT_GT(protectedPages, 0) << "none of the pages had a link to protect";
 }
 
 }  // namespace
