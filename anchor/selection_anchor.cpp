@@ -1,5 +1,6 @@
 #include "anchor/selection_anchor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/text/references.h"
@@ -104,6 +105,99 @@ std::size_t AnchorBounds::KeepFrom(std::size_t size) const {
 std::optional<AnchorBounds> LocateAnchor(std::u16string_view selection) { return Locate(selection); }
 std::optional<AnchorBounds> LocateAnchor(std::string_view utf8Selection) {
     return Locate(utf8Selection);
+}
+
+namespace {
+
+// The first `c` at the offset `from` or later of the selection, in a window of it that starts at
+// the offset `base`.
+std::size_t FindFrom(std::string_view window, std::size_t base, char c, std::size_t from) {
+    const std::size_t hit = FindUnit(window, c, from - base);
+    return hit == npos ? npos : base + hit;
+}
+
+}  // namespace
+
+void AnchorLocator::TagSearch::Feed(std::string_view window, std::size_t base, bool atEnd) {
+    const std::size_t end = base + window.size();
+    if (tag == npos) {
+        tag = FindFrom(window, base, '>', std::max(at, from));
+        if (tag == npos) {
+            at = std::max(at, end);
+            return;
+        }
+        at = tag + 1;
+    }
+    for (std::size_t lt = FindFrom(window, base, '<', at); lt != npos;
+         lt = FindFrom(window, base, '<', lt + 1)) {
+        if (end - lt < 4) {
+            if (atEnd) break;
+            at = lt;  // "</a>" may go on in the next window
+            return;
+        }
+        if (MatchesAt(window, lt - base + 1, "/a>")) {
+            close = lt;
+            done = true;
+            return;
+        }
+    }
+    at = std::max(at, end);
+}
+
+void AnchorLocator::Feed(std::string_view window, std::size_t base, bool atEnd) {
+    const std::size_t end = base + window.size();
+    if (open_ == npos) {
+        for (std::size_t lt = FindFrom(window, base, '<', std::max(openAt_, base)); lt != npos;
+             lt = FindFrom(window, base, '<', lt + 1)) {
+            if (end - lt <= 2) {
+                if (atEnd) break;
+                openAt_ = lt;  // its next two bytes come in the next window
+                return;
+            }
+            const char next = window[lt - base + 1], after = window[lt - base + 2];
+            if (AsciiLower(next) == 'a' && (IsHtmlSpace(after) || after == '>')) {
+                open_ = lt;
+                break;
+            }
+        }
+        if (open_ == npos) {
+            openAt_ = std::max(openAt_, end);
+            return;
+        }
+        hrefAt_ = open_ + 4;
+        withoutHref_.from = withoutHref_.at = open_;
+    }
+    if (!hrefFound_) {
+        for (std::size_t eq = FindFrom(window, base, '=', std::max(hrefAt_, base)); eq != npos;
+             eq = FindFrom(window, base, '=', eq + 1)) {
+            if (eq >= hrefAt_ && MatchesAt(window, eq - 4 - base, "href")) {
+                hrefFound_ = true;
+                withHref_.from = withHref_.at = eq + 1;
+                break;
+            }
+        }
+        if (!hrefFound_) {
+            hrefAt_ = std::max(hrefAt_, end);
+            if (!withoutHref_.done) withoutHref_.Feed(window, base, atEnd);
+            return;
+        }
+    }
+    if (!withHref_.done) withHref_.Feed(window, base, atEnd);
+}
+
+std::optional<AnchorBounds> AnchorLocator::Result(std::size_t size) const {
+    if (open_ == npos) return std::nullopt;
+    AnchorBounds bounds;
+    bounds.open = open_;
+    const TagSearch& search = hrefFound_ ? withHref_ : withoutHref_;
+    if (hrefFound_) {
+        bounds.hasHref = true;
+        bounds.valueBegin = withHref_.from;
+    }
+    bounds.tagEnd = search.tag;
+    if (bounds.tagEnd != npos) bounds.close = search.close;
+    if (bounds.hasHref) bounds.valueEnd = bounds.tagEnd == npos ? size : bounds.tagEnd;
+    return bounds;
 }
 
 std::optional<std::u16string> AddressOfTarget(std::u16string_view value) {

@@ -41,6 +41,41 @@ struct AnchorBounds {
 std::optional<AnchorBounds> LocateAnchor(std::u16string_view selection);
 std::optional<AnchorBounds> LocateAnchor(std::string_view utf8Selection);
 
+// Finds what LocateAnchor finds in a UTF-8 selection that is read piece by piece, holding none
+// of it: the bounds are known when the last piece has been fed.
+class AnchorLocator {
+public:
+    // How far back each window must reach into what was fed before.
+    static constexpr std::size_t kLookBack = 8;
+
+    // `window` holds the selection from offset `base` up to the end of what has been read; it
+    // starts at 0 or at least kLookBack bytes before the end of the window fed before. `atEnd`
+    // says that nothing follows it.
+    void Feed(std::string_view window, std::size_t base, bool atEnd);
+    // True when no later byte can change the bounds, so the rest need not be fed (but may be).
+    bool Decided() const { return hrefFound_ && withHref_.done; }
+    // LocateAnchor's answer for the selection of `size` bytes, once its end has been fed.
+    std::optional<AnchorBounds> Result(std::size_t size) const;
+
+private:
+    static constexpr std::size_t npos = AnchorBounds::npos;
+    // The first ">" at `from` or later, then the first "</a>" after it.
+    struct TagSearch {
+        std::size_t from = 0;
+        std::size_t at = 0;  // where the search goes on
+        std::size_t tag = npos;
+        std::size_t close = npos;
+        bool done = false;
+        void Feed(std::string_view window, std::size_t base, bool atEnd);
+    };
+    std::size_t openAt_ = 0;
+    std::size_t open_ = npos;
+    std::size_t hrefAt_ = 0;
+    bool hrefFound_ = false;
+    TagSearch withoutHref_;  // the tag's end when no "href=" follows "<a"
+    TagSearch withHref_;
+};
+
 // A target value as written between "href=" and ">": a leading quote mark and then a trailing
 // one are dropped (the two need not match), the character references are decoded, and the result
 // is returned when it qualifies as an address.

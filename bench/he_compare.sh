@@ -34,6 +34,15 @@ echo "output:     $(wc -c < "$scratch/glyphveil.out") bytes"
 echo "glyphveil:  $glyphveil_ms ms (median of $runs)"
 echo "cat:        $cat_ms ms (write bound: cat of glyphveil's output, also to /dev/null)"
 awk -v g="$glyphveil_ms" -v c="$cat_ms" 'BEGIN { printf "glyphveil / write bound: %.2fx\n", g / c }'
+# Peak memory (/usr/bin/time's maximum resident size) on this input and on one four times as
+# large: the same, as the input is read in pieces and spooled.
+for _ in 1 2 3 4; do cat "$scratch/text.txt"; done > "$scratch/text4.txt"
+{ printf '<a href="mailto:ivan@example.ru">'; cat "$scratch/text4.txt"; printf '</a>'; } \
+  > "$scratch/selection4.html"
+rm "$scratch/text4.txt"
+peak() { /usr/bin/time -f %M "$glyphveil" relink "$1" 2>&1 > /dev/null | tail -n 1; }
+echo "peak memory: $(peak "$scratch/selection.html") KiB; four times the input: $(peak "$scratch/selection4.html") KiB"
+rm "$scratch/selection4.html"
 
 he_skipped() { echo "he:         not measured: $1"; exit 0; }
 command -v node > /dev/null || he_skipped "node is not installed"

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <compare>
+#include <cstdint>
+#include <cstring>
 
 namespace qbx::html {
 namespace {
@@ -52,14 +55,41 @@ static_assert(std::is_sorted(kNames.begin(), kNames.end()));
 
 constexpr std::size_t kLongestName = 14;  // "annotation-xml"
 
+// A name of up to 16 bytes as two words, its first byte the highest: keys compare as the names
+// do, with two integer comparisons in place of a string comparison.
+struct NameKey {
+    std::uint64_t high = 0, low = 0;
+    constexpr auto operator<=>(const NameKey&) const = default;
+};
+static_assert(kLongestName <= 16);
+
+constexpr NameKey KeyOfLowerCase(std::string_view name) {
+    NameKey key;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const std::uint64_t byte = static_cast<unsigned char>(name[i]);
+        if (i < 8) key.high |= byte << (8 * (7 - i));
+        else key.low |= byte << (8 * (15 - i));
+    }
+    return key;
+}
+
+constexpr std::array<NameKey, kTagCount - 1> kKeys = [] {
+    std::array<NameKey, kTagCount - 1> keys{};
+    for (std::size_t i = 0; i < kNames.size(); ++i) keys[i] = KeyOfLowerCase(kNames[i]);
+    return keys;
+}();
+static_assert(std::is_sorted(kKeys.begin(), kKeys.end()));
+
 T TagOf(std::string_view raw) {
-    if (raw.size() > kLongestName) return kOther;
+    if (raw.size() > kLongestName || raw.empty()) return kOther;
     char lower[kLongestName];
     for (std::size_t i = 0; i < raw.size(); ++i) lower[i] = AsciiLower(raw[i]);
-    const std::string_view name(lower, raw.size());
-    const auto it = std::lower_bound(kNames.begin(), kNames.end(), name);
-    if (it == kNames.end() || *it != name) return kOther;
-    return static_cast<T>(it - kNames.begin() + 1);
+    // A name holding a zero byte would meet a shorter one's key; no tag's name holds one.
+    if (std::memchr(lower, 0, raw.size()) != nullptr) return kOther;
+    const NameKey key = KeyOfLowerCase(std::string_view(lower, raw.size()));
+    const auto it = std::lower_bound(kKeys.begin(), kKeys.end(), key);
+    if (it == kKeys.end() || *it != key) return kOther;
+    return static_cast<T>(it - kKeys.begin() + 1);
 }
 
 enum class Ns : std::uint8_t { kHtml, kSvg, kMath };

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "cli/glyphveil/html_protect.h"
 #include "cli/glyphveil/page_scan.h"
 #include "cli/glyphveil/path_filter.h"
+#include "cli/glyphveil/work_order.h"
 #include "html/page_encoding.h"
 
 namespace glyphveil {
@@ -174,8 +176,9 @@ FileOutcome ProtectFile(const HtmlFile& file, const ProtectOptions& options) {
     return outcome;
 }
 
-// Protects the files on as many threads as the machine has processors (the HTML reading is
-// what takes the time), and reports them in their order as each one is done.
+// Protects the files on as many threads as the process may use processors (the HTML reading
+// is what takes the time), the largest files first, and reports them in their order as each one
+// is done.
 bool ProtectAll(std::vector<HtmlFile> files, const ProtectOptions& options) {
     // A page reached by two names (a link inside the tree and the page itself) is done once,
     // under its first name: two rewrites at once would each find the other's.
@@ -183,20 +186,29 @@ bool ProtectAll(std::vector<HtmlFile> files, const ProtectOptions& options) {
     std::erase_if(files, [&](const HtmlFile& file) {
         return file.error.empty() && !targets.insert(file.target).second;
     });
+    // The sizes only choose the order: a file that cannot be looked at now fails when it is read.
+    std::vector<std::uintmax_t> sizes(files.size(), 0);
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        struct stat info {};
+        if (files[i].error.empty() && ::stat(files[i].target.c_str(), &info) == 0) {
+            sizes[i] = static_cast<std::uintmax_t>(info.st_size);
+        }
+    }
+    const std::vector<std::size_t> order = LargestFirst(sizes);
     std::vector<std::optional<FileOutcome>> outcomes(files.size());
     std::mutex mutex;
     std::condition_variable done;
     std::atomic<std::size_t> next{0};
     auto work = [&] {
-        for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+        for (std::size_t k; (k = next.fetch_add(1)) < order.size();) {
+            const std::size_t i = order[k];
             FileOutcome outcome = ProtectFile(files[i], options);
             const std::lock_guard<std::mutex> lock(mutex);
             outcomes[i] = std::move(outcome);
             done.notify_all();
         }
     };
-    const std::size_t threads =
-        std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), files.size());
+    const std::size_t threads = ThreadCount(AllowedProcessors(), files.size());
     std::vector<std::jthread> workers;
     for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
     std::jthread last(work);

@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/text/codepage.h"
 
@@ -182,6 +186,63 @@ const FillCase kFillCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FillBoxesTest, ::testing::ValuesIn(kFillCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The bounds as one string, to compare the locators' answers.
+std::string Describe(const std::optional<AnchorBounds>& b) {
+    if (!b) return "none";
+    return std::to_string(b->open) + " href " + std::to_string(b->hasHref) + " " +
+           std::to_string(b->valueBegin) + "-" + std::to_string(b->valueEnd) + " tag " +
+           std::to_string(b->tagEnd) + " close " + std::to_string(b->close);
+}
+
+// Feeds `selection` to an AnchorLocator in pieces of the given sizes (cycled), each window
+// reaching back kLookBack bytes, as a reader of a stream does.
+std::optional<AnchorBounds> LocateInPieces(std::string_view selection,
+                                           const std::vector<std::size_t>& sizes) {
+    AnchorLocator locator;
+    std::size_t read = 0;
+    for (std::size_t k = 0;; ++k) {
+        const std::size_t got = std::min(sizes[k % sizes.size()], selection.size() - read);
+        const std::size_t base = read - std::min(read, AnchorLocator::kLookBack);
+        read += got;
+        const bool atEnd = got == 0;
+        if (!locator.Decided()) locator.Feed(selection.substr(base, read - base), base, atEnd);
+        if (atEnd) break;
+    }
+    return locator.Result(selection.size());
+}
+
+// Selections made of the pieces that the locator looks for (and near misses), read in pieces of
+// every small size: the streaming locator finds what LocateAnchor finds in the whole.
+TEST(AnchorLocatorTest, FindsWhatLocateAnchorFindsInPiecesOfAnySize) {
+    const char* const parts[] = {"<a", "<A", " ", "\t", ">", "<", "href", "HrEf", "=", "href=",
+                                 "</a>", "</A", "/a>", "x", "\"", "<abbr>", "<a>", "</a",
+                                 "a", "ref=", "\xD0\x98"};
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 20000; ++round) {
+        std::string selection;
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i) selection += parts[random() % std::size(parts)];
+        std::vector<std::size_t> sizes;
+        for (int i = 0; i < 3; ++i) sizes.push_back(1 + random() % 9);
+        const std::string expected = Describe(LocateAnchor(selection));
+        ASSERT_EQ(Describe(LocateInPieces(selection, sizes)), expected)
+            << "\"" << selection << "\" in pieces of " << sizes[0] << ", " << sizes[1] << ", "
+            << sizes[2];
+        ASSERT_EQ(Describe(LocateInPieces(selection, {selection.size() + 1})), expected)
+            << selection;
+    }
+}
+
+TEST(AnchorLocatorTest, IsDecidedOnceTheLinkWithAnHrefIsClosed) {
+    AnchorLocator locator;
+    const std::string_view head = "text <a href=a@b>x</a> ";
+    locator.Feed(head, 0, false);
+    EXPECT_TRUE(locator.Decided());
+    AnchorLocator open;
+    open.Feed("<a name=x>text</a>", 0, false);  // an "href=" may still come
+    EXPECT_FALSE(open.Decided());
+}
 
 }  // namespace
 }  // namespace qbx::anchor

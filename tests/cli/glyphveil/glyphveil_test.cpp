@@ -1,5 +1,6 @@
 // glyphveil as its users run it: each test runs the built program.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -367,18 +368,89 @@ TEST(GlyphveilRelink, HandlesALargeSelection) {
     EXPECT_EQ(o.out, Encoded(u"a@b", u"x") + tail);
 }
 
-TEST(GlyphveilRelink, MemoryStaysProportionalToTheInput) {
+// The input is read whole before anything is written, so the hand-back holds for an input of
+// any size, with the fault at its very end too.
+TEST(GlyphveilRelink, HandsALargeInputBackWhole) {
+    std::string body;
+    while (body.size() < 3 * 1024 * 1024) body += "Напишите мне, please write! ";
+    const struct {
+        std::vector<std::string> args;
+        std::string input;
+        std::string reason;
+    } cases[] = {
+        {{"relink"}, "<a href=a@b>x</a>" + body + "\xFF", "not valid UTF-8"},
+        {{"relink"}, "<a href=a@b>x</a>" + body + "\xD0", "not valid UTF-8"},  // cut short
+        {{"relink", "--address", "a@b"}, body + "\xC0\x80" + body, "not valid UTF-8"},
+        {{"relink"}, body + "\n", "no link"},
+        {{"relink"}, body + "<a name=x>" + body + "</a>", "no href"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        const Outcome o = RunGlyphveil(c.args, c.input);
+        EXPECT_EQ(o.status, 2);
+        EXPECT_TRUE(o.out == c.input) << o.out.size() << " bytes of " << c.input.size();
+        EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
+        EXPECT_NE(o.err.find(c.reason), std::string::npos) << o.err;
+    }
+}
+
+// The link and its text are found and encoded wherever they stand in a large input, and the
+// references of a long text decode as they do in the whole, however the text is cut to be read.
+TEST(GlyphveilRelink, ALargeSelectionIsSplicedAsAWhole) {
+    std::string before, dense;
+    while (before.size() < 3 * 1024 * 1024) before += "Текст before the link. ";
+    // References with no white space between them, so the places to cut are few; a reference
+    // with a long run of zeros, longer than a piece.
+    while (dense.size() < 2 * 1024 * 1024) {
+        dense += "caf&eacute;&#233;&#x41&ampx&lt;y&notit;Иван&ndash;&#0065;&&#;&#x;";
+    }
+    dense += "&#" + std::string(700 * 1024, '0') + "65;end";
+    const std::u16string decoded = qbx::text::DecodeCharacterReferences(*qbx::text::Utf8ToUtf16(dense));
+    const std::string after = "\n<p>" + before + "</p>";
+    {
+        const Outcome o = RunGlyphveil(
+            {"relink"}, before + "<a href=\"mailto:ivan@example.ru\">" + dense + "</a>" + after);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(o.out == before + Encoded(u"mailto:ivan@example.ru", decoded) + after);
+    }
+    {
+        // Without a link the whole selection is the text, its final line break kept after it.
+        const Outcome o = RunGlyphveil({"relink", "--address", "a@b"}, dense + "\r\n");
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_TRUE(o.out == Encoded(u"a@b", decoded) + "\r\n");
+    }
+}
+
+// The input waits in a temporary file once it outgrows a fixed share of memory: the peak stays
+// the same for an input eight times larger. (The input is a file written in pieces and the heap
+// is trimmed, so that this process is small when it starts glyphveil: a child's peak counts the
+// memory it was forked with.)
+TEST(GlyphveilRelink, MemoryStaysTheSameWhateverTheInputsSize) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the sanitizers' own memory hides the program's";
 #else
-    std::string text;
-    while (text.size() < 16 * 1024 * 1024) text += "Напишите мне, please write! ";
-    const std::string input = "<a href=mailto:a@b>" + text + "</a>";
-    const Outcome o = RunGlyphveil({"relink"}, input);
-    EXPECT_EQ(o.status, 0);
-    EXPECT_TRUE(o.out == Encoded(u"a@b", *qbx::text::Utf8ToUtf16(text)));
-    // The input read whole, its growth by doubling, and a small output buffer.
-    EXPECT_LT(o.peakKilobytes * 1024L, 4L * static_cast<long>(input.size()) + 32L * 1024 * 1024);
+    const std::string piece = "Напишите мне, please write! ";
+    long peak[2] = {0, 0};
+    const std::size_t pieces[2] = {4u * 1024 * 1024 / piece.size(), 32u * 1024 * 1024 / piece.size()};
+    for (int i = 0; i < 2; ++i) {
+        const TempFile file("");
+        {
+            std::ofstream input(file.path(), std::ios::binary);
+            input << "<a href=mailto:a@b>";
+            for (std::size_t k = 0; k < pieces[i]; ++k) input << piece;
+            input << "</a>";
+        }
+        ::malloc_trim(0);
+        const Outcome o = RunGlyphveil({"relink", file.path()});
+        peak[i] = o.peakKilobytes;
+        EXPECT_EQ(o.status, 0) << o.err;
+        std::u16string text;
+        for (std::size_t k = 0; k < pieces[i]; ++k) text += u"Напишите мне, please write! ";
+        EXPECT_TRUE(o.out == Encoded(u"a@b", text));
+    }
+    // The memory part of the input, the pieces read and a small output buffer.
+    EXPECT_LT(peak[0], 16L * 1024) << "kilobytes";
+    EXPECT_LT(peak[1], peak[0] + peak[0] / 10 + 1024) << "kilobytes, against " << peak[0];
 #endif
 }
 

@@ -102,6 +102,24 @@ const ProtectCase kProtectCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, ProtectHtmlTest, ::testing::ValuesIn(kProtectCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Pages are read only where "mailto" may stand; every way a browser reads the word as the
+// scheme still gets its link protected, and other references do not hide it.
+TEST(ProtectHtml, TheSchemeIsFoundHoweverItIsWritten) {
+    for (const std::string scheme :
+         {"mailto", "MailTo", "&#109;ailto", "&#77;AILTO", "&#x6d;ailto", "&#X4D;ailto",
+          "&#0000109;ailto", "&#109ailto", "m&#x61;&#105;&#108;&#116;&#111;", "ma&#9;ilto",
+          "ma&#x0A;il&#13;to", "ma&Tab;il&NewLine;to", "ma\tilto", "m\na\r\nilto",
+          "&#109;&#97;&#105;&#108;&#116;&#111"}) {
+        SCOPED_TRACE(scheme);
+        // Pages with other references before and after, and the word as a whole nowhere.
+        const std::string page = "<p>caf&#233; &#8212; &amp;</p><a href=\"" + scheme +
+                                 ":a@b.ru\">Mail</a><p>&#x2014;</p>";
+        const ProtectedHtml result = ProtectHtml(page, false);
+        EXPECT_EQ(result.links, 1);
+        EXPECT_EQ(result.html.find("a@b.ru"), std::string::npos) << result.html;
+    }
+}
+
 TEST(ProtectHtml, PlainAddressesInTextOnlyWithTheOption) {
     const std::string html =
         "<title>me@x.ru</title><p title='t@x.ru'>Write: me@x.ru.</p><script>s='me@x.ru'</script>"

@@ -2,6 +2,7 @@
 // the rest is still done, pages are compared before they are replaced, owners and links are
 // kept, and names are shown escaped.
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -242,6 +243,44 @@ TEST(GlyphveilTree, APageReachedByManyLinksIsProtectedOnce) {
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(Lines(o.out), 1u) << o.out;
     EXPECT_EQ(ReadAll(page), Protected(kPage));
+}
+
+// The pages are worked on largest first, on as many threads as the process may use processors,
+// and still reported in their name order; the same on one processor as on all of them.
+TEST(GlyphveilTree, PagesAreReportedInNameOrderWhateverTheirSizesAndThreads) {
+    const ScratchFolder site;
+    std::string expected;
+    for (int i = 0; i < 40; ++i) {
+        // The later the name, the larger the page, so that the work order is the reverse.
+        std::string page = kPage;
+        for (int k = 0; k < i * 50; ++k) page += "<p>Lorem ipsum dolor sit amet.</p>\n";
+        const std::string name = (i < 10 ? "p0" : "p") + std::to_string(i) + ".html";
+        const fs::path written = site.Write("s/" + name, page);
+        expected += written.string() + ": protected 1 link\n";
+    }
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    for (const cpu_set_t* mask : {&one, &all}) {
+        SCOPED_TRACE(CPU_COUNT(mask));
+        const ScratchFolder work;
+        fs::copy(site / "s", work / "s", fs::copy_options::recursive);
+        std::string workExpected = expected;
+        for (std::size_t at; (at = workExpected.find(site.path().string())) != std::string::npos;) {
+            workExpected.replace(at, site.path().string().size(), work.path().string());
+        }
+        // The program inherits the mask of the thread that starts it.
+        ASSERT_EQ(::sched_setaffinity(0, sizeof *mask, mask), 0);
+        const Outcome o = RunGlyphveil({"protect", (work / "s").string()});
+        ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.out, workExpected);
+    }
 }
 
 // Names are bytes: what is not UTF-8 is written as an escape in every line, so the output stays
