@@ -178,7 +178,10 @@ EntryPointCall CallServerEntryPoint(const std::string& path, const char* entry) 
     }
     // A bare file name would make dlopen search the library path instead of this folder.
     const std::string loadPath = path.find('/') == std::string::npos ? "./" + path : path;
-    const UniqueModule module(dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL));
+    // Kept loaded after the call (RTLD_NODELETE): what its entry point set up, in the module and
+    // in the platform library it brings along, lives until the process ends, as it would once
+    // the host creates the class anyway.
+    const UniqueModule module(dlopen(loadPath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE));
     if (!module) {
         call.problem = ModuleProblem::NotAModule;
         call.detail = LastLoaderMessage();
