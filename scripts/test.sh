@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds and tests every variant (or those named: scripts/test.sh [VARIANT...]), one line per
-# stage; build and test logs go to build-logs/.
+# Builds and tests the asan, clang and normal variants (or those named: scripts/test.sh
+# [VARIANT...], release among them), one line per stage; build and test logs go to build-logs/.
 #   asan     GCC with AddressSanitizer + UndefinedBehaviorSanitizer: every test without a display
 #            or a browser (Chromium reads the pages the same whatever built glyphveil)
-#   release  GCC Release (-O3), as packagers build: every test
+#   release  GCC Release (-O3): every test; only when named (the normal build is GCC optimized
+#            too and runs every test, and a fourth build would take CI past half an hour)
 #   clang    Clang, the whole tree with the fuzz targets (coverage + sanitizers): every test
 #            without a display or a browser, and a short run of each fuzz target (ctest label "fuzz")
 #   normal   the usual build: every test, the Qt ones offscreen; its summary ends the output
@@ -16,7 +17,7 @@
 # later stages still run. The exit status is non-zero when anything failed.
 set -uo pipefail
 variants=("$@")
-[ $# -gt 0 ] || variants=(asan release clang normal)
+[ $# -gt 0 ] || variants=(asan clang normal)
 for v in "${variants[@]}"; do
   case "$v" in
     asan | release | clang | normal) ;;
