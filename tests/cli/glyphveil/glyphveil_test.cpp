@@ -21,6 +21,7 @@
 #include "platform/text/references.h"
 #include "resources/version_note.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -426,7 +427,7 @@ TEST(GlyphveilRelink, ALargeSelectionIsSplicedAsAWhole) {
 // is trimmed, so that this process is small when it starts glyphveil: a child's peak counts the
 // memory it was forked with.)
 TEST(GlyphveilRelink, MemoryStaysTheSameWhateverTheInputsSize) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef QBX_ADDRESS_SANITIZER
     GTEST_SKIP() << "the sanitizers' own memory hides the program's";
 #else
     const std::string piece = "Напишите мне, please write! ";

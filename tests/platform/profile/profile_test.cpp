@@ -17,6 +17,7 @@
 #include <string>
 
 #include "tests/platform/profile/test_files.h"
+#include "tests/support/sanitizers.h"
 
 using qbx::testing::Fixture;
 using qbx::testing::ReadFile;
@@ -518,14 +519,6 @@ TEST_F(ProfileFile, WideFormsNameTheFileExactly) {
     EXPECT_EQ(ReadFile((folder / "Plugins.ini").string()), "[Glyphveil]\r\n");
     EXPECT_EQ(WritePrivateProfileStringW(u"S", u"k", u"line\nbreak", file.c_str()), FALSE);
 }
-
-#if defined(__SANITIZE_ADDRESS__)
-#define QBX_ADDRESS_SANITIZER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QBX_ADDRESS_SANITIZER 1
-#endif
-#endif
 
 TEST_F(ProfileFile, RunningOutOfMemoryIsAFailedCallNotAnAbort) {
 #ifdef QBX_ADDRESS_SANITIZER
