@@ -172,6 +172,8 @@ bool MayHoldMailto(std::string_view html) {
     return false;
 }
 
+bool IsC1Control(char16_t c) { return c >= 0x80 && c <= 0x9F; }
+
 constexpr auto kInText = qbx::text::ReferenceContext::kText;
 constexpr auto kInAttribute = qbx::text::ReferenceContext::kAttributeValue;
 
@@ -282,7 +284,9 @@ public:
         const std::string_view address = raw.substr(*start, end - *start);
         if (address.empty()) return;
         const std::u16string characters = Decode(address, kInAttribute);
-        if (characters.empty()) return;
+        // The address loop writes every character as a reference (see EncodeCharacters): an
+        // address holding a C1 control is left as it is.
+        if (characters.empty() || std::any_of(characters.begin(), characters.end(), IsC1Control)) return;
         scratch_.clear();
         qbx::encoder::WriteLinkOpening(writer_, u"mailto:" + characters, true);
         writer_.Flush();
@@ -320,9 +324,20 @@ private:
         return true;
     }
 
+    // A C1 control (U+0080-U+009F) stays as it is: a browser reads "&#128;" to "&#159;" as the
+    // windows-1252 characters of those bytes, so its reference would show another character.
     void EncodeCharacters(std::u16string_view characters) {
         scratch_.clear();
-        writer_.References(characters);
+        std::size_t from = 0;
+        for (std::size_t i = 0; i < characters.size(); ++i) {
+            if (!IsC1Control(characters[i])) continue;
+            writer_.References(characters.substr(from, i - from));
+            const char utf8[2] = {static_cast<char>(0xC0 | (characters[i] >> 6)),
+                                  static_cast<char>(0x80 | (characters[i] & 0x3F))};
+            writer_.Raw(std::string_view(utf8, 2));
+            from = i + 1;
+        }
+        writer_.References(characters.substr(from));
         writer_.Flush();
     }
 
@@ -356,7 +371,10 @@ private:
                 begin -= 2;
             }
             const std::string_view piece = raw.substr(begin, found.offset + found.length - begin);
-            EncodeCharacters(Decode(piece, kInText));
+            const std::u16string characters = Decode(piece, kInText);
+            // As in an href: an address holding a C1 control is left as it is.
+            if (std::any_of(characters.begin(), characters.end(), IsC1Control)) continue;
+            EncodeCharacters(characters);
             if (Replace(range.begin + begin, piece.size(), scratch_)) ++result_.addresses;
         }
     }

@@ -133,6 +133,17 @@ TEST(ProtectHtml, PlainAddressesInTextOnlyWithTheOption) {
     EXPECT_FALSE(ProtectHtml(result.html, true).Changed());
 }
 
+// A browser reads "&#128;" to "&#159;" as the windows-1252 characters of those bytes, so a C1
+// control keeps its own bytes (text) or leaves its href as it is (address); a second run then
+// changes nothing.
+TEST(ProtectHtml, COneControlsKeepTheirBytes) {
+    const std::string html = "<a href=\"mailto:a@b.ru\">x\xC2\x94y</a><a href=\"mailto:c\xC2\x80@d.ru\">z</a>";
+    const ProtectedHtml result = ProtectHtml(html, false);
+    EXPECT_EQ(result.html, "<a href=\"mailto:&#97;&#64;&#98;&#46;&#114;&#117;\">&#120;\xC2\x94&#121;</a>"
+                           "<a href=\"mailto:c\xC2\x80@d.ru\">&#122;</a>");
+    EXPECT_FALSE(ProtectHtml(result.html, false).Changed());
+}
+
 // With scripting on, <noscript> holds text, not a link: protecting it would change that text.
 // The address stays readable, and check (which reads the bytes as a harvester does) names it.
 TEST(ProtectHtml, AddressInNoscriptIsLeftForCheckToName) {
