@@ -291,6 +291,7 @@ void MainWindow::checkDisk() {
         recheckDisk_ = true;
         return;
     }
+    ++diskChecks_;
     if (QFileInfo::exists(path_) && !watcher_->files().contains(path_)) watcher_->addPath(path_);
     switch (CompareWithDisk(path_, disk_)) {
     case DiskChange::None:

@@ -58,6 +58,9 @@ public:
     LONG handleForPlugins();
     // Runs the plug-in at `index` of the Plugins menu on the current selection.
     void runPlugin(std::size_t index);
+    // How many looks at the file the change notices have led to so far: something to wait for
+    // where a look must have found nothing to do.
+    std::size_t diskChecks() const { return diskChecks_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -125,6 +128,7 @@ private:
     bool deleted_ = false;               // the file has gone since
     std::optional<DiskState> declined_;  // a change the user chose to keep their text over
     bool checkingDisk_ = false, recheckDisk_ = false;
+    std::size_t diskChecks_ = 0;
     std::unique_ptr<PluginMenu> pluginMenu_;
 };
 

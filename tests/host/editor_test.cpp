@@ -171,14 +171,16 @@ bool WaitUntil(const std::function<bool()>& done) {
     return true;
 }
 
-// Runs the event loop for a while, for what should not happen.
-void Settle() {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
+// Runs the event loop until the window has looked at its file once more than `before` times:
+// what was to be found on disk since then has been found.
+bool WaitForDiskCheck(const MainWindow& window, std::size_t before) {
+    return WaitUntil([&] { return window.diskChecks() > before; });
+}
+
+// A new file in `folder`: a change notice for the folder that leaves the open file as it is.
+void NudgeFolder(const fs::path& folder) {
+    static int count = 0;
+    WriteAll(folder / ("nudge" + std::to_string(++count) + ".txt"), "");
 }
 
 // Another program's save: in place, or as a new file renamed over the old one.
@@ -575,13 +577,15 @@ TEST_F(EditorTest, AFileChangedOnDiskIsReloadedWhenThereAreNoEdits) {
     QString shown = Text();
     for (const Step& step : steps) {
         window_->statusBar()->clearMessage();
-        WriteAsAnotherProgram(dir_ / "page.html", step.bytes, step.how);
         if (QString::fromUtf8(step.bytes) == shown) {
-            Settle();
+            const std::size_t checks = window_->diskChecks();
+            WriteAsAnotherProgram(dir_ / "page.html", step.bytes, step.how);
+            ASSERT_TRUE(WaitForDiskCheck(*window_, checks)) << "no look at the file after its change";
             EXPECT_EQ(window_->statusBar()->currentMessage(), QString()) << "reloaded the same bytes";
             continue;
         }
         shown = QString::fromUtf8(step.bytes);
+        WriteAsAnotherProgram(dir_ / "page.html", step.bytes, step.how);
         EXPECT_TRUE(WaitUntil([&] { return Text() == shown; }))
             << step.bytes << " never shown; the editor has " << Text().toStdString();
         EXPECT_TRUE(window_->statusBar()->currentMessage().startsWith(QStringLiteral("Reloaded")))
@@ -597,7 +601,11 @@ TEST_F(EditorTest, TheEditorsOwnSaveIsNotTakenForAChange) {
     ASSERT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
     window_->editor()->insertPlainText(QStringLiteral(" and more"));
     MessageBoxAnswer answer(QStringLiteral("Keep Mine"));
-    Settle();
+    // The save's own notices may have come before the watch on the saved file: a look is made
+    // to happen.
+    const std::size_t checks = window_->diskChecks();
+    NudgeFolder(dir_.path());
+    ASSERT_TRUE(WaitForDiskCheck(*window_, checks));
     EXPECT_EQ(answer.seen(), 0) << answer.text().toStdString();
     EXPECT_EQ(Text(), QStringLiteral(" and moremine"));
 }
@@ -622,8 +630,13 @@ TEST_F(EditorTest, AChangeOnDiskUnderEditsAsksReloadOrKeepMine) {
         EXPECT_TRUE(WaitUntil([&] { return Text() == QString::fromUtf8(c.shown); }))
             << c.answer << ": " << Text().toStdString();
         EXPECT_EQ(window_->isWindowModified(), c.modified) << c.answer;
-        Settle();
-        EXPECT_EQ(answer.seen(), 1) << c.answer << ": asked more than once for one change";
+        // Another look at the same change, once the first one was answered.
+        MessageBoxAnswer again{QString::fromUtf8(c.answer)};
+        const std::size_t checks = window_->diskChecks();
+        NudgeFolder(dir_.path());
+        ASSERT_TRUE(WaitForDiskCheck(*window_, checks)) << c.answer;
+        EXPECT_EQ(again.seen(), 0) << c.answer << ": asked more than once for one change";
+        EXPECT_EQ(answer.seen(), 1) << c.answer;
         window_->editor()->document()->setModified(false);
     }
 }
@@ -1005,6 +1018,28 @@ TEST_F(EditorTest, TheEncodingChosenFromTheListIsRememberedForTheFile) {
         EXPECT_FALSE(window_->openFile(Q(dir_ / "cp1251.html"), false));
         EXPECT_EQ(list.seen(), 1);
     }
+}
+
+TEST_F(EditorTest, ARememberedEncodingIsForgottenOnceThePageDeclaresIt) {
+    const std::string plain = "<p>\xCD\xE0\xEF\xE8\xF8\xE8\xF2\xE5</p>";
+    WriteAll(dir_ / "page.html", plain);
+    WriteAll(dir_ / "other.html", "other");
+    {
+        EncodingListAnswer list{"windows-1251"};
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false));
+        ASSERT_EQ(list.seen(), 1);
+    }
+    // The page says its encoding itself from now on.
+    window_->editor()->setPlainText(QStringLiteral("<meta charset=\"windows-1251\">") + Text());
+    ASSERT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+    EXPECT_EQ(ReadAll(dir_ / "page.html"), "<meta charset=\"windows-1251\">" + plain);
+    ASSERT_TRUE(window_->openFile(Q(dir_ / "other.html"), false));
+    // Should another program take the declaration out again, nothing the editor remembers
+    // stands in for it: the user is asked.
+    WriteAll(dir_ / "page.html", plain);
+    EncodingListAnswer list{QByteArray()};
+    EXPECT_FALSE(window_->openFile(Q(dir_ / "page.html"), false));
+    EXPECT_EQ(list.seen(), 1);
 }
 
 TEST_F(EditorTest, ReopenWithEncodingReadsTheFileAgainInTheChosenOne) {
