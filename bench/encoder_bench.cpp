@@ -10,7 +10,7 @@
 #include <string>
 
 #include "cli/glyphveil/cli_support.h"
-#include "cli/glyphveil/relink.h"
+#include "site/relink.h"
 #include "encoder/link_writer.h"
 #include "encoder/mailto_encoder.h"
 #include "platform/posix_handles.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "cli/glyphveil/html_protect.h"
+#include "site/html_protect.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "cli/glyphveil/address_scan.h"
-#include "cli/glyphveil/html_protect.h"
+#include "site/address_scan.h"
+#include "site/html_protect.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 1) return 0;

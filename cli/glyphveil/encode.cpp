@@ -3,7 +3,7 @@
 
 #include "cli/glyphveil/cli_support.h"
 #include "cli/glyphveil/commands.h"
-#include "cli/glyphveil/mailto_url.h"
+#include "site/mailto_url.h"
 #include "encoder/mailto_encoder.h"
 
 namespace glyphveil {

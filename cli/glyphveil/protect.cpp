@@ -20,11 +20,11 @@
 #include "cli/glyphveil/check_report.h"
 #include "cli/glyphveil/cli_support.h"
 #include "cli/glyphveil/commands.h"
-#include "cli/glyphveil/html_files.h"
-#include "cli/glyphveil/html_protect.h"
-#include "cli/glyphveil/page_scan.h"
-#include "cli/glyphveil/path_filter.h"
-#include "cli/glyphveil/work_order.h"
+#include "site/html_files.h"
+#include "site/html_protect.h"
+#include "site/page_scan.h"
+#include "site/path_filter.h"
+#include "site/work_order.h"
 #include "html/page_encoding.h"
 
 namespace glyphveil {

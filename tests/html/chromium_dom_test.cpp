@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/glyphveil/html_protect.h"
+#include "site/html_protect.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"

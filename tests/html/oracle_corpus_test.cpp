@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/glyphveil/html_protect.h"
+#include "site/html_protect.h"
 #include "tests/html/gumbo_oracle.h"
 
 namespace qbx::html::oracle {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/glyphveil/html_protect.h"
+#include "site/html_protect.h"
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"
 #include "platform/text/references.h"

@@ -1,5 +1,5 @@
 // The recipients of glyphveil's mailto URLs: the delimiters of header fields are escaped.
-#include "cli/glyphveil/mailto_url.h"
+#include "site/mailto_url.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "cli/glyphveil/html_protect.h"
+#include "site/html_protect.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
 #include "tests/support/temp_dir.h"
 

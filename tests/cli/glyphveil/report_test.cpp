@@ -10,8 +10,8 @@
 
 #include "cli/glyphveil/check_report.h"
 #include "cli/glyphveil/cli_support.h"
-#include "cli/glyphveil/html_protect.h"
-#include "cli/glyphveil/path_filter.h"
+#include "site/html_protect.h"
+#include "site/path_filter.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
 #include "tests/support/temp_dir.h"
 

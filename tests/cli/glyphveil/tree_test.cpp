@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/glyphveil/html_protect.h"
+#include "site/html_protect.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
 #include "tests/support/temp_dir.h"
 

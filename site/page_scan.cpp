@@ -1,10 +1,10 @@
-#include "cli/glyphveil/page_scan.h"
+#include "site/page_scan.h"
 
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "cli/glyphveil/address_scan.h"
+#include "site/address_scan.h"
 #include "html/page_encoding.h"
 #include "html/tree_shape.h"
 #include "platform/text/references.h"

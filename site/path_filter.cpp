@@ -1,4 +1,4 @@
-#include "cli/glyphveil/path_filter.h"
+#include "site/path_filter.h"
 
 #include <fnmatch.h>
 

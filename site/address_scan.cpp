@@ -1,4 +1,4 @@
-#include "cli/glyphveil/address_scan.h"
+#include "site/address_scan.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "cli/glyphveil/work_order.h"
+#include "site/work_order.h"
 
 #include <sched.h>
 

@@ -1,4 +1,4 @@
-#include "cli/glyphveil/mailto_url.h"
+#include "site/mailto_url.h"
 
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"

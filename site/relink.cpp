@@ -1,4 +1,4 @@
-#include "cli/glyphveil/relink.h"
+#include "site/relink.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "cli/glyphveil/html_files.h"
+#include "site/html_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
-#include "cli/glyphveil/html_protect.h"
+#include "site/html_protect.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "cli/glyphveil/address_scan.h"
+#include "site/address_scan.h"
 
 namespace glyphveil {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/glyphveil/html_protect.h"
+#include "site/html_protect.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "cli/glyphveil/address_scan.h"
+#include "site/address_scan.h"
 #include "encoder/link_writer.h"
 #include "encoder/mailto_encoder.h"
 #include "html/page_encoding.h"

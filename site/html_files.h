@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/glyphveil/cli_support.h"
-#include "cli/glyphveil/path_filter.h"
+#include "site/path_filter.h"
 
 namespace glyphveil {
 

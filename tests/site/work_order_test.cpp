@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "cli/glyphveil/work_order.h"
+#include "site/work_order.h"
 
 namespace {
 
