@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/glyphveil/cli_support.h"
 #include "site/relink.h"
 #include "encoder/link_writer.h"
 #include "encoder/mailto_encoder.h"
@@ -17,6 +16,18 @@
 #include "platform/text/codepage.h"
 
 namespace {
+
+// The scratch file, written whole.
+class ScratchSink : public qbx::encoder::ByteSink {
+public:
+    explicit ScratchSink(int fd) : fd_(fd) {}
+    void Write(std::string_view bytes) override {
+        if (!qbx::WriteAll(fd_, bytes)) std::abort();
+    }
+
+private:
+    int fd_;
+};
 
 constexpr std::size_t kCharacters = 8 * 1024 * 1024;
 
@@ -98,7 +109,7 @@ void BM_RelinkStream(benchmark::State& state) {
         "<p><a href=\"mailto:ivan@example.ru\">" + qbx::text::Utf16ToUtf8(TextOf(kCharacters)) +
         "</a></p>\n";
     AgainstWriteBound(state, selection.size(), [&](int fd) {
-        glyphveil::FdSink sink(fd, "the scratch file");
+        ScratchSink sink(fd);
         qbx::encoder::LinkWriter out(sink);
         glyphveil::RelinkSelection(selection, {}, out);
     });
@@ -109,7 +120,7 @@ BENCHMARK(BM_RelinkStream)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_WriteLinkUtf16Stream(benchmark::State& state) {
     const std::u16string text = TextOf(kCharacters);
     AgainstWriteBound(state, text.size() * sizeof(char16_t), [&](int fd) {
-        glyphveil::FdSink sink(fd, "the scratch file");
+        ScratchSink sink(fd);
         qbx::encoder::LinkWriter out(sink);
         qbx::encoder::WriteLinkOpening(out, u"ivan@example.ru");
         out.References(text);

@@ -153,6 +153,30 @@ void AddFolder(const std::string& operand, const PathFilter& exclude,
 
 }  // namespace
 
+int InputBytes::ReadFrom(int fd) {
+    bytes_.clear();
+    struct stat info {};
+    // A file's size is only a guess at what read() gives: room for one byte more, so a file
+    // that stayed as it was is read to its end without growing the buffer.
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+        bytes_.resize(static_cast<std::size_t>(info.st_size) + 1);
+    }
+    std::size_t used = 0;
+    for (;;) {
+        if (bytes_.size() == used) bytes_.resize(bytes_.size() * 2 + 64 * 1024);
+        const ssize_t n = ::read(fd, bytes_.data() + used, bytes_.size() - used);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            bytes_.clear();
+            return errno;
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    bytes_.resize(used);
+    return 0;
+}
+
 std::vector<HtmlFile> ListHtmlFiles(const std::vector<std::string>& operands,
                                     const PathFilter& exclude) {
     std::vector<HtmlFile> files;
@@ -243,6 +267,15 @@ void WriteAtomically(const fs::path& target, std::string_view bytes, const struc
     if (!SameFile(read, now)) fail("changed since it was read; left as it is", 0);
     if (now.st_nlink > 1) fail(HardLinksRefusal(now.st_nlink), 0);
     if (::rename(temporary.c_str(), target.c_str()) != 0) fail("cannot replace it", errno);
+}
+
+void ReplacePage(const fs::path& target, std::string_view bytes, const struct stat& read) {
+    if ((read.st_mode & 0222) == 0) throw std::runtime_error("not protected: the file is read-only");
+    if (::access(target.c_str(), W_OK) != 0) {
+        throw std::runtime_error(std::string("not protected: ") + std::strerror(errno));
+    }
+    if (read.st_nlink > 1) throw std::runtime_error(HardLinksRefusal(read.st_nlink));
+    WriteAtomically(target, bytes, read);
 }
 
 }  // namespace glyphveil

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/glyphveil/cli_support.h"
 #include "site/path_filter.h"
 
 namespace glyphveil {
@@ -35,6 +34,20 @@ struct HtmlFile {
 // error), and a file operand by its name as it is given. A folder operand itself is walked.
 std::vector<HtmlFile> ListHtmlFiles(const std::vector<std::string>& operands,
                                     const PathFilter& exclude = {});
+
+// Bytes read whole with read(), into memory sized by the file when it has a size and grown by
+// doubling otherwise (a pipe). Nothing is mapped: a file cut short or grown while it is read
+// gives what read() returned, and a caller that must know compares the file before and after.
+class InputBytes {
+public:
+    std::string_view view() const { return bytes_; }
+
+    // Reads `fd` to its end; on a failure returns the error number.
+    int ReadFrom(int fd);
+
+private:
+    std::string bytes_;
+};
 
 // A page read whole, and its file as it was when it was read.
 struct ReadPage {
@@ -64,5 +77,12 @@ std::string HardLinksRefusal(nlink_t links);
 // is as it was.
 void WriteAtomically(const std::filesystem::path& target, std::string_view bytes,
                      const struct stat& read);
+
+// Whether protect may replace the file `read` describes, and then its replacement: a file marked
+// read-only (no write bit at all) stays as it is, for the superuser too; so does one this
+// process may not write, and one with more than one hard link. Then WriteAtomically. Throws
+// std::runtime_error with the reason.
+void ReplacePage(const std::filesystem::path& target, std::string_view bytes,
+                 const struct stat& read);
 
 }  // namespace glyphveil

@@ -6,13 +6,12 @@
 #include <optional>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <unordered_map>
 #include <vector>
 
 #include "site/address_scan.h"
+#include "site/mailto_rule.h"
+#include "site/page_session.h"
 #include "encoder/link_writer.h"
 #include "encoder/mailto_encoder.h"
 #include "html/page_encoding.h"
@@ -36,149 +35,11 @@ private:
     std::string& out_;
 };
 
-// Where the rewriter's changes go, in text order and not overlapping: the `length` bytes of the
-// text at `offset` become `bytes` (ASCII: character references).
-class Edits {
-public:
-    virtual void Replace(std::size_t offset, std::size_t length, std::string_view bytes) = 0;
-
-protected:
-    ~Edits() = default;
-};
-
-// The page written out as the changes come, the rest copied: for a page whose text is its own
-// bytes (UTF-8), which then needs no copy but the output. The text begins `textStart` bytes into
-// the page (after a byte order mark).
-class RewrittenPage final : public Edits {
-public:
-    RewrittenPage(std::string_view page, std::size_t textStart, std::string& out)
-        : page_(page), textStart_(textStart), out_(out) {
-        out_.reserve(page.size() + page.size() / 8);
-    }
-    void Replace(std::size_t offset, std::size_t length, std::string_view bytes) override {
-        const std::size_t at = textStart_ + offset;
-        out_.append(page_.substr(copied_, at - copied_));
-        out_.append(bytes);
-        copied_ = at + length;
-    }
-    void Finish() { out_.append(page_.substr(copied_)); }
-
-private:
-    std::string_view page_;
-    std::size_t textStart_;
-    std::string& out_;
-    std::size_t copied_ = 0;
-};
-
-// The changes kept as ranges of the decoded text, to be spliced into the page's own bytes.
-class ReplacementList final : public Edits {
-public:
-    std::vector<qbx::html::Replacement> replacements;
-
-    void Replace(std::size_t offset, std::size_t length, std::string_view bytes) override {
-        // Written in the page's encoding as ASCII: anything else would be other characters.
-        for (const char c : bytes) {
-            if (static_cast<unsigned char>(c) >= 0x80) throw HtmlRefusal{"a change that is not ASCII"};
-        }
-        replacements.push_back({offset, offset + length, std::string(bytes)});
-    }
-};
-
-bool IsAsciiAlnum(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// The value of a numeric reference ("&#" digits or "&#x" hex digits, ";" optional) at `at`, and
-// where it ends; nullopt when none stands there. Values past U+10FFFF stop growing: they are
-// none of the characters asked about.
-std::optional<std::pair<char32_t, std::size_t>> NumericReferenceAt(std::string_view html,
-                                                                    std::size_t at) {
-    if (html.size() - at < 3 || html[at] != '&' || html[at + 1] != '#') return std::nullopt;
-    std::size_t i = at + 2;
-    const bool hex = html[i] == 'x' || html[i] == 'X';
-    if (hex) ++i;
-    const std::size_t digits = i;
-    char32_t value = 0;
-    for (; i < html.size(); ++i) {
-        const char c = html[i];
-        int digit;
-        if (c >= '0' && c <= '9') digit = c - '0';
-        else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') digit = (c | 0x20) - 'a' + 10;
-        else break;
-        value = std::min<char32_t>(value * (hex ? 16 : 10) + static_cast<char32_t>(digit), 0x110000);
-    }
-    if (i == digits) return std::nullopt;
-    if (i < html.size() && html[i] == ';') ++i;
-    return std::make_pair(value, i);
-}
-
-// Whether "mailto" stands at `at` as a browser may read it: each letter in either case, as itself
-// or as a numeric reference, the letters possibly apart by tabs and line breaks (a URL drops
-// them), written as they are, as numeric references, or as named ones ("&Tab;"; no named
-// reference stands for a letter of the word).
-bool MailtoAt(std::string_view html, std::size_t at) {
-    constexpr std::string_view kWord = "mailto";
-    std::size_t i = at;
-    for (std::size_t k = 0; k < kWord.size();) {
-        if (i >= html.size()) return false;
-        const char c = html[i];
-        if ((c | 0x20) == kWord[k]) {
-            ++i;
-            ++k;
-        } else if (k > 0 && (c == '\t' || c == '\n' || c == '\r')) {
-            ++i;
-        } else if (c != '&') {
-            return false;
-        } else if (const auto reference = NumericReferenceAt(html, i)) {
-            const char32_t value = reference->first;
-            if (value < 0x80 && (static_cast<char>(value) | 0x20) == kWord[k]) {
-                ++k;
-            } else if (k == 0 || (value != '\t' && value != '\n' && value != '\r')) {
-                return false;
-            }
-            i = reference->second;
-        } else if (k > 0) {  // a named reference such as "&Tab;"
-            ++i;
-            while (i < html.size() && IsAsciiAlnum(html[i])) ++i;
-            if (i < html.size() && html[i] == ';') ++i;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// Whether a page may hold a mailto link: the word where it may begin, at an "m" or at a "&".
-// Sixteen bytes are looked at at once where the processor can (every page without a link is
-// read whole here).
-bool MayHoldMailto(std::string_view html) {
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i caseBit = _mm_set1_epi8(0x20), m = _mm_set1_epi8('m'), amp = _mm_set1_epi8('&');
-    for (; html.size() - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + at));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, caseBit), m),
-                                          _mm_cmpeq_epi8(bytes, amp));
-        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
-             mask &= mask - 1) {
-            if (MailtoAt(html, at + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
-        }
-    }
-#endif
-    for (; at < html.size(); ++at) {
-        const char c = html[at];
-        if (((c | 0x20) == 'm' || c == '&') && MailtoAt(html, at)) return true;
-    }
-    return false;
-}
-
 bool IsC1Control(char16_t c) { return c >= 0x80 && c <= 0x9F; }
 
 constexpr auto kInText = qbx::text::ReferenceContext::kText;
 constexpr auto kInAttribute = qbx::text::ReferenceContext::kAttributeValue;
 
-bool IsUrlSpace(char32_t c) { return c <= 0x20; }  // C0 controls and space
-bool IsTabOrNewline(char32_t c) { return c == '\t' || c == '\n' || c == '\r'; }
 
 // The characters of raw HTML bytes, as the input stream and the tokenizer give them: line
 // breaks (CR LF, CR) become LF, then character references are decoded as in `context`.
@@ -199,65 +60,6 @@ std::u16string Decode(std::string_view raw, qbx::text::ReferenceContext context)
                                                     : qbx::text::DecodeCharacterReferences(*text, context);
 }
 
-// One character of an attribute value's bytes at `at`: a byte or a whole reference. Gives
-// U+FFFF for anything else (a byte beyond ASCII, a reference to more than one unit).
-char32_t UnitAt(std::string_view raw, std::size_t at, std::size_t* next) {
-    const char c = raw[at];
-    if (c != '&') {
-        *next = at + 1;
-        if (c == '\r') {
-            if (at + 1 < raw.size() && raw[at + 1] == '\n') ++*next;
-            return '\n';
-        }
-        return static_cast<unsigned char>(c) < 0x80 ? static_cast<char32_t>(c) : 0xFFFF;
-    }
-    const std::optional<qbx::text::CharacterReference> reference =
-        qbx::text::ReadCharacterReference(raw.substr(at), qbx::text::ReferenceContext::kAttributeValue);
-    if (!reference) {
-        *next = at + 1;
-        return '&';
-    }
-    *next = at + reference->length;
-    return reference->count == 1 ? reference->codes[0] : 0xFFFF;
-}
-
-// Where the address begins in the bytes of an href whose value is a mailto URL: after the
-// white space before it and the scheme with its ":" (each may be written with references, the
-// scheme with tabs and line breaks between its letters). nullopt when the bytes do not read so.
-std::optional<std::size_t> AddressStart(std::string_view raw) {
-    std::size_t i = 0, next = 0;
-    while (i < raw.size() && IsUrlSpace(UnitAt(raw, i, &next))) i = next;
-    constexpr std::string_view kScheme = "mailto:";
-    for (const char expected : kScheme) {
-        for (;;) {
-            if (i >= raw.size()) return std::nullopt;
-            const char32_t c = UnitAt(raw, i, &next);
-            i = next;
-            if (IsTabOrNewline(c)) continue;
-            const char32_t lower = c >= 'A' && c <= 'Z' ? c + 32 : c;
-            if (lower != static_cast<unsigned char>(expected)) return std::nullopt;
-            break;
-        }
-    }
-    return i;
-}
-
-// Whether an href's value (decoded) is a mailto URL, as a browser's URL parser reads it:
-// without the C0 controls and spaces around it and the tabs and line breaks in it.
-bool IsMailtoUrl(std::u16string_view value) {
-    while (!value.empty() && IsUrlSpace(value.front())) value.remove_prefix(1);
-    constexpr std::u16string_view kScheme = u"mailto:";
-    std::size_t k = 0;
-    for (std::size_t i = 0; i < value.size() && k < kScheme.size(); ++i) {
-        char16_t c = value[i];
-        if (IsTabOrNewline(c)) continue;
-        if (c >= 'A' && c <= 'Z') c = static_cast<char16_t>(c + 32);
-        if (c != kScheme[k]) return false;
-        ++k;
-    }
-    return k == kScheme.size();
-}
-
 struct LinkState {
     bool mailto = false;
     bool changed = false;  // counted among the changed links
@@ -265,8 +67,8 @@ struct LinkState {
 
 class Protector final : public qbx::html::PageVisitor {
 public:
-    Protector(std::string_view html, bool plainAddresses, ProtectedHtml& result, Edits& edits)
-        : html_(html), plainAddresses_(plainAddresses), result_(result), edits_(edits),
+    Protector(PageSession& session, bool plainAddresses, ProtectedHtml& result)
+        : html_(session.text()), plainAddresses_(plainAddresses), result_(result), edits_(session),
           sink_(scratch_), writer_(sink_, 4096) {}
 
     void Link(const qbx::html::Tag& tag) override {
@@ -275,13 +77,11 @@ public:
         const qbx::html::Attribute* href = tag.Find("href");
         if (!href) return;
         const std::string_view raw = tag.Source(href->value);
-        if (!IsMailtoUrl(Decode(raw, kInAttribute))) return;
+        const std::optional<MailtoHref> mailto = ReadMailtoHref(raw);
+        if (!mailto) return;
         state.mailto = true;
-        const std::optional<std::size_t> start = AddressStart(raw);
-        if (!start) return;
-        std::size_t end = raw.size();
-        while (end > *start && qbx::html::IsHtmlSpace(raw[end - 1])) --end;
-        const std::string_view address = raw.substr(*start, end - *start);
+        const std::string_view address =
+            raw.substr(mailto->addressBegin, mailto->addressEnd - mailto->addressBegin);
         if (address.empty()) return;
         const std::u16string characters = Decode(address, kInAttribute);
         // The address loop writes every character as a reference (see EncodeCharacters): an
@@ -294,7 +94,7 @@ public:
         constexpr std::size_t kBefore = 16, kAfter = 2;
         const std::string_view encoded =
             std::string_view(scratch_).substr(kBefore, scratch_.size() - kBefore - kAfter);
-        if (Replace(href->value.begin + *start, address.size(), encoded)) Count(state);
+        if (Replace(href->value.begin + mailto->addressBegin, address.size(), encoded)) Count(state);
     }
 
     void Text(const TextPiece& piece) override {
@@ -382,7 +182,7 @@ private:
     std::string_view html_;
     bool plainAddresses_;
     ProtectedHtml& result_;
-    Edits& edits_;
+    PageSession& edits_;
     std::size_t done_ = 0;  // bytes of the text that no change may touch again
     std::unordered_map<std::size_t, LinkState> links_;  // by the offset of the link's start tag
     std::string scratch_;
@@ -402,67 +202,35 @@ bool NeedsReading(std::string_view text, bool plainAddresses) {
     return MayHoldMailto(text) || (plainAddresses && text.find('@') != std::string_view::npos);
 }
 
-// A page in UTF-8 whose text begins `textStart` bytes in (after its byte order mark): read in
-// place, written out as it is read.
-ProtectedHtml ProtectUtf8(std::string_view page, std::size_t textStart, bool plainAddresses) {
-    const std::string_view text = page.substr(textStart);
+// Protects the text of `session`, refused or read as `plainAddresses` asks.
+ProtectedHtml ProtectText(PageSession& session, bool plainAddresses) {
+    const std::string_view text = session.text();
     RefuseUnreadableText(text);
-    if (!qbx::text::IsValidUtf8(text)) throw HtmlRefusal{"not valid UTF-8"};
-    if (!NeedsReading(text, plainAddresses)) return {std::string(page), 0, 0};
-
+    if (session.encoding().name == "UTF-8" && !qbx::text::IsValidUtf8(text)) {
+        throw HtmlRefusal{"not valid UTF-8"};
+    }
     ProtectedHtml result;
-    RewrittenPage out(page, textStart, result.html);
-    Protector protector(text, plainAddresses, result, out);
-    qbx::html::ReadPage(text, protector);
-    out.Finish();
+    if (NeedsReading(text, plainAddresses)) {
+        Protector protector(session, plainAddresses, result);
+        session.Read(protector);
+    }
+    result.html = session.Finish();
     return result;
 }
 
 }  // namespace
 
 ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses) {
-    return ProtectUtf8(html, 0, plainAddresses);
+    PageSession session = PageSession::OfUtf8(html);
+    return ProtectText(session, plainAddresses);
 }
-
-namespace {
-
-// A page in another encoding than UTF-8: its text decoded, rewritten, and the references spliced
-// into its own bytes.
-ProtectedHtml ProtectDecoded(std::string_view page, const qbx::html::PageEncoding& encoding,
-                             bool plainAddresses) {
-    qbx::html::DecodedPage decoded;
-    try {
-        decoded = qbx::html::DecodePage(page, encoding);
-    } catch (const qbx::html::PageEncodingError& e) {
-        throw HtmlRefusal{e.what()};
-    }
-    const std::string_view text = decoded.utf8();
-    RefuseUnreadableText(text);
-    if (!NeedsReading(text, plainAddresses)) return {std::string(page), 0, 0};
-
-    ProtectedHtml result;
-    ReplacementList edits;
-    Protector protector(text, plainAddresses, result, edits);
-    qbx::html::ReadPage(text, protector);
-    result.html = edits.replacements.empty()
-                      ? std::string(page)
-                      : qbx::html::SpliceIntoOriginal(page, decoded, encoding, edits.replacements);
-    return result;
-}
-
-}  // namespace
 
 ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncoding,
                           bool plainAddresses) {
-    qbx::html::PageEncoding encoding;
-    try {
-        encoding = qbx::html::DeterminePageEncoding(page, fallbackEncoding);
-    } catch (const qbx::html::PageEncodingError& e) {
-        throw HtmlRefusal{e.what()};
-    }
-    ProtectedHtml result = encoding.name == "UTF-8"
-                               ? ProtectUtf8(page, encoding.byteOrderMark, plainAddresses)
-                               : ProtectDecoded(page, encoding, plainAddresses);
+    PageSession session(page, fallbackEncoding);
+    if (session.undecodable()) throw HtmlRefusal{*session.undecodable()};
+    const qbx::html::PageEncoding encoding = session.encoding();
+    ProtectedHtml result = ProtectText(session, plainAddresses);
     // References before a <meta> that declares the encoding can push it out of the first 1024
     // bytes, where browsers look for it: the page would then be read in another encoding.
     if (result.Changed() && encoding.source == qbx::html::PageEncoding::Source::kMeta &&

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "site/page_session.h"
+
 namespace glyphveil {
 
 struct ProtectedHtml {
@@ -14,10 +16,7 @@ struct ProtectedHtml {
     bool Changed() const { return links > 0 || addresses > 0; }
 };
 
-// Why a document cannot be protected.
-struct HtmlRefusal {
-    std::string message;
-};
+// Why a document cannot be protected: HtmlRefusal, of site/page_session.h.
 
 // Reads `html` as a browser does (scripting on), with the streaming reader of html/: no tree is
 // built. The href of every <a> and <area> whose value (character references decoded) is a

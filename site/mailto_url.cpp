@@ -104,4 +104,9 @@ std::u16string BuildMailtoUrl(std::u16string_view address, const MailtoFields& f
     return url;
 }
 
+std::u16string DisplayedAddress(std::u16string_view address) {
+    address = qbx::encoder::WithoutMailtoPrefix(address);
+    return std::u16string(address.substr(0, address.find(u'?')));
+}
+
 }  // namespace glyphveil

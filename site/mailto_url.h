@@ -27,4 +27,7 @@ struct MailtoFields {
 // joined with ",".
 std::u16string BuildMailtoUrl(std::u16string_view address, const MailtoFields& fields);
 
+// The address as a reader sees it: without "mailto:" and without the "?" query.
+std::u16string DisplayedAddress(std::u16string_view address);
+
 }  // namespace glyphveil

@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "site/address_scan.h"
+#include "site/mailto_rule.h"
+#include "site/page_session.h"
 #include "html/page_encoding.h"
 #include "html/tree_shape.h"
 #include "platform/text/references.h"
@@ -22,14 +24,6 @@ struct Stretch {
     Place place;
 };
 
-bool IsMailtoUrl(std::string_view value) {
-    const std::string decoded =
-        qbx::text::DecodeCharacterReferences(value, ReferenceContext::kAttributeValue);
-    std::string_view url = decoded;
-    while (!url.empty() && qbx::html::IsHtmlSpace(url.front())) url.remove_prefix(1);
-    return url.size() >= 7 && qbx::html::EqualsAsciiNoCase(url.substr(0, 7), "mailto:");
-}
-
 // Collects where each part of the page stands as the browser's reader of html/ reads it.
 class PlaceMap final : public qbx::html::PageVisitor {
 public:
@@ -44,7 +38,7 @@ public:
         const qbx::html::Attribute* href = link ? tag.Find("href") : nullptr;
         for (const qbx::html::Attribute& a : tag.attributes) {
             if (a.value.empty()) continue;
-            const bool mailto = &a == href && IsMailtoUrl(tag.Source(a.value));
+            const bool mailto = &a == href && ReadMailtoHref(tag.Source(a.value)).has_value();
             values.push_back({a.value, mailto ? Place::kMailtoHref : Place::kAttribute});
         }
     }
@@ -151,6 +145,20 @@ DecodedPage Decode(std::string_view page, const PlaceMap& map) {
 
 }  // namespace
 
+std::string_view PlaceName(Place place) {
+    switch (place) {
+        case Place::kText: return "text";
+        case Place::kAttribute: return "attribute";
+        case Place::kMailtoHref: return "mailto-href";
+        case Place::kScript: return "script";
+        case Place::kStyle: return "style";
+        case Place::kRawText: return "raw-text";
+        case Place::kComment: return "comment";
+        case Place::kMarkup: return "markup";
+    }
+    return "text";
+}
+
 std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
     std::vector<FoundAddress> raw = FindAddresses(page);
     if (raw.empty() && !decoding) return {};
@@ -212,15 +220,9 @@ std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
 
 std::vector<PageFinding> ScanEncodedPage(std::string_view page, std::string_view fallbackEncoding,
                                          bool decoding) {
-    try {
-        const qbx::html::PageEncoding encoding =
-            qbx::html::DeterminePageEncoding(page, fallbackEncoding);
-        // A UTF-8 page is its text: scanned in place, whether it is valid or not.
-        if (encoding.name == "UTF-8") return ScanPage(page.substr(encoding.byteOrderMark), decoding);
-        return ScanPage(qbx::html::DecodePage(page, encoding).utf8(), decoding);
-    } catch (const qbx::html::PageEncodingError&) {
-        return ScanPage(page, decoding);
-    }
+    // A UTF-8 page is its text, scanned in place whether it is valid or not; so is a page that
+    // does not decode in its encoding, as a harvester reading its bytes reads it.
+    return ScanPage(PageSession(page, fallbackEncoding).text(), decoding);
 }
 
 }  // namespace glyphveil

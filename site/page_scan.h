@@ -8,9 +8,23 @@
 #include <string_view>
 #include <vector>
 
-#include "cli/glyphveil/check_report.h"
-
 namespace glyphveil {
+
+// Where in a page an address stands, as the page's reader sees it.
+enum class Place {
+    kText,        // text of the page (also the text of <title> and <textarea>)
+    kAttribute,   // an attribute value
+    kMailtoHref,  // the href of a link whose URL is a mailto URL
+    kScript,      // inside <script>
+    kStyle,       // inside <style>
+    kRawText,     // other raw text: <noscript> (read with scripting on), <xmp>, <iframe>, ...
+    kComment,     // a comment (or what a browser reads as one, "<?...>")
+    kMarkup,      // elsewhere inside a tag or a DOCTYPE: a tag or attribute name
+};
+
+// The name a report gives the place: "text", "attribute", "mailto-href", "script", "style",
+// "raw-text", "comment", "markup".
+std::string_view PlaceName(Place place);
 
 struct PageFinding {
     std::size_t line = 0;    // of the address's first byte in the page, 1-based

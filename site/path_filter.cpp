@@ -2,7 +2,7 @@
 
 #include <fnmatch.h>
 
-#include "cli/glyphveil/cli_support.h"
+#include <stdexcept>
 
 namespace glyphveil {
 namespace {
@@ -39,7 +39,7 @@ bool MatchNames(const std::vector<std::string>& pattern, std::size_t k,
 
 }  // namespace
 
-PathFilter::PathFilter(std::string_view command, const std::vector<std::string>& patterns) {
+PathFilter::PathFilter(const std::vector<std::string>& patterns) {
     for (const std::string& text : patterns) {
         Pattern pattern;
         std::string_view rest = text;
@@ -50,7 +50,7 @@ PathFilter::PathFilter(std::string_view command, const std::vector<std::string>&
         const bool anchored = rest.find('/') != std::string_view::npos;
         pattern.names = SplitNames(rest);
         if (pattern.names.empty()) {
-            throw Usage(std::string(command) + ": --exclude needs a pattern that names something");
+            throw std::invalid_argument("--exclude needs a pattern that names something");
         }
         if (!anchored) pattern.names.insert(pattern.names.begin(), "**");
         patterns_.push_back(std::move(pattern));

@@ -19,8 +19,8 @@ namespace glyphveil {
 class PathFilter {
 public:
     PathFilter() = default;
-    // Throws Failure (usage) naming `command` for an empty pattern.
-    PathFilter(std::string_view command, const std::vector<std::string>& patterns);
+    // Throws std::invalid_argument for a pattern that names nothing ("", "/", "./").
+    explicit PathFilter(const std::vector<std::string>& patterns);
 
     bool empty() const { return patterns_.empty(); }
     // Whether `relative` ("/"-separated, without a leading "./") is excluded; `folder` tells

@@ -9,15 +9,15 @@
 #include <cstring>
 #include <functional>
 #include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "anchor/selection_anchor.h"
-#include "cli/glyphveil/cli_support.h"
-#include "cli/glyphveil/commands.h"
 #include "encoder/mailto_encoder.h"
 #include "platform/posix_handles.h"
 #include "platform/text/codepage.h"
 #include "platform/text/references.h"
+#include "site/mailto_url.h"
 
 namespace glyphveil {
 namespace {
@@ -98,8 +98,8 @@ public:
                                           static_cast<off_t>(at - fileBegin));
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) {
-                    throw Failure{kExitFailure, std::string("cannot read back the input: ") +
-                                                    (n < 0 ? std::strerror(errno) : "cut short")};
+                    throw std::runtime_error(std::string("cannot read back the input: ") +
+                                             (n < 0 ? std::strerror(errno) : "cut short"));
                 }
                 take(std::string_view(buffer_.data(), static_cast<std::size_t>(n)));
                 at += static_cast<std::size_t>(n);
@@ -270,13 +270,6 @@ void Splice(const Selection& selection, const std::optional<AnchorBounds>& ancho
     out.Flush();
 }
 
-// The input read to its end into a spool, checked as it comes: whether it is UTF-8, and where
-// its first link stands.
-struct ReadSelection {
-    Spool bytes;
-    bool utf8 = true;
-    std::optional<AnchorBounds> anchor;
-};
 
 // Where the UTF-8 of `window` may be checked up to: its end, less a character that may go on
 // in the next window.
@@ -291,7 +284,19 @@ std::size_t CheckableEnd(std::string_view window, std::size_t checkedFrom) {
     return end;
 }
 
-void ReadInto(ReadSelection& read, int fd, const std::string& name) {
+}  // namespace
+
+// The input read to its end into a spool, checked as it comes: whether it is UTF-8, and where
+// its first link stands.
+struct RelinkInput::Read {
+    Spool bytes;
+    bool utf8 = true;
+    std::optional<AnchorBounds> anchor;
+};
+
+namespace {
+
+void ReadInto(RelinkInput::Read& read, int fd, const std::string& name) {
     constexpr std::size_t kBack = qbx::anchor::AnchorLocator::kLookBack;
     std::vector<char> buffer(kBack + kPiece);
     char* const fresh = buffer.data() + kBack;  // each read goes here, what came before it below
@@ -300,7 +305,7 @@ void ReadInto(ReadSelection& read, int fd, const std::string& name) {
     for (;;) {
         const ssize_t n = ::read(fd, fresh, kPiece);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Failure{kExitUsage, "cannot read " + name + ": " + std::strerror(errno)};
+        if (n < 0) throw RelinkInputError("cannot read " + name + ": " + std::strerror(errno));
         const std::size_t got = static_cast<std::size_t>(n);
         const bool atEnd = got == 0;
         const std::string_view window(fresh - kept, kept + got);
@@ -328,52 +333,19 @@ void RelinkSelection(std::string_view selection, const RelinkOptions& options, L
     Splice(SelectionInMemory(selection), qbx::anchor::LocateAnchor(selection), options, out);
 }
 
-int Relink(std::span<const std::string_view> args) {
-    static constexpr OptionRule kOptions[] = {{"--address"}, {"--text"}};
-    const ParsedArgs parsed = ParseArgs("relink", args, kOptions);
-    if (parsed.help) {
-        WriteStdout(
-            "Usage: glyphveil relink [--address A] [--text T] [--] [FILE]\n"
-            "\n"
-            "Reads a selection (UTF-8) from FILE, or from standard input without FILE or for\n"
-            "\"-\", takes the address and the text of its first link, lets --address and --text\n"
-            "(also --address=A, --text=T) override them, and prints the selection with that link\n"
-            "replaced by the encoded one, with nothing added. A selection without a link becomes\n"
-            "the text of the new link. When that fails, the selection is printed unchanged, the\n"
-            "reason goes to standard error and the exit status is 2, so an editor that filters\n"
-            "a selection through it loses nothing.\n");
-        return kExitOk;
-    }
-    if (parsed.operands.size() > 1) throw Usage("relink: more than one file given");
-    RelinkOptions options;
-    if (const auto a = parsed.Value("--address")) {
-        if (a->empty()) throw Usage("relink: --address is empty");
-        options.address = FromArgument(*a, "the address");
-    }
-    if (const auto t = parsed.Value("--text")) options.text = FromArgument(*t, "the text");
+RelinkInput::RelinkInput(int fd, const std::string& name) : read_(std::make_unique<Read>()) {
+    ReadInto(*read_, fd, name);
+}
 
-    // The whole input is read and checked before anything is written, so that a failure can
-    // still hand it back unchanged; what does not fit in memory waits in a temporary file.
-    const bool fromStdin = parsed.operands.empty() || parsed.operands.front() == "-";
-    const std::string name = fromStdin ? std::string("standard input") : parsed.operands.front();
-    // Standard input stays open: only a file opened here is owned.
-    const qbx::UniqueFd opened(fromStdin ? -1 : ::open(name.c_str(), O_RDONLY | O_CLOEXEC));
-    const int fd = fromStdin ? 0 : opened.get();
-    if (fd < 0) throw Failure{kExitUsage, "cannot open " + name + ": " + std::strerror(errno)};
-    ReadSelection read;
-    ReadInto(read, fd, name);
+RelinkInput::~RelinkInput() = default;
 
-    FdSink sink(1, "the output");
-    LinkWriter out(sink);
-    try {
-        if (!read.utf8) throw RelinkRefusal{"the input is not valid UTF-8"};
-        Splice(read.bytes, read.anchor, options, out);
-    } catch (const RelinkRefusal& refusal) {
-        // An editor puts the output in place of the selection: hand it back as it came.
-        read.bytes.Read(0, read.bytes.size(), [&](std::string_view piece) { sink.Write(piece); });
-        throw Failure{kExitUsage, "relink: " + refusal.message};
-    }
-    return kExitOk;
+void RelinkInput::Relink(const RelinkOptions& options, LinkWriter& out) const {
+    if (!read_->utf8) throw RelinkRefusal{"the input is not valid UTF-8"};
+    Splice(read_->bytes, read_->anchor, options, out);
+}
+
+void RelinkInput::HandBack(const std::function<void(std::string_view)>& take) const {
+    read_->bytes.Read(0, read_->bytes.size(), take);
 }
 
 }  // namespace glyphveil

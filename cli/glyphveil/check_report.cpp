@@ -88,20 +88,6 @@ std::optional<ReportFormat> ReportFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::string_view PlaceName(Place place) {
-    switch (place) {
-        case Place::kText: return "text";
-        case Place::kAttribute: return "attribute";
-        case Place::kMailtoHref: return "mailto-href";
-        case Place::kScript: return "script";
-        case Place::kStyle: return "style";
-        case Place::kRawText: return "raw-text";
-        case Place::kComment: return "comment";
-        case Place::kMarkup: return "markup";
-    }
-    return "text";
-}
-
 std::string JsonEscaped(std::string_view text) {
     std::string out;
     ForEachPiece(

@@ -7,28 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "site/page_scan.h"
+
 namespace glyphveil {
 
 enum class ReportFormat { kText, kJson, kGithub };
 
 // The format named by --format, or nullopt for a name that is none.
 std::optional<ReportFormat> ReportFormatNamed(std::string_view name);
-
-// Where in a page an address stands, as the page's reader sees it.
-enum class Place {
-    kText,        // text of the page (also the text of <title> and <textarea>)
-    kAttribute,   // an attribute value
-    kMailtoHref,  // the href of a link whose URL is a mailto URL
-    kScript,      // inside <script>
-    kStyle,       // inside <style>
-    kRawText,     // other raw text: <noscript> (read with scripting on), <xmp>, <iframe>, ...
-    kComment,     // a comment (or what a browser reads as one, "<?...>")
-    kMarkup,      // elsewhere inside a tag or a DOCTYPE: a tag or attribute name
-};
-
-// The name a report gives the place: "text", "attribute", "mailto-href", "script", "style",
-// "raw-text", "comment", "markup".
-std::string_view PlaceName(Place place);
 
 struct Finding {
     std::string_view file;     // as the user named it, bytes as they are

@@ -90,30 +90,6 @@ void FdSink::Write(std::string_view bytes) {
 
 void WriteStdout(std::string_view bytes) { FdSink(1, "the output").Write(bytes); }
 
-int InputBytes::ReadFrom(int fd) {
-    bytes_.clear();
-    struct stat info {};
-    // A file's size is only a guess at what read() gives: room for one byte more, so a file
-    // that stayed as it was is read to its end without growing the buffer.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes_.resize(static_cast<std::size_t>(info.st_size) + 1);
-    }
-    std::size_t used = 0;
-    for (;;) {
-        if (bytes_.size() == used) bytes_.resize(bytes_.size() * 2 + 64 * 1024);
-        const ssize_t n = ::read(fd, bytes_.data() + used, bytes_.size() - used);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            bytes_.clear();
-            return errno;
-        }
-        used += static_cast<std::size_t>(n);
-    }
-    bytes_.resize(used);
-    return 0;
-}
-
 InputBytes ReadAll(const std::optional<std::string>& path) {
     const bool fromStdin = !path || *path == "-";
     const std::string name = fromStdin ? std::string("standard input") : *path;
@@ -125,11 +101,6 @@ InputBytes ReadAll(const std::optional<std::string>& path) {
     const int error = input.ReadFrom(fd);
     if (error != 0) throw Failure{kExitUsage, "cannot read " + name + ": " + std::strerror(error)};
     return input;
-}
-
-std::u16string DisplayedAddress(std::u16string_view address) {
-    address = qbx::encoder::WithoutMailtoPrefix(address);
-    return std::u16string(address.substr(0, address.find(u'?')));
 }
 
 }  // namespace glyphveil

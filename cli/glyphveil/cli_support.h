@@ -11,6 +11,7 @@
 
 #include "encoder/link_writer.h"
 #include "platform/text/one_line.h"
+#include "site/html_files.h"
 
 namespace glyphveil {
 
@@ -67,25 +68,8 @@ private:
 // Standard output, written whole or a Failure.
 void WriteStdout(std::string_view bytes);
 
-// Bytes read whole with read(), into memory sized by the file when it has a size and grown by
-// doubling otherwise (a pipe). Nothing is mapped: a file cut short or grown while it is read
-// gives what read() returned, and a caller that must know compares the file before and after.
-class InputBytes {
-public:
-    std::string_view view() const { return bytes_; }
-
-    // Reads `fd` to its end; on a failure returns the error number.
-    int ReadFrom(int fd);
-
-private:
-    std::string bytes_;
-};
-
 // The whole content of a file, or of standard input for "-" or no name. Failures name the file.
 InputBytes ReadAll(const std::optional<std::string>& path);
-
-// The address as a reader sees it: without "mailto:" and without the "?" query.
-std::u16string DisplayedAddress(std::u16string_view address);
 
 // A message's text made safe for one line of a terminal (platform/text/one_line.h).
 using qbx::text::OneLine;

@@ -1,20 +1,7 @@
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <condition_variable>
-#include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <span>
-#include <mutex>
 #include <optional>
-#include <set>
+#include <span>
 #include <stdexcept>
-#include <thread>
 #include <vector>
 
 #include "cli/glyphveil/check_report.h"
@@ -23,8 +10,8 @@
 #include "site/html_files.h"
 #include "site/html_protect.h"
 #include "site/page_scan.h"
+#include "site/protect_files.h"
 #include "site/path_filter.h"
-#include "site/work_order.h"
 #include "html/page_encoding.h"
 
 namespace glyphveil {
@@ -106,7 +93,7 @@ void Report(std::string_view command, const std::string& name, std::string_view 
     std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-std::string Summary(const std::string& name, const ProtectedHtml& result) {
+std::string Summary(const std::string& name, const FileOutcome& result) {
     std::string line = OneLine(name) + ": protected ";
     auto count = [](int n, const char* one, const char* many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
@@ -117,17 +104,13 @@ std::string Summary(const std::string& name, const ProtectedHtml& result) {
     return line + "\n";
 }
 
-// What protecting one file gave: a summary line when it changed, a message when it failed.
-struct FileOutcome {
-    bool ok = true;
-    std::string summary;
-    std::string error;
-};
-
-struct ProtectOptions {
-    bool plainAddresses = false;
-    std::string fallbackEncoding;  // for pages that declare none
-};
+PathFilter ExcludeFilter(std::string_view command, const ParsedArgs& parsed) {
+    try {
+        return PathFilter(parsed.Values("--exclude"));
+    } catch (const std::invalid_argument& e) {
+        throw Usage(std::string(command) + ": " + e.what());
+    }
+}
 
 // The encoding --encoding names (UTF-8 when it is not given), by its name in the Encoding
 // standard. A label that is none, or an encoding whose pages are not read, is a usage failure:
@@ -145,90 +128,6 @@ std::string FallbackEncoding(std::string_view command, const ParsedArgs& parsed)
     return std::string(*name);
 }
 
-FileOutcome ProtectFile(const HtmlFile& file, const ProtectOptions& options) {
-    FileOutcome outcome;
-    auto fail = [&](std::string_view message) {
-        outcome.ok = false;
-        outcome.error = ReportLine("protect", file.name, message);
-        return outcome;
-    };
-    if (!file.error.empty()) return fail(file.error);
-    try {
-        const ReadPage page = ReadPageFile(file.target);
-        const ProtectedHtml result =
-            ProtectPage(page.bytes.view(), options.fallbackEncoding, options.plainAddresses);
-        if (!result.Changed()) return outcome;
-        // A file marked read-only stays as it is, for the superuser too.
-        if ((page.file.st_mode & 0222) == 0) return fail("not protected: the file is read-only");
-        if (::access(file.target.c_str(), W_OK) != 0) {
-            return fail(std::string("not protected: ") + std::strerror(errno));
-        }
-        if (page.file.st_nlink > 1) return fail(HardLinksRefusal(page.file.st_nlink));
-        WriteAtomically(file.target, result.html, page.file);
-        outcome.summary = Summary(file.name, result);
-    } catch (const HtmlRefusal& refusal) {
-        return fail(refusal.message + "; left as it is");
-    } catch (const Failure& failure) {
-        return fail(failure.message);
-    } catch (const std::exception& e) {
-        return fail(e.what());
-    }
-    return outcome;
-}
-
-// Protects the files on as many threads as the process may use processors (the HTML reading
-// is what takes the time), the largest files first, and reports them in their order as each one
-// is done.
-bool ProtectAll(std::vector<HtmlFile> files, const ProtectOptions& options) {
-    // A page reached by two names (a link inside the tree and the page itself) is done once,
-    // under its first name: two rewrites at once would each find the other's.
-    std::set<std::filesystem::path> targets;
-    std::erase_if(files, [&](const HtmlFile& file) {
-        return file.error.empty() && !targets.insert(file.target).second;
-    });
-    // The sizes only choose the order: a file that cannot be looked at now fails when it is read.
-    std::vector<std::uintmax_t> sizes(files.size(), 0);
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        struct stat info {};
-        if (files[i].error.empty() && ::stat(files[i].target.c_str(), &info) == 0) {
-            sizes[i] = static_cast<std::uintmax_t>(info.st_size);
-        }
-    }
-    const std::vector<std::size_t> order = LargestFirst(sizes);
-    std::vector<std::optional<FileOutcome>> outcomes(files.size());
-    std::mutex mutex;
-    std::condition_variable done;
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < order.size();) {
-            const std::size_t i = order[k];
-            FileOutcome outcome = ProtectFile(files[i], options);
-            const std::lock_guard<std::mutex> lock(mutex);
-            outcomes[i] = std::move(outcome);
-            done.notify_all();
-        }
-    };
-    const std::size_t threads = ThreadCount(AllowedProcessors(), files.size());
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-    std::jthread last(work);
-
-    bool allOk = true;
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [&] { return outcomes[i].has_value(); });
-        const FileOutcome outcome = std::move(*outcomes[i]);
-        outcomes[i].reset();
-        lock.unlock();
-        if (!outcome.ok) {
-            allOk = false;
-            std::fwrite(outcome.error.data(), 1, outcome.error.size(), stderr);
-        }
-        if (!outcome.summary.empty()) WriteStdout(outcome.summary);
-    }
-    return allOk;
-}
-
 }  // namespace
 
 int Protect(std::span<const std::string_view> args) {
@@ -240,7 +139,7 @@ int Protect(std::span<const std::string_view> args) {
         return kExitOk;
     }
     const ProtectOptions options{parsed.Has("--text"), FallbackEncoding("protect", parsed)};
-    const PathFilter exclude("protect", parsed.Values("--exclude"));
+    const PathFilter exclude = ExcludeFilter("protect", parsed);
     std::vector<std::string> paths;
     bool standardInput = parsed.operands.empty();
     for (const std::string& operand : parsed.operands) {
@@ -262,7 +161,17 @@ int Protect(std::span<const std::string_view> args) {
         }
         return kExitOk;
     }
-    return ProtectAll(ListHtmlFiles(paths, exclude), options) ? kExitOk : kExitFailure;
+    bool allOk = true;
+    ProtectFiles(ListHtmlFiles(paths, exclude), options,
+                 [&](const HtmlFile& file, const FileOutcome& outcome) {
+                     if (!outcome.ok) {
+                         allOk = false;
+                         Report("protect", file.name, outcome.error);
+                     } else if (outcome.links > 0 || outcome.addresses > 0) {
+                         WriteStdout(Summary(file.name, outcome));
+                     }
+                 });
+    return allOk ? kExitOk : kExitFailure;
 }
 
 int Check(std::span<const std::string_view> args) {
@@ -281,7 +190,7 @@ int Check(std::span<const std::string_view> args) {
     }
     const bool decoding = parsed.Has("--decoding");
     const std::string fallbackEncoding = FallbackEncoding("check", parsed);
-    const PathFilter exclude("check", parsed.Values("--exclude"));
+    const PathFilter exclude = ExcludeFilter("check", parsed);
     if (parsed.operands.empty()) throw Usage("check: no file or folder given");
     bool found = false, failed = false;
     FdSink sink(1, "the output");

@@ -79,6 +79,39 @@ const PlaceCase kPlaceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, CheckPlaces, ::testing::ValuesIn(kPlaceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// protect and check read an href by one rule: check places an address in a mailto href exactly
+// where protect encodes it, and the protected page has nothing readable left there.
+TEST(CheckPlaces, ProtectAndCheckAgreeOnWhatIsAMailtoHref) {
+    const struct {
+        const char* href;
+        bool mailto;
+    } cases[] = {
+        {"mailto:me@x.ru", true},
+        {"MailTo:me@x.ru", true},
+        {"ma&#9;ilto:me@x.ru", true},          // a tab a URL drops, as a reference
+        {"ma\tilto:me@x.ru", true},            // and as itself
+        {"mai&Tab;lt&NewLine;o:me@x.ru", true},  // as named references
+        {"&#x6D;ailto:me@x.ru", true},
+        {" \n&#1;mailto:me@x.ru", true},       // C0 controls and spaces before it
+        {"mailto&#58;me@x.ru", true},
+        {"mail to:me@x.ru", false},
+        {"ma&#8203;ilto:me@x.ru", false},       // a zero-width space is not dropped
+        {"https://me@x.ru", false},
+        {"&#109;ailto;me@x.ru", false},
+    };
+    for (const auto& c : cases) {
+        const std::string page = std::string("<a href=\"") + c.href + "\">x</a>";
+        const Outcome checked = RunGlyphveil({"check", "--format", "json", "-"}, page);
+        EXPECT_EQ(PlacesOf(checked.out), c.mailto ? "mailto-href" : "attribute") << c.href;
+        const Outcome protectedPage = RunGlyphveil({"protect"}, page);
+        ASSERT_EQ(protectedPage.status, 0) << c.href << protectedPage.err;
+        EXPECT_EQ(protectedPage.out.find("me@x.ru") == std::string::npos, c.mailto)
+            << c.href << " -> " << protectedPage.out;
+        const Outcome again = RunGlyphveil({"check", "-"}, protectedPage.out);
+        EXPECT_EQ(again.status, c.mailto ? 0 : 1) << c.href << again.out;
+    }
+}
+
 TEST(CheckFormats, OneFindingInEachFormat) {
     const std::string page = "<p>\n  Пишите: <a href=\"mailto:me@x.ru\">me</a></p>";
     const struct {
@@ -305,7 +338,7 @@ TEST(PathFilter, MatchesAsGitignorePatternsRead) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " " + c.path);
-        const glyphveil::PathFilter filter("check", {c.pattern});
+        const glyphveil::PathFilter filter({c.pattern});
         EXPECT_EQ(filter.Excludes(c.path, c.folder), c.excluded);
     }
     EXPECT_FALSE(glyphveil::PathFilter().Excludes("a.html", false));
