@@ -1,4 +1,4 @@
-// quillbox [FILE]: the editor, with the plug-in modules of its folders in the Plugins menu.
+// quillbox [FILE...]: the editor, with the plug-in modules of its folders in the Plugins menu.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QLocale>
@@ -37,12 +37,17 @@ bool HasDisplay() {
 }
 
 constexpr char kUsage[] =
-    "usage: quillbox [FILE]\n"
+    "usage: quillbox [FILE...]\n"
     "       quillbox --list-plugins\n"
-    "Opens FILE (in its own encoding) in the editor; plug-in modules (*.qbx) appear in the\n"
+    "Opens each FILE (in its own encoding) in a tab of the editor's window; a FILE that does\n"
+    "not exist is a new document saved under that name. Plug-in modules (*.qbx) appear in the\n"
     "Plugins menu.\n"
-    "--list-plugins registers and loads the modules and lists them (file, menu name, path),\n"
-    "one a line; no display is needed.\n";
+    "\n"
+    "  --list-plugins  register and load the modules and list them (file, menu name, path),\n"
+    "                  one a line; no display is needed\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "  --              end of options: what follows is a FILE even when it starts with \"-\"\n";
 
 int UsageError(const std::string& problem) {
     std::fprintf(stderr, "quillbox: %s (see quillbox --help)\n", problem.c_str());
@@ -134,6 +139,9 @@ int main(int argc, char** argv) {
         if (arg == "--help" || arg == "-h") {
             return WriteOutput(kUsage) ? 0 : 1;
         }
+        if (arg == "--version") {
+            return WriteOutput("quillbox " QBX_VERSION "\n") ? 0 : 1;
+        }
         if (arg == "--list-plugins") return ListPlugins();
         // Qt's own options have one dash and are taken by QApplication.
         if (arg.rfind("--", 0) == 0) return UsageError("unknown option " + arg);
@@ -149,20 +157,26 @@ int main(int argc, char** argv) {
     // Qt's file dialog and standard buttons in the user's language; the rest stays English.
     qbx::host::InstallQtTranslations(QLocale());
 
+    // What Qt left of the command line: files, after any "--".
     QStringList args = QApplication::arguments().mid(1);
-    if (!args.isEmpty() && args.front() == QStringLiteral("--")) {
-        args.removeFirst();
-    } else if (!args.isEmpty() && args.front().startsWith(u'-') && args.front() != QStringLiteral("-")) {
-        return UsageError("unknown option " + args.front().toStdString());
+    QStringList files;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QStringLiteral("--")) {
+            files << args.mid(i + 1);
+            break;
+        }
+        if (args[i].startsWith(u'-') && args[i] != QStringLiteral("-")) {
+            return UsageError("unknown option " + args[i].toStdString());
+        }
+        files << args[i];
     }
-    if (args.size() > 1) return UsageError("one file at a time");
     const ComRuntime com;
     int status = 0;
     {
         qbx::host::MainWindow window;
         // The menu is complete before the window shows, so early key presses find it.
         window.setPlugins(LoadAll(window.handleForPlugins()));
-        if (!args.isEmpty()) window.openFile(args.front(), false);
+        if (!files.isEmpty()) window.openFiles(files);
         window.show();
         status = QApplication::exec();
     }

@@ -1,24 +1,23 @@
-// Quillbox's main window: the editor, its File and Edit menus, the Plugins menu (PluginMenu), the
-// find bar and the status bar with the file's encoding and the cursor's line and column.
+// Quillbox's main window: the open documents (document.h) in tabs, the File and Edit menus, the
+// Plugins menu (PluginMenu) working on the current tab, the find bar and the status bar with
+// the current document's encoding and the cursor's line and column.
 #pragma once
 
 #include <QMainWindow>
 #include <QStringList>
-#include <QTimer>
 
 #include <cstddef>
 #include <memory>
-#include <optional>
 
-#include "host/document_file.h"
+#include "host/document.h"
 #include "host/plugins.h"
 
 class QAction;
 class QLocale;
-class QFileSystemWatcher;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QTabWidget;
 class QToolBar;
 
 namespace qbx::host {
@@ -30,7 +29,7 @@ class PluginMenu;
 // loaded before; false when Qt has none for it.
 bool InstallQtTranslations(const QLocale& locale);
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, private DocumentHost {
 public:
     MainWindow();
     ~MainWindow() override;
@@ -38,68 +37,56 @@ public:
     // Hands the loaded plug-ins to the Plugins menu (PluginMenu::setPlugins).
     void setPlugins(PluginSet plugins);
 
-    // Opens `path` (after asking about unsaved changes when `ask`); a path that does not exist
-    // starts a new document of that name. The file is read in the encoding its byte order mark
-    // or <meta charset> names, else as UTF-8, else in the one last chosen for it, else in the
-    // one the user picks from a list. False when the file was refused or the user cancelled.
+    // Opens each of `paths` in a tab of its own, as File > Open does: a file open already is
+    // shown in its tab, and a new empty document nobody typed in gives its tab to the first.
+    // The last one opened is the current tab. False when any was refused or cancelled.
+    bool openFiles(const QStringList& paths);
+    // Opens `path` in the current tab in place of its document (after asking about unsaved
+    // changes when `ask`; see Document::open).
     bool openFile(const QString& path, bool ask = true);
-    // Saves in the document's encoding; refused, the file untouched, when the encoding cannot
-    // hold a character of the text.
+    // The current document's file operations (Document).
     bool saveTo(const QString& path);
-    // Reads the current file again in `encoding` (after asking about unsaved changes).
     bool reopenWithEncoding(const QByteArray& encoding);
-    // Saves the document in `encoding` (Save As when it has no file yet), from then on its own.
     bool saveWithEncoding(const QByteArray& encoding);
-    const QByteArray& encoding() const { return encoding_; }
+    const QByteArray& encoding() const { return current()->encoding(); }
 
-    CodeEditor* editor() const { return editor_; }
-    const QString& filePath() const { return path_; }
+    Document* current() const;
+    CodeEditor* editor() const { return current()->editor(); }
+    const QString& filePath() const { return current()->path(); }
+    // The documents in the order of their tabs.
+    QList<Document*> documents() const;
+    QTabWidget* tabs() const { return tabs_; }
+    // Closes the tab of `document` after asking about its unsaved changes; the last tab gives
+    // way to a new empty document. False when the user cancelled.
+    bool closeDocument(Document* document);
+
     // The non-zero handle the plug-ins get as MainHandle and TextHandle.
     LONG handleForPlugins();
-    // Runs the plug-in at `index` of the Plugins menu on the current selection.
+    // Runs the plug-in at `index` of the Plugins menu on the current tab's selection.
     void runPlugin(std::size_t index);
-    // How many looks at the file the change notices have led to so far: something to wait for
-    // where a look must have found nothing to do.
-    std::size_t diskChecks() const { return diskChecks_; }
+    // The current document's looks at its file so far (Document::diskChecks).
+    std::size_t diskChecks() const { return current()->diskChecks(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // DocumentHost
+    void showStatus(const QString& text, int timeout) override;
+    void documentChanged(Document& document) override;
+    void bringForward(Document& document) override;
+    void recentChanged() override;
+
+    // A new tab with an empty document, made current.
+    Document* addDocument();
     void buildMenus();
-    void newFile();
+    void buildFindBar();
     void openDialog();
-    bool save();
-    bool saveAs();
-    // Asks about unsaved changes; true when the caller may go on.
-    bool maybeSave();
-    void setCurrentFile(const QString& path, const DiskState& disk);
+    // Asks once about every tab with unsaved changes; true when the window may close.
+    bool maybeSaveAll();
+    // The title, encoding, position and Edit actions follow the current tab.
+    void currentChanged();
     void updateTitle();
-    // Watches the current file and its folder for changes by other programs.
-    void watchFile();
-    // Looks at the file after a change notice: reloads it when the document has no unsaved
-    // edits, asks when it has, and marks the title when the file has gone.
-    void checkDisk();
-    bool reloadFromDisk();
-    // `file` read in the first of these that reads it exactly: the encoding it declares, UTF-8,
-    // the one remembered for `path`, then `last` (when not empty).
-    std::optional<ReadResult> readInItsEncoding(const FileBytes& file, const QString& path,
-                                                const QByteArray& last = {});
-    // Shows `read` as the document of the file at `path`.
-    void showDocument(const ReadResult& read, const QString& path);
-    bool saveTo(const QString& path, const QByteArray& encoding);
-    // The encoding list: `question` above `offered`, `proposal` chosen at first. nullopt when
-    // cancelled.
-    std::optional<QByteArray> askEncoding(const QString& question,
-                                          const QList<QByteArray>& offered,
-                                          const QByteArray& proposal);
-    // Remembers the document's encoding for `path` when the file's bytes would not tell it
-    // (forgets it when they would).
-    void noteEncoding(const QString& path, const QByteArray& bytes);
-    // Before saving over the current file: asks when another program changed or deleted it
-    // since it was read. True when the caller may write.
-    bool mayOverwrite(const QString& path);
-    void rememberRecent(const QString& path);
     void refreshRecentMenu();
     void updateCursorPosition();
     // The find bar, with its replace part when `replace`.
@@ -110,25 +97,17 @@ private:
     void replaceAll();
     void find(bool backwards);
 
-    CodeEditor* editor_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     QLabel* position_ = nullptr;
     QLabel* encodingLabel_ = nullptr;
     QAction* reopenAction_ = nullptr;
+    QAction* undoAction_ = nullptr;
+    QAction* redoAction_ = nullptr;
     QToolBar* findBar_ = nullptr;
     QLineEdit* findText_ = nullptr;
     QLineEdit* replaceText_ = nullptr;
     QList<QAction*> replaceParts_;
     QMenu* recentMenu_ = nullptr;
-    QString path_;
-    LineEnding ending_ = LineEnding::Lf;
-    QByteArray encoding_ = "UTF-8";
-    QFileSystemWatcher* watcher_ = nullptr;
-    QTimer diskCheck_;
-    DiskState disk_;                     // the file as last read or written
-    bool deleted_ = false;               // the file has gone since
-    std::optional<DiskState> declined_;  // a change the user chose to keep their text over
-    bool checkingDisk_ = false, recheckDisk_ = false;
-    std::size_t diskChecks_ = 0;
     std::unique_ptr<PluginMenu> pluginMenu_;
 };
 

@@ -60,8 +60,8 @@ QString MenuText(const QString& name) {
     return text.replace(u'&', QStringLiteral("&&"));
 }
 
-PluginMenu::PluginMenu(QMainWindow* window, QMenu* menu, CodeEditor* editor)
-    : window_(window), menu_(menu), editor_(editor) {}
+PluginMenu::PluginMenu(QMainWindow* window, QMenu* menu, std::function<CodeEditor*()> editor)
+    : window_(window), menu_(menu), editor_(std::move(editor)) {}
 
 void PluginMenu::setPlugins(PluginSet plugins) {
     plugins_ = std::move(plugins);
@@ -127,9 +127,12 @@ LONG PluginMenu::handle() const {
 void PluginMenu::run(std::size_t index) {
     if (index >= plugins_.plugins.size() || running_) return;
     LoadedPlugin& plugin = *plugins_.plugins[index];
-    QTextCursor selection = editor_->textCursor();  // follows edits while the plug-in runs
+    // The editor of the call, whichever tab is current when it returns; its tab cannot be
+    // closed meanwhile (running()).
+    CodeEditor* editor = editor_();
+    QTextCursor selection = editor->textCursor();  // follows edits while the plug-in runs
     const QString selected = SelectionText(selection);
-    const QString whole = DocumentText(*editor_->document());
+    const QString whole = DocumentText(*editor->document());
     const LONG id = handle();
     running_ = true;
     const PluginRun result = plugin.Run(selected.toStdU16String(), whole.toStdU16String(), id, id);
@@ -148,7 +151,7 @@ void PluginMenu::run(std::size_t index) {
     // The cursor goes after the link rather than after all that was put in: with the whole
     // document selected, the end of the insertion is the end of the document.
     selection.setPosition(start + LinkEnd(selected, text));
-    editor_->setTextCursor(selection);
+    editor->setTextCursor(selection);
 }
 
 void PluginMenu::call(LoadedPlugin& plugin, const std::function<CallOutcome()>& call) {
@@ -163,7 +166,7 @@ void PluginMenu::call(LoadedPlugin& plugin, const std::function<CallOutcome()>& 
 void PluginMenu::takeBackFocus() {
     // Without a window manager nobody hands the keyboard back when a plug-in's window closes.
     window_->activateWindow();
-    editor_->setFocus();
+    editor_()->setFocus();
 }
 
 void PluginMenu::showFailure(const LoadedPlugin& plugin, const CallOutcome& outcome) {

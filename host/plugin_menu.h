@@ -28,8 +28,9 @@ qsizetype LinkEnd(const QString& before, const QString& after);
 class PluginMenu {
 public:
     // `window` parents the message boxes, shows skipped modules in its status bar and gets the
-    // keyboard back when a plug-in's window closes; all three outlive this object.
-    PluginMenu(QMainWindow* window, QMenu* menu, CodeEditor* editor);
+    // keyboard back when a plug-in's window closes; both outlive this object. `editor` gives
+    // the editor a plug-in works on: the current tab's.
+    PluginMenu(QMainWindow* window, QMenu* menu, std::function<CodeEditor*()> editor);
 
     // Takes over the loaded plug-ins, fills the menu and names the skipped modules in the
     // status bar and on standard error.
@@ -50,7 +51,7 @@ private:
 
     QMainWindow* window_;
     QMenu* menu_;
-    CodeEditor* editor_;
+    std::function<CodeEditor*()> editor_;
     PluginSet plugins_;
     bool running_ = false;
 };

@@ -1,5 +1,5 @@
 // quillbox's window offscreen: files written byte for byte, the Plugins menu, plug-in results
-// and failures, the find bar, the title and the status bar.
+// and failures, the find bar, the title and the status bar, several documents in tabs.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -14,6 +14,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTextBlock>
@@ -35,6 +37,7 @@
 #include <string>
 
 #include "host/code_editor.h"
+#include "host/document.h"
 #include "host/document_file.h"
 #include "host/html_highlighter.h"
 #include "host/main_window.h"
@@ -1212,3 +1215,193 @@ TEST_F(EditorTest, EveryListedEncodingHoldsCharacterReferences) {
 }
 
 }  // namespace
+
+// Several documents, each in a tab of its own.
+class TabsTest : public EditorTest {
+protected:
+    QTabWidget* Tabs() const { return window_->tabs(); }
+    QString TabText(int index) const { return Tabs()->tabText(index); }
+    Document* At(int index) const { return Document::of(Tabs()->widget(index)); }
+    void TearDown() override {
+        if (window_) {
+            for (Document* document : window_->documents()) document->editor()->document()->setModified(false);
+        }
+        EditorTest::TearDown();
+    }
+};
+
+TEST_F(TabsTest, EachFileOpensInATabWithItsOwnEncodingUndoAndMark) {
+    WriteAll(dir_ / "a.html", "<meta charset=windows-1251>\xCC\xE8\xF0");
+    WriteAll(dir_ / "b.html", "plain \xD0\x96");
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html"), Q(dir_ / "b.html")}));
+    // The empty first document gave its tab to a.html.
+    ASSERT_EQ(Tabs()->count(), 2);
+    EXPECT_EQ(Tabs()->currentIndex(), 1);
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("b.html[*] — Quillbox"));
+    EXPECT_EQ(ShownEncoding(*window_), QStringLiteral("UTF-8"));
+    EXPECT_EQ(At(0)->encoding(), QByteArray("windows-1251"));
+
+    window_->editor()->insertPlainText(QStringLiteral("typed "));
+    EXPECT_TRUE(window_->isWindowModified());
+    EXPECT_EQ(TabText(1), QStringLiteral("b.html*"));
+    EXPECT_EQ(TabText(0), QStringLiteral("a.html"));
+
+    Tabs()->setCurrentIndex(0);
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("a.html[*] — Quillbox"));
+    EXPECT_FALSE(window_->isWindowModified());
+    EXPECT_EQ(ShownEncoding(*window_), QStringLiteral("windows-1251"));
+    EXPECT_FALSE(window_->findChild<QAction*>("actionUndo")->isEnabled());
+    EXPECT_TRUE(Text().endsWith(QStringLiteral("Мир")));
+    // Undo in the first tab leaves the second's edit alone.
+    window_->findChild<QAction*>("actionUndo")->trigger();
+    EXPECT_EQ(DocumentText(*At(1)->editor()->document()), QStringLiteral("typed plain Ж"));
+
+    Tabs()->setCurrentIndex(1);
+    EXPECT_TRUE(window_->findChild<QAction*>("actionUndo")->isEnabled());
+    window_->findChild<QAction*>("actionUndo")->trigger();
+    EXPECT_EQ(Text(), QStringLiteral("plain Ж"));
+    EXPECT_FALSE(window_->isWindowModified());
+    EXPECT_EQ(TabText(1), QStringLiteral("b.html"));
+
+    // A file open already is shown in its tab, not read again.
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html")}));
+    EXPECT_EQ(Tabs()->count(), 2);
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+}
+
+TEST_F(TabsTest, AFileThatCannotBeOpenedLeavesNoTab) {
+    WriteAll(dir_ / "a.html", "a");
+    WriteAll(dir_ / "bad.html", "<meta charset=utf-8>\xCC");
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html")}));
+    EncodingListAnswer cancel{QByteArray()};
+    EXPECT_FALSE(window_->openFiles({Q(dir_ / "bad.html")}));
+    EXPECT_EQ(cancel.seen(), 1);
+    EXPECT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(window_->filePath(), Q(dir_ / "a.html"));
+}
+
+TEST_F(TabsTest, EachTabWatchesItsOwnFile) {
+    WriteAll(dir_ / "a.html", "a one");
+    WriteAll(dir_ / "b.html", "b one");
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html"), Q(dir_ / "b.html")}));
+    WriteAsAnotherProgram(dir_ / "a.html", "a two", Writer::Rename);
+    EXPECT_TRUE(WaitUntil([&] { return DocumentText(*At(0)->editor()->document()) == "a two"; }));
+    EXPECT_EQ(Text(), QStringLiteral("b one"));
+    EXPECT_EQ(Tabs()->currentIndex(), 1);  // nothing to ask: the tab stays in the background
+
+    // With unsaved edits, the tab comes forward for the question.
+    At(0)->editor()->insertPlainText(QStringLiteral("mine "));
+    MessageBoxAnswer answer(QStringLiteral("Keep Mine"));
+    WriteAsAnotherProgram(dir_ / "a.html", "a three", Writer::InPlace);
+    ASSERT_TRUE(WaitUntil([&] { return answer.seen() == 1; }));
+    EXPECT_TRUE(answer.text().startsWith(QStringLiteral("a.html was changed"))) << answer.text().toStdString();
+    EXPECT_EQ(Tabs()->currentIndex(), 0);
+    EXPECT_EQ(Text(), QStringLiteral("mine a two"));
+    // The bar no longer says the file was reloaded.
+    EXPECT_FALSE(window_->statusBar()->currentMessage().startsWith(QStringLiteral("Reloaded")))
+        << window_->statusBar()->currentMessage().toStdString();
+    EXPECT_TRUE(window_->statusBar()->currentMessage().contains(QStringLiteral("your changes are kept")))
+        << window_->statusBar()->currentMessage().toStdString();
+}
+
+TEST_F(TabsTest, ClosingTheWindowAsksOnceForAllUnsavedTabs) {
+    WriteAll(dir_ / "a.html", "a");
+    WriteAll(dir_ / "b.html", "b");
+    WriteAll(dir_ / "c.html", "c");
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html"), Q(dir_ / "b.html"), Q(dir_ / "c.html")}));
+    At(0)->editor()->insertPlainText(QStringLiteral("1"));
+    At(2)->editor()->insertPlainText(QStringLiteral("3"));
+    window_->show();
+    {
+        MessageBoxAnswer answer(QMessageBox::Cancel);
+        EXPECT_FALSE(window_->close());
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("a.html"))) << answer.text().toStdString();
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("c.html"))) << answer.text().toStdString();
+        EXPECT_FALSE(answer.text().contains(QStringLiteral("b.html"))) << answer.text().toStdString();
+        EXPECT_EQ(ReadAll(dir_ / "a.html"), "a");
+    }
+    {
+        MessageBoxAnswer answer(QMessageBox::SaveAll);
+        EXPECT_TRUE(window_->close());
+        EXPECT_EQ(answer.seen(), 1);
+    }
+    EXPECT_EQ(ReadAll(dir_ / "a.html"), "1a");
+    EXPECT_EQ(ReadAll(dir_ / "b.html"), "b");
+    EXPECT_EQ(ReadAll(dir_ / "c.html"), "3c");
+    // One unsaved tab: the question names it, as with one document.
+    window_->show();
+    At(1)->editor()->insertPlainText(QStringLiteral("2"));
+    MessageBoxAnswer answer(QMessageBox::Discard);
+    EXPECT_TRUE(window_->close());
+    EXPECT_EQ(answer.text(), QStringLiteral("Save changes to b.html?"));
+    EXPECT_EQ(ReadAll(dir_ / "b.html"), "b");
+}
+
+TEST_F(TabsTest, KeysGoRoundTheTabsAndCloseThem) {
+    WriteAll(dir_ / "a.html", "a");
+    WriteAll(dir_ / "b.html", "b");
+    WriteAll(dir_ / "c.html", "c");
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html"), Q(dir_ / "b.html"), Q(dir_ / "c.html")}));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+    ASSERT_EQ(QApplication::focusWidget(), window_->editor());
+    auto press = [&](const char* keys) {
+        const QKeySequence sequence(QString::fromLatin1(keys));
+        // Without a window manager nobody gives the window back the keyboard after a question.
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keySequence(focus != nullptr ? focus : window_.get(), sequence);
+        QApplication::processEvents();
+    };
+    press("Ctrl+Tab");
+    EXPECT_EQ(window_->filePath(), Q(dir_ / "a.html"));  // round from the last
+    press("Ctrl+Tab");
+    EXPECT_EQ(window_->filePath(), Q(dir_ / "b.html"));
+    press("Ctrl+Shift+Tab");
+    EXPECT_EQ(window_->filePath(), Q(dir_ / "a.html"));
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("a.html[*] — Quillbox"));
+
+    // Ctrl+W asks about unsaved changes; cancelled, the tab stays.
+    window_->editor()->insertPlainText(QStringLiteral("x"));
+    {
+        MessageBoxAnswer answer(QMessageBox::Cancel);
+        press("Ctrl+W");
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_EQ(Tabs()->count(), 3);
+    }
+    {
+        MessageBoxAnswer answer(QMessageBox::Discard);
+        press("Ctrl+W");
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_EQ(Tabs()->count(), 2);
+    }
+    EXPECT_EQ(ReadAll(dir_ / "a.html"), "a");
+    press("Ctrl+W");
+    press("Ctrl+W");
+    // The last tab gives way to a new document.
+    ASSERT_EQ(Tabs()->count(), 1);
+    EXPECT_EQ(window_->filePath(), QString());
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Untitled[*] — Quillbox"));
+    EXPECT_EQ(QApplication::focusWidget(), window_->editor());
+}
+
+TEST_F(TabsTest, ThePluginWorksOnTheCurrentTab) {
+    LoadModules({"recorder.qbx"});
+    setenv("QBX_FIXTURE_RESULT", "<b>new</b>", 1);
+    WriteAll(dir_ / "a.html", "aaa");
+    WriteAll(dir_ / "b.html", "bbb");
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html"), Q(dir_ / "b.html")}));
+    Tabs()->setCurrentIndex(0);
+    window_->editor()->selectAll();
+    window_->runPlugin(0);
+    EXPECT_EQ(DocumentText(*At(0)->editor()->document()), QStringLiteral("<b>new</b>"));
+    EXPECT_EQ(DocumentText(*At(1)->editor()->document()), QStringLiteral("bbb"));
+    EXPECT_EQ(TabText(0), QStringLiteral("a.html*"));
+    EXPECT_EQ(TabText(1), QStringLiteral("b.html"));
+    const std::string calls = ReadAll(dir_ / "calls.log");
+    EXPECT_NE(calls.find("aaa"), std::string::npos) << calls;
+    EXPECT_EQ(calls.find("bbb"), std::string::npos) << calls;
+}

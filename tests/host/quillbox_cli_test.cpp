@@ -55,7 +55,8 @@ TEST_F(QuillboxCommandLine, WithoutWindowsItAnswersInOneLine) {
         {"Wayland without its display", {"QT_QPA_PLATFORM=wayland", "DISPLAY=:99"}, {}, 1, "no display"},
         {"unknown long option", {}, {"--frobnicate"}, 2, "unknown option --frobnicate"},
         {"unknown option after Qt starts", {"QT_QPA_PLATFORM=offscreen"}, {"-z"}, 2, "unknown option -z"},
-        {"two files", {"QT_QPA_PLATFORM=offscreen"}, {"a.html", "b.html"}, 2, "one file at a time"},
+        {"unknown option after a file", {"QT_QPA_PLATFORM=offscreen"}, {"a.html", "-z"}, 2,
+         "unknown option -z"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.environment, c.args);
@@ -67,11 +68,16 @@ TEST_F(QuillboxCommandLine, WithoutWindowsItAnswersInOneLine) {
     }
 }
 
-TEST_F(QuillboxCommandLine, HelpNeedsNoDisplay) {
-    const Outcome outcome = Run({}, {"--help"});
-    EXPECT_EQ(outcome.status, 0);
-    EXPECT_EQ(outcome.out.rfind("usage: quillbox [FILE]\n", 0), 0u) << outcome.out;
-    EXPECT_EQ(outcome.err, "");
+TEST_F(QuillboxCommandLine, HelpAndVersionNeedNoDisplay) {
+    const Outcome help = Run({}, {"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out.rfind("usage: quillbox [FILE...]\n", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--version"), std::string::npos) << help.out;
+    EXPECT_EQ(help.err, "");
+    const Outcome version = Run({}, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "quillbox " QBX_VERSION "\n");
+    EXPECT_EQ(version.err, "");
 }
 
 TEST_F(QuillboxCommandLine, ListPluginsLoadsTheModulesOfThePluginPath) {
@@ -143,7 +149,8 @@ TEST_F(QuillboxCommandLine, OutputThatCannotBeWrittenIsSaid) {
     fs::create_directories(dir_ / "one");
     fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / "recorder.qbx", dir_ / "one" / "recorder.qbx");
     for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--list-plugins"}, std::vector<std::string>{"--help"}}) {
+         {std::vector<std::string>{"--list-plugins"}, std::vector<std::string>{"--help"},
+          std::vector<std::string>{"--version"}}) {
         std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >/dev/full",
                                        qbx::testing::BuiltProgram("quillbox")};
         shell.insert(shell.end(), args.begin(), args.end());
