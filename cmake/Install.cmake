@@ -1,7 +1,7 @@
 # The installed layout and its Debian package:
 #   bin/{quillbox,glyphveil,qbxreg,qbxsvr}   lib/libqbxplatform.so*
 #   lib/quillbox/plugins/glyvel.qbx          share/applications/quillbox.desktop
-#   share/man/man1/*.1
+#   share/man/man1/*.1                       share/quillbox/translations/quillbox_*.qm
 # Run paths are relative ($ORIGIN), so the tree works wherever it is copied.
 include(GNUInstallDirs)
 set(CMAKE_INSTALL_LIBDIR lib)  # one layout on every distribution: ../lib beside bin/
@@ -15,6 +15,7 @@ install(TARGETS quillbox glyphveil qbxreg qbxsvr RUNTIME DESTINATION bin)
 install(TARGETS qbxplatform LIBRARY DESTINATION lib NAMELINK_SKIP)
 install(TARGETS glyvel LIBRARY DESTINATION lib/quillbox/plugins)
 install(FILES ${PROJECT_SOURCE_DIR}/host/quillbox.desktop DESTINATION share/applications)
+install(FILES ${QUILLBOX_QM_FILES} DESTINATION share/quillbox/translations)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/man/quillbox.1 ${PROJECT_SOURCE_DIR}/docs/man/glyphveil.1
               ${PROJECT_SOURCE_DIR}/docs/man/qbxreg.1 ${PROJECT_SOURCE_DIR}/docs/man/qbxsvr.1
         DESTINATION share/man/man1)
@@ -37,8 +38,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds the package's own library here, not among the system's.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/bin)
-# Not a linked library, but the forms toolkit draws its text with DejaVu Sans.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core")
+# Not linked libraries: the forms toolkit draws its text with DejaVu Sans, and
+# Qt's own dialogs and buttons in the user's language come from Qt's translations package.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qt6-translations-l10n")
 # The about box opens the home page with xdg-open; without it only that step is skipped.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")
 include(CPack)

@@ -48,7 +48,7 @@ QString EncodingItem(const QByteArray& name) {
     for (const EncodingChoice& choice : EncodingChoices()) {
         if (name == choice.name) {
             return QStringLiteral("%1 — %2").arg(QString::fromLatin1(choice.name),
-                                                 QString::fromUtf8(choice.description));
+                                                 choice.Description());
         }
     }
     return QString::fromLatin1(name);
@@ -66,7 +66,8 @@ QList<QByteArray> ConvertibleChoices() {
 QString DescribeCharacter(char32_t code) {
     const QString shown = code < 0x20 || (code >= 0x7F && code < 0xA0) || code == 0xFEFF
                               ? QString()
-                              : QStringLiteral("“%1” ").arg(QString::fromUcs4(&code, 1));
+                              : QCoreApplication::translate("qbx::host::Document", "“%1” ")
+                                    .arg(QString::fromUcs4(&code, 1));
     return shown + QStringLiteral("(U+%1)").arg(QString::number(static_cast<uint>(code), 16)
                                                     .toUpper()
                                                     .rightJustified(4, QLatin1Char('0')));

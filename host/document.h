@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -37,6 +38,9 @@ public:
 };
 
 class Document : public QObject {
+    // Its texts' translation context (there is no meta-object of its own).
+    Q_DECLARE_TR_FUNCTIONS(qbx::host::Document)
+
 public:
     // The document belongs to its editor, which belongs to whatever widget it is put in: the
     // document goes when the editor does.

@@ -1,5 +1,6 @@
 #include "host/document_file.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSaveFile>
@@ -107,7 +108,8 @@ ReadResult DecodeFile(const FileBytes& file, const QByteArray& encoding) {
     result.encoding = encoding;
     std::optional<QString> decoded = DecodeExactly(file.bytes, encoding);
     if (!decoded) {
-        result.error = QStringLiteral("the file is not valid %1").arg(QString::fromLatin1(encoding));
+        result.error = QCoreApplication::translate("qbx::host::DocumentFile", "the file is not valid %1")
+                           .arg(QString::fromLatin1(encoding));
         return result;
     }
     QString text = std::move(*decoded);

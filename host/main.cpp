@@ -1,7 +1,6 @@
 // quillbox [FILE...]: the editor, with the plug-in modules of its folders in the Plugins menu.
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLocale>
 
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include "host/main_window.h"
 #include "host/module_file.h"
 #include "host/plugins.h"
+#include "host/translations.h"
 #include "platform/posix_handles.h"
 #include "platform/text/codepage.h"
 
@@ -154,8 +154,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
     QApplication::setApplicationName(QStringLiteral("Quillbox"));
-    // Qt's file dialog and standard buttons in the user's language; the rest stays English.
-    qbx::host::InstallQtTranslations(QLocale());
+    // The menus, questions and messages in the user's language, Qt's dialogs and buttons too.
+    qbx::host::InstallUserTranslations();
 
     // What Qt left of the command line: files, after any "--".
     QStringList args = QApplication::arguments().mid(1);

@@ -8,9 +8,7 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLibraryInfo>
 #include <QLineEdit>
-#include <QLocale>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QShortcut>
@@ -20,7 +18,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolBar>
-#include <QTranslator>
 
 #include "host/code_editor.h"
 #include "host/plugin_menu.h"
@@ -33,19 +30,6 @@ namespace {
 const QString kTitle = QStringLiteral("Quillbox");
 
 }  // namespace
-
-bool InstallQtTranslations(const QLocale& locale) {
-    static std::unique_ptr<QTranslator> installed;
-    if (installed) QCoreApplication::removeTranslator(installed.get());
-    installed = std::make_unique<QTranslator>();
-    if (!installed->load(locale, QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        installed.reset();
-        return false;
-    }
-    QCoreApplication::installTranslator(installed.get());
-    return true;
-}
 
 MainWindow::MainWindow() : tabs_(new QTabWidget(this)) {
     tabs_->setObjectName("tabs");

@@ -3,6 +3,7 @@
 // the current document's encoding and the cursor's line and column.
 #pragma once
 
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QStringList>
 
@@ -13,7 +14,6 @@
 #include "host/plugins.h"
 
 class QAction;
-class QLocale;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -25,11 +25,10 @@ namespace qbx::host {
 class CodeEditor;
 class PluginMenu;
 
-// Loads Qt's own translations (its dialogs and standard buttons) for `locale`, in place of any
-// loaded before; false when Qt has none for it.
-bool InstallQtTranslations(const QLocale& locale);
-
 class MainWindow : public QMainWindow, private DocumentHost {
+    // Its texts' translation context (there is no meta-object of its own).
+    Q_DECLARE_TR_FUNCTIONS(qbx::host::MainWindow)
+
 public:
     MainWindow();
     ~MainWindow() override;

@@ -28,9 +28,6 @@ using registry::kAllAtFile;
 using registry::kPluginsKeyPath;
 constexpr LCID kUsEnglish = 0x0409;
 
-// The texts keep the translation context they had in the window.
-QString Tr(const char* text) { return QMainWindow::tr(text); }
-
 }  // namespace
 
 qsizetype LinkEnd(const QString& before, const QString& after) {
@@ -71,10 +68,10 @@ void PluginMenu::setPlugins(PluginSet plugins) {
                                           window_, [this, i] { run(i); });
         entry->setToolTip(QString::fromStdString(plugins_.plugins[i]->fileName()));
     }
-    if (plugins_.plugins.empty()) menu_->addAction(Tr("No plug-ins found"))->setEnabled(false);
+    if (plugins_.plugins.empty()) menu_->addAction(tr("No plug-ins found"))->setEnabled(false);
     menu_->addSeparator();
-    QMenu* settings = menu_->addMenu(Tr("Settings"));
-    QMenu* about = menu_->addMenu(Tr("About"));
+    QMenu* settings = menu_->addMenu(tr("Settings"));
+    QMenu* about = menu_->addMenu(tr("About"));
     for (const auto& plugin : plugins_.plugins) {
         LoadedPlugin* p = plugin.get();
         const QString name = MenuText(ToQString(p->menuName()));
@@ -90,7 +87,7 @@ void PluginMenu::setPlugins(PluginSet plugins) {
     settings->setEnabled(!plugins_.plugins.empty());
     about->setEnabled(!plugins_.plugins.empty());
 
-    QAction* inFile = menu_->addAction(Tr("Store plug-in settings in Plugins.ini"));
+    QAction* inFile = menu_->addAction(tr("Store plug-in settings in Plugins.ini"));
     inFile->setObjectName("actionStoreInFile");
     inFile->setCheckable(true);
     inFile->setChecked(StoreSettingsInFile());
@@ -104,7 +101,7 @@ void PluginMenu::setPlugins(PluginSet plugins) {
         const QSignalBlocker block(inFile);
         inFile->setChecked(!checked);
         QMessageBox::warning(window_, QStringLiteral("Quillbox"),
-                             Tr("The setting could not be written to the registry."));
+                             tr("The setting could not be written to the registry."));
     });
 
     if (!plugins_.skipped.empty()) {
@@ -114,7 +111,7 @@ void PluginMenu::setPlugins(PluginSet plugins) {
             names << QString::fromStdString(line);
         }
         window_->statusBar()->showMessage(
-            Tr("Skipped plug-in modules: %1").arg(names.join(QStringLiteral("; "))));
+            tr("Skipped plug-in modules: %1").arg(names.join(QStringLiteral("; "))));
     }
 }
 
@@ -171,7 +168,7 @@ void PluginMenu::takeBackFocus() {
 
 void PluginMenu::showFailure(const LoadedPlugin& plugin, const CallOutcome& outcome) {
     QMessageBox::critical(window_, QStringLiteral("Quillbox"),
-                          Tr("The plug-in %1 (%2) failed:\n%3")
+                          tr("The plug-in %1 (%2) failed:\n%3")
                               .arg(ToQString(plugin.menuName()),
                                    QString::fromStdString(plugin.fileName()),
                                    ToQString(outcome.description)));

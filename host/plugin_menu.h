@@ -3,6 +3,7 @@
 // module on the editor's selection and puts the result in place of the selection.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <cstddef>
@@ -26,6 +27,8 @@ QString MenuText(const QString& name);
 qsizetype LinkEnd(const QString& before, const QString& after);
 
 class PluginMenu {
+    Q_DECLARE_TR_FUNCTIONS(qbx::host::PluginMenu)
+
 public:
     // `window` parents the message boxes, shows skipped modules in its status bar and gets the
     // keyboard back when a plug-in's window closes; both outlive this object. `editor` gives

@@ -1,5 +1,6 @@
 #include "host/text_encoding.h"
 
+#include <QCoreApplication>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -144,37 +145,38 @@ Unencodable FindUnencodable(QStringView text, const QByteArray& encoding) {
     return {};
 }
 
+// The descriptions are marked for translation; EncodingChoice::Description translates them.
 constexpr EncodingChoice kChoices[] = {
-    {"UTF-8", "Unicode"},
-    {"windows-1251", "Cyrillic"},
-    {"KOI8-R", "Cyrillic (Russian)"},
-    {"KOI8-U", "Cyrillic (Ukrainian)"},
-    {"IBM866", "Cyrillic (DOS)"},
-    {"ISO-8859-5", "Cyrillic"},
-    {"x-mac-cyrillic", "Cyrillic (Mac)"},
-    {"UTF-16LE", "Unicode, little-endian"},
-    {"UTF-16BE", "Unicode, big-endian"},
-    {"windows-1252", "Western (ISO-8859-1 as browsers read it)"},
-    {"ISO-8859-15", "Western"},
-    {"macintosh", "Western (Mac)"},
-    {"windows-1250", "Central European"},
-    {"ISO-8859-2", "Central European"},
-    {"ISO-8859-3", "South European"},
-    {"ISO-8859-4", "Baltic"},
-    {"ISO-8859-13", "Baltic"},
-    {"windows-1257", "Baltic"},
-    {"ISO-8859-10", "Nordic"},
-    {"ISO-8859-14", "Celtic"},
-    {"ISO-8859-16", "South-Eastern European"},
-    {"windows-1253", "Greek"},
-    {"ISO-8859-7", "Greek"},
-    {"windows-1254", "Turkish"},
-    {"windows-1255", "Hebrew"},
-    {"ISO-8859-8", "Hebrew"},
-    {"windows-1256", "Arabic"},
-    {"ISO-8859-6", "Arabic"},
-    {"windows-874", "Thai"},
-    {"windows-1258", "Vietnamese"},
+    {"UTF-8", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Unicode")},
+    {"windows-1251", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Cyrillic")},
+    {"KOI8-R", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Cyrillic (Russian)")},
+    {"KOI8-U", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Cyrillic (Ukrainian)")},
+    {"IBM866", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Cyrillic (DOS)")},
+    {"ISO-8859-5", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Cyrillic")},
+    {"x-mac-cyrillic", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Cyrillic (Mac)")},
+    {"UTF-16LE", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Unicode, little-endian")},
+    {"UTF-16BE", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Unicode, big-endian")},
+    {"windows-1252", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Western (ISO-8859-1 as browsers read it)")},
+    {"ISO-8859-15", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Western")},
+    {"macintosh", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Western (Mac)")},
+    {"windows-1250", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Central European")},
+    {"ISO-8859-2", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Central European")},
+    {"ISO-8859-3", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "South European")},
+    {"ISO-8859-4", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Baltic")},
+    {"ISO-8859-13", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Baltic")},
+    {"windows-1257", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Baltic")},
+    {"ISO-8859-10", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Nordic")},
+    {"ISO-8859-14", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Celtic")},
+    {"ISO-8859-16", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "South-Eastern European")},
+    {"windows-1253", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Greek")},
+    {"ISO-8859-7", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Greek")},
+    {"windows-1254", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Turkish")},
+    {"windows-1255", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Hebrew")},
+    {"ISO-8859-8", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Hebrew")},
+    {"windows-1256", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Arabic")},
+    {"ISO-8859-6", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Arabic")},
+    {"windows-874", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Thai")},
+    {"windows-1258", QT_TRANSLATE_NOOP("qbx::host::EncodingChoice", "Vietnamese")},
 };
 
 }  // namespace
@@ -214,5 +216,9 @@ std::optional<QByteArray> EncodeExactly(const QString& text, const QByteArray& e
 }
 
 std::span<const EncodingChoice> EncodingChoices() { return kChoices; }
+
+QString EncodingChoice::Description() const {
+    return QCoreApplication::translate("qbx::host::EncodingChoice", description);
+}
 
 }  // namespace qbx::host

@@ -42,7 +42,8 @@ std::optional<QByteArray> EncodeExactly(const QString& text, const QByteArray& e
 // The encodings offered in the editor's lists, most used first.
 struct EncodingChoice {
     const char* name;
-    const char* description;
+    const char* description;  // in English; Description() gives it in the user's language
+    QString Description() const;
 };
 std::span<const EncodingChoice> EncodingChoices();
 

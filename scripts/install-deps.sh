@@ -8,6 +8,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsqlite3-dev
   qt6-base-dev libgl-dev
+  # Qt's translation tools (the editor's own translations: lrelease builds them, lupdate checks
+  # them) and Qt's own translations (its dialogs and buttons in the user's language)
+  qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   fonts-dejavu-core
   # the Debian package (cpack -G DEB reads the libraries' dependencies with dpkg-shlibdeps)
   dpkg-dev

@@ -43,6 +43,7 @@
 #include "host/main_window.h"
 #include "host/plugin_menu.h"
 #include "host/text_encoding.h"
+#include "host/translations.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/support/qt/test_application.h"
 #include "tests/support/temp_dir.h"

@@ -24,7 +24,8 @@ share/applications/quillbox.desktop
 share/man/man1/glyphveil.1
 share/man/man1/qbxreg.1
 share/man/man1/qbxsvr.1
-share/man/man1/quillbox.1"
+share/man/man1/quillbox.1
+share/quillbox/translations/quillbox_ru.qm"
 actual=$(cd "$p" && find . \( -type f -o -type l \) | sed 's|^\./||' | sort)
 [ "$actual" = "$expected" ] || fail "installed files differ: $(diff <(echo "$expected") <(echo "$actual"))"
 
@@ -66,7 +67,7 @@ if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v d
   listed=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort)
   [ "$listed" = "$expected" ] || fail "package files differ: $(diff <(echo "$expected") <(echo "$listed"))"
   depends=$(dpkg-deb -f "$deb" Depends)
-  for package in libqt6widgets6 libsqlite3-0 libstdc++6 fonts-dejavu-core; do
+  for package in libqt6widgets6 libsqlite3-0 libstdc++6 fonts-dejavu-core qt6-translations-l10n; do
     case "$depends" in *"$package"*) ;; *) fail "Depends lacks $package: $depends" ;; esac
   done
   [ "$(dpkg-deb -f "$deb" Package)" = glyphveil ] || fail "package name"

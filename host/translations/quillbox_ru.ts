@@ -1,0 +1,439 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="ru_RU">
+<context>
+    <name>qbx::host::Document</name>
+    <message>
+        <source>“%1” </source>
+        <translation>«%1» </translation>
+    </message>
+    <message>
+        <source>Untitled</source>
+        <translation>Без имени</translation>
+    </message>
+    <message>
+        <source>%1 (deleted)</source>
+        <translation>%1 (удалён)</translation>
+    </message>
+    <message>
+        <source>%1 was deleted by another program</source>
+        <translation>Файл %1 удалён другой программой</translation>
+    </message>
+    <message>
+        <source>Reloaded %1: it was changed by another program</source>
+        <translation>Файл %1 перечитан: его изменила другая программа</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program. Reload it and lose your changes, or keep yours?</source>
+        <translation>Файл %1 изменён другой программой. Перечитать его, потеряв ваши изменения, или оставить ваши?</translation>
+    </message>
+    <message>
+        <source>&amp;Reload</source>
+        <translation>&amp;Перечитать</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Mine</source>
+        <translation>&amp;Оставить мои</translation>
+    </message>
+    <message>
+        <source>Reloaded %1</source>
+        <translation>Файл %1 перечитан</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program; your changes are kept, not saved</source>
+        <translation>Файл %1 изменён другой программой; ваши изменения оставлены, но не сохранены</translation>
+    </message>
+    <message>
+        <source>the file is not valid %1</source>
+        <translation>содержимое файла не соответствует кодировке %1</translation>
+    </message>
+    <message>
+        <source>Cannot reload %1: %2</source>
+        <translation>Не удалось перечитать %1: %2</translation>
+    </message>
+    <message>
+        <source>The file mixes line endings; saving writes %1 throughout</source>
+        <translation>В файле смешаны концы строк; при сохранении везде будет записан %1</translation>
+    </message>
+    <message>
+        <source>Reopen %1 in:</source>
+        <translation>Открыть %1 заново в кодировке:</translation>
+    </message>
+    <message>
+        <source>Save %1 in:</source>
+        <translation>Сохранить %1 в кодировке:</translation>
+    </message>
+    <message>
+        <source>New file: %1</source>
+        <translation>Новый файл: %1</translation>
+    </message>
+    <message>
+        <source>Cannot open %1:
+%2</source>
+        <translation>Не удалось открыть %1:
+%2</translation>
+    </message>
+    <message>
+        <source>%1 is not valid %2, the encoding it declares, nor valid UTF-8.</source>
+        <translation>%1 не соответствует ни заявленной в нём кодировке %2, ни UTF-8.</translation>
+    </message>
+    <message>
+        <source>%1 is not valid UTF-8.</source>
+        <translation>%1 не соответствует кодировке UTF-8.</translation>
+    </message>
+    <message>
+        <source>Cannot open %1:
+%2 It reads exactly in none of the encodings Quillbox knows.</source>
+        <translation>Не удалось открыть %1:
+%2 Ни в одной из известных Quillbox кодировок он не читается без искажений.</translation>
+    </message>
+    <message>
+        <source>Open it in:</source>
+        <translation>Открыть в кодировке:</translation>
+    </message>
+    <message>
+        <source>Cannot reopen %1 in %2:
+%3</source>
+        <translation>Не удалось открыть %1 заново в кодировке %2:
+%3</translation>
+    </message>
+    <message>
+        <source>Reopened %1 in %2</source>
+        <translation>%1 открыт заново в кодировке %2</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Сохранить как</translation>
+    </message>
+    <message>
+        <source>HTML files (*.html *.htm);;All files (*)</source>
+        <translation>Файлы HTML (*.html *.htm);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>%1 was deleted by another program. Save it again?</source>
+        <translation>Файл %1 удалён другой программой. Сохранить его снова?</translation>
+    </message>
+    <message>
+        <source>%1 was changed by another program since it was read. Overwrite it with your version?</source>
+        <translation>Файл %1 изменён другой программой после того, как был прочитан. Записать поверх него вашу версию?</translation>
+    </message>
+    <message>
+        <source>&amp;Overwrite</source>
+        <translation>&amp;Перезаписать</translation>
+    </message>
+    <message>
+        <source>Cannot save %1 in %2: line %3, column %4 has %5, which %2 cannot hold.
+The file was not changed.</source>
+        <translation>Не удалось сохранить %1 в кодировке %2: в строке %3, столбце %4 стоит символ %5, которого нет в %2.
+Файл не изменён.</translation>
+    </message>
+    <message>
+        <source>Cannot save %1:
+%2</source>
+        <translation>Не удалось сохранить %1:
+%2</translation>
+    </message>
+    <message>
+        <source>Saved %1</source>
+        <translation>Файл %1 сохранён</translation>
+    </message>
+    <message>
+        <source>Save changes to %1?</source>
+        <translation>Сохранить изменения в «%1»?</translation>
+    </message>
+</context>
+<context>
+    <name>qbx::host::DocumentFile</name>
+    <message>
+        <source>the file is not valid %1</source>
+        <translation>содержимое файла не соответствует кодировке %1</translation>
+    </message>
+</context>
+<context>
+    <name>qbx::host::EncodingChoice</name>
+    <message>
+        <source>Unicode</source>
+        <translation>Юникод</translation>
+    </message>
+    <message>
+        <source>Cyrillic</source>
+        <translation>Кириллица</translation>
+    </message>
+    <message>
+        <source>Cyrillic (Russian)</source>
+        <translation>Кириллица (русский)</translation>
+    </message>
+    <message>
+        <source>Cyrillic (Ukrainian)</source>
+        <translation>Кириллица (украинский)</translation>
+    </message>
+    <message>
+        <source>Cyrillic (DOS)</source>
+        <translation>Кириллица (DOS)</translation>
+    </message>
+    <message>
+        <source>Cyrillic (Mac)</source>
+        <translation>Кириллица (Mac)</translation>
+    </message>
+    <message>
+        <source>Unicode, little-endian</source>
+        <translation>Юникод, от младшего байта к старшему</translation>
+    </message>
+    <message>
+        <source>Unicode, big-endian</source>
+        <translation>Юникод, от старшего байта к младшему</translation>
+    </message>
+    <message>
+        <source>Western (ISO-8859-1 as browsers read it)</source>
+        <translation>Западноевропейская (ISO-8859-1 в прочтении браузеров)</translation>
+    </message>
+    <message>
+        <source>Western</source>
+        <translation>Западноевропейская</translation>
+    </message>
+    <message>
+        <source>Western (Mac)</source>
+        <translation>Западноевропейская (Mac)</translation>
+    </message>
+    <message>
+        <source>Central European</source>
+        <translation>Центральноевропейская</translation>
+    </message>
+    <message>
+        <source>South European</source>
+        <translation>Южноевропейская</translation>
+    </message>
+    <message>
+        <source>Baltic</source>
+        <translation>Балтийская</translation>
+    </message>
+    <message>
+        <source>Nordic</source>
+        <translation>Скандинавская</translation>
+    </message>
+    <message>
+        <source>Celtic</source>
+        <translation>Кельтская</translation>
+    </message>
+    <message>
+        <source>South-Eastern European</source>
+        <translation>Юго-восточноевропейская</translation>
+    </message>
+    <message>
+        <source>Greek</source>
+        <translation>Греческая</translation>
+    </message>
+    <message>
+        <source>Turkish</source>
+        <translation>Турецкая</translation>
+    </message>
+    <message>
+        <source>Hebrew</source>
+        <translation>Иврит</translation>
+    </message>
+    <message>
+        <source>Arabic</source>
+        <translation>Арабская</translation>
+    </message>
+    <message>
+        <source>Thai</source>
+        <translation>Тайская</translation>
+    </message>
+    <message>
+        <source>Vietnamese</source>
+        <translation>Вьетнамская</translation>
+    </message>
+</context>
+<context>
+    <name>qbx::host::MainWindow</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>&amp;New</source>
+        <translation>&amp;Создать</translation>
+    </message>
+    <message>
+        <source>&amp;Open…</source>
+        <translation>&amp;Открыть…</translation>
+    </message>
+    <message>
+        <source>Open &amp;Recent</source>
+        <translation>&amp;Недавние файлы</translation>
+    </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>Со&amp;хранить</translation>
+    </message>
+    <message>
+        <source>Save &amp;As…</source>
+        <translation>Сохранить &amp;как…</translation>
+    </message>
+    <message>
+        <source>Reopen with &amp;Encoding…</source>
+        <translation>Открыть &amp;заново в кодировке…</translation>
+    </message>
+    <message>
+        <source>Save &amp;with Encoding…</source>
+        <translation>Сохранить в ко&amp;дировке…</translation>
+    </message>
+    <message>
+        <source>&amp;Quit</source>
+        <translation>В&amp;ыход</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Правка</translation>
+    </message>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Отменить</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Повторить</translation>
+    </message>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>&amp;Вырезать</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Копировать</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>Вст&amp;авить</translation>
+    </message>
+    <message>
+        <source>Select &amp;All</source>
+        <translation>В&amp;ыделить всё</translation>
+    </message>
+    <message>
+        <source>&amp;Find…</source>
+        <translation>&amp;Найти…</translation>
+    </message>
+    <message>
+        <source>R&amp;eplace…</source>
+        <translation>&amp;Заменить…</translation>
+    </message>
+    <message>
+        <source>&amp;Plugins</source>
+        <translation>П&amp;лагины</translation>
+    </message>
+    <message>
+        <source>Find</source>
+        <translation>Найти</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Предыдущее</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Следующее</translation>
+    </message>
+    <message>
+        <source>Replace with</source>
+        <translation>Заменить на</translation>
+    </message>
+    <message>
+        <source>&amp;Replace</source>
+        <translation>&amp;Заменить</translation>
+    </message>
+    <message>
+        <source>Replace &amp;All</source>
+        <translation>Заменить &amp;все</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>Учитывать регистр</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>HTML files (*.html *.htm);;All files (*)</source>
+        <translation>Файлы HTML (*.html *.htm);;Все файлы (*)</translation>
+    </message>
+    <message>
+        <source>Open</source>
+        <translation>Открыть</translation>
+    </message>
+    <message>
+        <source>Clear List</source>
+        <translation>Очистить список</translation>
+    </message>
+    <message>
+        <source>Ln %1, Col %2</source>
+        <translation>Стр. %1, стлб. %2</translation>
+    </message>
+    <message>
+        <source>Not found: %1</source>
+        <translation>Не найдено: %1</translation>
+    </message>
+    <message>
+        <source>Replaced %1 of %2</source>
+        <translation>Заменено вхождений «%2»: %1</translation>
+    </message>
+    <message>
+        <source>Search wrapped around</source>
+        <translation>Поиск продолжен с другого конца</translation>
+    </message>
+    <message>
+        <source>&amp;Close</source>
+        <translation>Закры&amp;ть</translation>
+    </message>
+    <message>
+        <source>Next Tab</source>
+        <translation>Следующая вкладка</translation>
+    </message>
+    <message>
+        <source>Previous Tab</source>
+        <translation>Предыдущая вкладка</translation>
+    </message>
+    <message>
+        <source>%1 documents have unsaved changes:
+%2
+Save them before closing?</source>
+        <translation>Несохранённые изменения в документах (%1):
+%2
+Сохранить их перед закрытием?</translation>
+    </message>
+</context>
+<context>
+    <name>qbx::host::PluginMenu</name>
+    <message>
+        <source>No plug-ins found</source>
+        <translation>Плагины не найдены</translation>
+    </message>
+    <message>
+        <source>Settings</source>
+        <translation>Настройки</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О плагине</translation>
+    </message>
+    <message>
+        <source>Store plug-in settings in Plugins.ini</source>
+        <translation>Хранить настройки плагинов в Plugins.ini</translation>
+    </message>
+    <message>
+        <source>The setting could not be written to the registry.</source>
+        <translation>Не удалось записать настройку в реестр.</translation>
+    </message>
+    <message>
+        <source>Skipped plug-in modules: %1</source>
+        <translation>Пропущены модули плагинов: %1</translation>
+    </message>
+    <message>
+        <source>The plug-in %1 (%2) failed:
+%3</source>
+        <translation>Сбой плагина %1 (%2):
+%3</translation>
+    </message>
+</context>
+</TS>

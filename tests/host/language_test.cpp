@@ -1,0 +1,206 @@
+// quillbox's window in the language of the locale the test runs under: ctest runs this program
+// under LANG=ru_RU.UTF-8 (QBX_EXPECTED_LANGUAGE=ru), C and en_US.UTF-8 (en), and it loads the
+// translations as the program does, from the build tree's share/quillbox/translations.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "host/code_editor.h"
+#include "host/main_window.h"
+#include "host/translations.h"
+#include "tests/support/qt/test_application.h"
+#include "tests/support/temp_dir.h"
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qbx::host;
+
+// What the window says, in English and in Russian.
+struct Texts {
+    const char* fileMenu;
+    const char* editMenu;
+    const char* pluginsMenu;
+    const char* saveAction;
+    const char* noPlugins;
+    const char* untitledTitle;
+    const char* position;        // the status bar at the start of a document
+    const char* newFile;         // the status bar after opening a path that does not exist
+    const char* saveQuestion;    // asked before unsaved changes would be lost
+    const char* cancelButton;    // Qt's own button
+    const char* notUtf8Question; // the encoding list's question, after the path
+    const char* cyrillicItem;    // the encoding list's entry for windows-1251
+};
+
+constexpr Texts kEnglish = {
+    "&File",
+    "&Edit",
+    "&Plugins",
+    "&Save",
+    "No plug-ins found",
+    "Untitled[*] — Quillbox",
+    "Ln 1, Col 1",
+    "New file: ",
+    "Save changes to Untitled?",
+    "Cancel",
+    " is not valid UTF-8.\nOpen it in:",
+    "windows-1251 — Cyrillic",
+};
+
+constexpr Texts kRussian = {
+    "&Файл",
+    "&Правка",
+    "П&лагины",
+    "Со&хранить",
+    "Плагины не найдены",
+    "Без имени[*] — Quillbox",
+    "Стр. 1, стлб. 1",
+    "Новый файл: ",
+    "Сохранить изменения в «Без имени»?",
+    "Отмена",
+    " не соответствует кодировке UTF-8.\nОткрыть в кодировке:",
+    "windows-1251 — Кириллица",
+};
+
+QString U(const char* text) { return QString::fromUtf8(text); }
+QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// Cancels the next message box or input dialog once it is shown, keeping what it said.
+class DialogCancel {
+public:
+    DialogCancel() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (!widget->isVisible()) continue;
+                if (auto* box = qobject_cast<QMessageBox*>(widget)) {
+                    text_ = box->text();
+                    for (QAbstractButton* b : box->buttons()) buttons_ << b->text();
+                } else if (auto* input = qobject_cast<QInputDialog*>(widget)) {
+                    text_ = input->labelText();
+                    items_ = input->comboBoxItems();
+                } else {
+                    continue;
+                }
+                ++seen_;
+                timer_.stop();
+                qobject_cast<QDialog*>(widget)->reject();
+                return;
+            }
+        });
+        timer_.start();
+    }
+    const QString& text() const { return text_; }
+    const QStringList& buttons() const { return buttons_; }
+    const QStringList& items() const { return items_; }
+    int seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    QString text_;
+    QStringList buttons_, items_;
+    int seen_ = 0;
+};
+
+class LanguageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qbx::testing::StartTestApplication();
+        QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
+        QApplication::setApplicationName(QStringLiteral("Quillbox"));
+        InstallUserTranslations();
+    }
+
+    void SetUp() override {
+        const char* expected = std::getenv("QBX_EXPECTED_LANGUAGE");
+        ASSERT_NE(expected, nullptr) << "QBX_EXPECTED_LANGUAGE (ru or en) is not set; ctest sets it";
+        const std::string language = expected;
+        ASSERT_TRUE(language == "ru" || language == "en") << language;
+        texts_ = language == "ru" ? &kRussian : &kEnglish;
+        setenv("QBX_REGISTRY", (dir_ / "registry.sqlite").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        QSettings().clear();
+        window_ = std::make_unique<MainWindow>();
+        window_->setPlugins(PluginSet{});
+    }
+    void TearDown() override {
+        if (window_) window_->editor()->document()->setModified(false);
+    }
+
+    const qbx::testing::TempDir dir_{"quillbox_language"};
+    const Texts* texts_ = nullptr;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(LanguageTest, MenusAreInTheUsersLanguage) {
+    QStringList titles;
+    for (QAction* action : window_->menuBar()->actions()) titles << action->text();
+    EXPECT_EQ(titles, QStringList({U(texts_->fileMenu), U(texts_->editMenu), U(texts_->pluginsMenu)}));
+
+    QMenu* file = window_->menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    QStringList fileItems;
+    for (QAction* action : file->actions()) fileItems << action->text();
+    EXPECT_TRUE(fileItems.contains(U(texts_->saveAction))) << fileItems.join(u'|').toStdString();
+
+    auto* plugins = window_->findChild<QMenu*>("menuPlugins");
+    ASSERT_NE(plugins, nullptr);
+    ASSERT_FALSE(plugins->actions().isEmpty());
+    EXPECT_EQ(plugins->actions().front()->text(), U(texts_->noPlugins));
+}
+
+TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
+    window_->editor()->setPlainText(QStringLiteral("unsaved"));
+    window_->editor()->document()->setModified(true);
+    {
+        DialogCancel answer;
+        EXPECT_FALSE(window_->openFile(Q(dir_ / "other.html")));
+        ASSERT_EQ(answer.seen(), 1);
+        EXPECT_EQ(answer.text(), U(texts_->saveQuestion));
+        // Qt's own buttons come from Qt's translations (qt6-translations-l10n).
+        EXPECT_TRUE(answer.buttons().contains(U(texts_->cancelButton)))
+            << answer.buttons().join(u'|').toStdString();
+    }
+    window_->editor()->document()->setModified(false);
+    // Neither UTF-8 nor declared: the encoding list asks.
+    const fs::path page = dir_ / "cp1251.html";
+    qbx::testing::WriteAll(page, "<p>\xCD\xE0\xEF\xE8\xF8\xE8\xF2\xE5</p>");
+    DialogCancel answer;
+    EXPECT_FALSE(window_->openFile(Q(page), false));
+    ASSERT_EQ(answer.seen(), 1);
+    EXPECT_EQ(answer.text(), Q(page) + U(texts_->notUtf8Question));
+    EXPECT_TRUE(answer.items().contains(U(texts_->cyrillicItem))) << answer.items().join(u'|').toStdString();
+}
+
+TEST_F(LanguageTest, TheTitleAndTheStatusBarAreInTheUsersLanguage) {
+    EXPECT_EQ(window_->windowTitle(), U(texts_->untitledTitle));
+    QStringList labels;
+    for (QLabel* label : window_->statusBar()->findChildren<QLabel*>()) labels << label->text();
+    EXPECT_TRUE(labels.contains(U(texts_->position))) << labels.join(u'|').toStdString();
+
+    const fs::path path = dir_ / "new.html";
+    ASSERT_TRUE(window_->openFile(Q(path), false));
+    EXPECT_EQ(window_->statusBar()->currentMessage(), U(texts_->newFile) + Q(path));
+}
+
+}  // namespace
