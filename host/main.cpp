@@ -36,7 +36,16 @@ bool HasDisplay() {
     return Environment("DISPLAY") != nullptr || Environment("WAYLAND_DISPLAY") != nullptr;
 }
 
-constexpr char kUsage[] =
+using qbx::host::CommandLineText;
+
+// "%1" of `text` (a translated message) replaced by `value`.
+std::string Fill(std::string text, const std::string& value) {
+    if (const std::size_t at = text.find("%1"); at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+constexpr char kUsage[] = QT_TRANSLATE_NOOP(
+    "quillbox",
     "usage: quillbox [FILE...]\n"
     "       quillbox --list-plugins\n"
     "Opens each FILE (in its own encoding) in a tab of the editor's window; a FILE that does\n"
@@ -47,11 +56,17 @@ constexpr char kUsage[] =
     "                  one a line; no display is needed\n"
     "  --help          show this help and exit\n"
     "  --version       show the version and exit\n"
-    "  --              end of options: what follows is a FILE even when it starts with \"-\"\n";
+    "  --              end of options: what follows is a FILE even when it starts with \"-\"\n");
 
 int UsageError(const std::string& problem) {
-    std::fprintf(stderr, "quillbox: %s (see quillbox --help)\n", problem.c_str());
+    const std::string line =
+        Fill(CommandLineText(QT_TRANSLATE_NOOP("quillbox", "%1 (see quillbox --help)")), problem);
+    std::fprintf(stderr, "quillbox: %s\n", line.c_str());
     return 2;
+}
+
+int UnknownOption(const std::string& option) {
+    return UsageError(Fill(CommandLineText(QT_TRANSLATE_NOOP("quillbox", "unknown option %1")), option));
 }
 
 // Holds the COM runtime for as long as plug-ins may be called.
@@ -84,8 +99,12 @@ std::vector<std::filesystem::path> Folders() {
         for (const std::string& name : ignored) {
             names += (names.empty() ? "\"" : ", \"") + qbx::host::OneLine(name) + "\"";
         }
-        std::fprintf(stderr, "quillbox: QUILLBOX_PLUGIN_PATH: ignored relative folder%s %s\n",
-                     ignored.size() > 1 ? "s" : "", names.c_str());
+        const std::string line =
+            Fill(CommandLineText(ignored.size() > 1
+                                     ? QT_TRANSLATE_NOOP("quillbox", "ignored relative folders %1")
+                                     : QT_TRANSLATE_NOOP("quillbox", "ignored relative folder %1")),
+                 names);
+        std::fprintf(stderr, "quillbox: QUILLBOX_PLUGIN_PATH: %s\n", line.c_str());
     }
     return folders;
 }
@@ -106,7 +125,10 @@ qbx::host::PluginSet LoadAll(LONG mainHandle) {
 // Writes `text` to standard output; false, after one line on standard error, when it could not.
 bool WriteOutput(const std::string& text) {
     if (qbx::WriteAll(STDOUT_FILENO, text)) return true;
-    std::fprintf(stderr, "quillbox: the output could not be written: %s\n", std::strerror(errno));
+    const std::string line = Fill(
+        CommandLineText(QT_TRANSLATE_NOOP("quillbox", "the output could not be written: %1")),
+        std::strerror(errno));
+    std::fprintf(stderr, "quillbox: %s\n", line.c_str());
     return false;
 }
 
@@ -121,7 +143,9 @@ int ListPlugins() {
                    qbx::host::OneLine(plugin->path().string()) + "\n";
     }
     for (const std::string& line : set.skipped) {
-        std::fprintf(stderr, "quillbox: skipped plug-in module %s\n", line.c_str());
+        const std::string said =
+            Fill(CommandLineText(QT_TRANSLATE_NOOP("quillbox", "skipped plug-in module %1")), line);
+        std::fprintf(stderr, "quillbox: %s\n", said.c_str());
     }
     return WriteOutput(listing) ? 0 : 1;
 }
@@ -137,18 +161,20 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--") break;
         if (arg == "--help" || arg == "-h") {
-            return WriteOutput(kUsage) ? 0 : 1;
+            return WriteOutput(CommandLineText(kUsage)) ? 0 : 1;
         }
         if (arg == "--version") {
             return WriteOutput("quillbox " QBX_VERSION "\n") ? 0 : 1;
         }
         if (arg == "--list-plugins") return ListPlugins();
         // Qt's own options have one dash and are taken by QApplication.
-        if (arg.rfind("--", 0) == 0) return UsageError("unknown option " + arg);
+        if (arg.rfind("--", 0) == 0) return UnknownOption(arg);
     }
     if (!HasDisplay()) {
-        std::fprintf(stderr, "quillbox: no display (DISPLAY and WAYLAND_DISPLAY are not set); "
-                             "it needs a graphical session\n");
+        const std::string line = CommandLineText(QT_TRANSLATE_NOOP(
+            "quillbox",
+            "no display (DISPLAY and WAYLAND_DISPLAY are not set); it needs a graphical session"));
+        std::fprintf(stderr, "quillbox: %s\n", line.c_str());
         return 1;
     }
     QApplication app(argc, argv);
@@ -166,7 +192,7 @@ int main(int argc, char** argv) {
             break;
         }
         if (args[i].startsWith(u'-') && args[i] != QStringLiteral("-")) {
-            return UsageError("unknown option " + args[i].toStdString());
+            return UnknownOption(args[i].toStdString());
         }
         files << args[i];
     }

@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "host/code_editor.h"
+#include "host/translations.h"
 #include "platform/gdi/qt/qt_string.h"
 #include "platform/registry/plugins_key.h"
 #include "platform/registry/registry_hive.h"
@@ -107,7 +108,10 @@ void PluginMenu::setPlugins(PluginSet plugins) {
     if (!plugins_.skipped.empty()) {
         QStringList names;
         for (const std::string& line : plugins_.skipped) {
-            std::fprintf(stderr, "quillbox: skipped plug-in module %s\n", line.c_str());
+            const QString said = QString::fromStdString(CommandLineText(QT_TRANSLATE_NOOP(
+                                                 "quillbox", "skipped plug-in module %1")))
+                                     .arg(QString::fromStdString(line));
+            std::fprintf(stderr, "quillbox: %s\n", said.toUtf8().constData());
             names << QString::fromStdString(line);
         }
         window_->statusBar()->showMessage(

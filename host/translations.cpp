@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -11,8 +12,8 @@
 namespace qbx::host {
 
 QString TranslationsFolder() {
-    return QDir::cleanPath(QCoreApplication::applicationDirPath() +
-                           QStringLiteral("/../share/quillbox/translations"));
+    const QString programFolder = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return QDir::cleanPath(programFolder + QStringLiteral("/../share/quillbox/translations"));
 }
 
 bool InstallQtTranslations(const QLocale& locale) {
@@ -45,6 +46,22 @@ void InstallUserTranslations() {
     const QLocale user;  // the system's, as Qt read it from the environment
     InstallQtTranslations(user);
     InstallEditorTranslation(user);
+}
+
+std::string CommandLineText(const char* text) {
+    static const std::unique_ptr<QTranslator> translator = [] {
+        auto loaded = std::make_unique<QTranslator>();
+        if (!loaded->load(QLocale::system(), QStringLiteral("quillbox"), QStringLiteral("_"),
+                          TranslationsFolder())) {
+            loaded.reset();
+        }
+        return loaded;
+    }();
+    if (translator) {
+        const QString translated = translator->translate("quillbox", text);
+        if (!translated.isEmpty()) return translated.toStdString();
+    }
+    return text;
 }
 
 }  // namespace qbx::host

@@ -436,4 +436,61 @@ Save them before closing?</source>
 %3</translation>
     </message>
 </context>
+<context>
+    <name>quillbox</name>
+    <message>
+        <source>usage: quillbox [FILE...]
+       quillbox --list-plugins
+Opens each FILE (in its own encoding) in a tab of the editor&apos;s window; a FILE that does
+not exist is a new document saved under that name. Plug-in modules (*.qbx) appear in the
+Plugins menu.
+
+  --list-plugins  register and load the modules and list them (file, menu name, path),
+                  one a line; no display is needed
+  --help          show this help and exit
+  --version       show the version and exit
+  --              end of options: what follows is a FILE even when it starts with &quot;-&quot;
+</source>
+        <translation>Использование: quillbox [ФАЙЛ...]
+               quillbox --list-plugins
+Открывает каждый ФАЙЛ (в его собственной кодировке) в отдельной вкладке окна
+редактора; несуществующий ФАЙЛ становится новым документом, который сохранится
+под этим именем. Модули плагинов (*.qbx) появляются в меню «Плагины».
+
+  --list-plugins  зарегистрировать и загрузить модули и перечислить их (файл,
+                  название в меню, путь), по одному в строке; дисплей не нужен
+  --help          показать эту справку и выйти
+  --version       показать версию и выйти
+  --              конец параметров: всё, что дальше, — ФАЙЛ, даже если начинается с «-»
+</translation>
+    </message>
+    <message>
+        <source>%1 (see quillbox --help)</source>
+        <translation>%1 (см. quillbox --help)</translation>
+    </message>
+    <message>
+        <source>unknown option %1</source>
+        <translation>неизвестный параметр %1</translation>
+    </message>
+    <message>
+        <source>ignored relative folders %1</source>
+        <translation>пропущены относительные пути к папкам %1</translation>
+    </message>
+    <message>
+        <source>ignored relative folder %1</source>
+        <translation>пропущен относительный путь к папке %1</translation>
+    </message>
+    <message>
+        <source>the output could not be written: %1</source>
+        <translation>не удалось записать вывод: %1</translation>
+    </message>
+    <message>
+        <source>skipped plug-in module %1</source>
+        <translation>пропущен модуль плагина %1</translation>
+    </message>
+    <message>
+        <source>no display (DISPLAY and WAYLAND_DISPLAY are not set); it needs a graphical session</source>
+        <translation>нет дисплея (не заданы DISPLAY и WAYLAND_DISPLAY); нужен графический сеанс</translation>
+    </message>
+</context>
 </TS>

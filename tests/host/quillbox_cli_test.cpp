@@ -80,6 +80,41 @@ TEST_F(QuillboxCommandLine, HelpAndVersionNeedNoDisplay) {
     EXPECT_EQ(version.err, "");
 }
 
+// The help and the messages in the language of the user's locale (Russian under ru_RU.UTF-8,
+// English under C and en_US.UTF-8), read by the program from the environment.
+TEST_F(QuillboxCommandLine, HelpAndMessagesFollowTheUsersLanguage) {
+    struct Case {
+        std::vector<std::string> environment, args;
+        int status;
+        std::string out;  // how standard output starts
+        std::string err;  // what standard error holds, after "quillbox: "
+    };
+    const Case cases[] = {
+        {{"LANG=ru_RU.UTF-8"}, {"--help"}, 0, "Использование: quillbox [ФАЙЛ...]\n", ""},
+        {{"LANG=C"}, {"--help"}, 0, "usage: quillbox [FILE...]\n", ""},
+        {{"LANG=en_US.UTF-8"}, {"--help"}, 0, "usage: quillbox [FILE...]\n", ""},
+        {{"LANG=ru_RU.UTF-8"}, {"--frobnicate"}, 2, "",
+         "неизвестный параметр --frobnicate (см. quillbox --help)\n"},
+        {{"LANG=ru_RU.UTF-8", "QT_QPA_PLATFORM=offscreen"}, {"-z"}, 2, "",
+         "неизвестный параметр -z (см. quillbox --help)\n"},
+        {{"LANG=ru_RU.UTF-8"}, {"page.html"}, 1, "",
+         "нет дисплея (не заданы DISPLAY и WAYLAND_DISPLAY); нужен графический сеанс\n"},
+        {{"LANG=C"}, {"--frobnicate"}, 2, "", "unknown option --frobnicate (see quillbox --help)\n"},
+        {{"LANG=en_US.UTF-8", "QT_QPA_PLATFORM=offscreen"}, {"-z"}, 2, "",
+         "unknown option -z (see quillbox --help)\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = c.environment.front() + " " + c.args.front();
+        const Outcome outcome = Run(c.environment, c.args);
+        EXPECT_EQ(outcome.status, c.status) << name;
+        EXPECT_EQ(outcome.out.substr(0, c.out.size()), c.out) << name;
+        if (c.out.empty()) {
+            EXPECT_EQ(outcome.out, "") << name;
+        }
+        EXPECT_EQ(outcome.err, c.err.empty() ? "" : "quillbox: " + c.err) << name;
+    }
+}
+
 TEST_F(QuillboxCommandLine, ListPluginsLoadsTheModulesOfThePluginPath) {
     const fs::path plugins = dir_ / "plugins";
     const Outcome outcome = Run({"QUILLBOX_PLUGIN_PATH=" + plugins.string()}, {"--list-plugins"});
