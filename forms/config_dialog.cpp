@@ -79,10 +79,11 @@ FrmConfig::FrmConfig()
                          gdi::Picture::LoadFromMemory(resources::AboutPictureGif()))) {
     form_.on_load = [this] { Form_Load(); };
     cmdOK.Connect(controls::XpB::kClickEvent, [this] { cmdOK_Click(); });
-    cmdUnload.Connect(controls::XpB::kClickEvent, [this] { form_.Unload(); });
+    cmdUnload.Connect(controls::XpB::kClickEvent, [this] { cmdUnload_Click(); });
     cmdAbout.Connect(controls::XpB::kClickEvent, [] { ShowAbout(); });
-    // The close box and the system menu close it as Cancel does.
-    form_.on_close_request = [this] { form_.Unload(); };
+    // The close box, the system menu and Escape close it as Cancel does.
+    form_.on_close_request = [this] { cmdUnload_Click(); };
+    form_.on_escape = [this] { cmdUnload_Click(); };
 }
 
 FrmConfig::~FrmConfig() { form_.Unload(); }
@@ -94,6 +95,8 @@ void FrmConfig::Form_Load() {
                                                : ui::CheckBox::kUnchecked);
     remembered_address_ = options.address;
 }
+
+void FrmConfig::cmdUnload_Click() { form_.Unload(); }
 
 void FrmConfig::cmdOK_Click() {
     try {

@@ -1,5 +1,5 @@
 // frmConfig, the settings dialog: the two switches of the options record, OK to write it,
-// Cancel (or the close box) to leave it, and the about box. Created for each showing and
+// Cancel (or the close box, or Escape) to leave it, and the about box. Created for each showing and
 // dropped when it closes.
 #pragma once
 
@@ -37,6 +37,7 @@ public:
 private:
     void Form_Load();
     void cmdOK_Click();
+    void cmdUnload_Click();
 
     std::u16string remembered_address_;
 };

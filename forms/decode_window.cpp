@@ -208,9 +208,11 @@ FrmDeCode::FrmDeCode()
     cmdCrypt.Connect(controls::XpB::kClickEvent, [this] { cmdCrypt_Click(); });
     cmdCopy.Connect(controls::XpB::kClickEvent, [this] { cmdCopy_Click(); });
     cmdPast.Connect(controls::XpB::kClickEvent, [this] { cmdPast_Click(); });
-    cmdClose.Connect(controls::XpB::kClickEvent, [this] { form_.Hide(); });
+    cmdClose.Connect(controls::XpB::kClickEvent, [this] { cmdClose_Click(); });
     cmdHelp.Connect(controls::XpB::kClickEvent, [this] { cmdHelp_Click(); });
     txtResult.on_change = [this] { txtResult_Change(); };
+    // Escape closes the window as its close button does (the text boxes keep their content).
+    form_.on_escape = [this] { cmdClose_Click(); };
     Header.on_mouse_down = [this](std::int16_t button, std::int16_t, float, float) {
         Header_MouseDown(button);
     };
@@ -284,6 +286,8 @@ void FrmDeCode::cmdPast_Click() {
     inserted_ = txtResult.Text();
     form_.Hide();
 }
+
+void FrmDeCode::cmdClose_Click() { form_.Hide(); }
 
 void FrmDeCode::cmdHelp_Click() {
     ui::MsgBox(kDeCodeHelpText, ui::kMsgBoxInformation | ui::kMsgBoxOkOnly, resources::kAppTitle);

@@ -81,6 +81,7 @@ private:
     void txtResult_Change();
     void cmdCopy_Click();
     void cmdPast_Click();
+    void cmdClose_Click();
     void cmdHelp_Click();
     void Header_MouseDown(std::int16_t button);
     void Header_MouseUp(std::int16_t button);

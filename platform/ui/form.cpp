@@ -13,6 +13,8 @@
 namespace qbx::ui {
 namespace {
 
+constexpr std::int16_t kEscapeKey = 27;
+
 std::unordered_map<const Window*, Form*>& LiveForms() {
     static std::unordered_map<const Window*, Form*> forms;
     return forms;
@@ -224,6 +226,7 @@ void Form::KeyDown(std::int16_t key, std::int16_t shift) {
         FocusNext((shift & kShiftMask) == 0);
         return;
     }
+    if (key == kEscapeKey && shift == 0 && Escape()) return;
     if (focused_ != nullptr && focused_->EffectivelyEnabled()) focused_->KeyDown(key, shift);
 }
 
@@ -316,6 +319,13 @@ void Form::RequestClose() {
     } else {
         Unload();
     }
+}
+
+bool Form::Escape() {
+    if (!on_escape || !visible_) return false;
+    Handler handler = on_escape;
+    handler();
+    return true;
 }
 
 void Form::BeginMove() {

@@ -176,8 +176,8 @@ public:
     // can take it, otherwise the first in tab order.
     Control* InitialFocus() const;
 
-    // Keys as the form receives them: Tab and Shift+Tab move the focus, everything else goes to
-    // the control that has it.
+    // Keys as the form receives them: Tab and Shift+Tab move the focus, Escape raises
+    // on_escape when it is set, everything else goes to the control that has it.
     void KeyDown(std::int16_t key, std::int16_t shift = 0);
     void KeyUp(std::int16_t key, std::int16_t shift = 0);
 
@@ -196,6 +196,8 @@ public:
     // The user asked to close the window (its close box, the window manager): raises
     // on_close_request, or unloads the form when no handler is set.
     void RequestClose();
+    // Escape pressed anywhere in the window: raises on_escape; false (nothing done) without one.
+    bool Escape();
     // A system move with the pointer (what SendMessageA WM_NCLBUTTONDOWN HTCAPTION does).
     void BeginMove();
 
@@ -208,6 +210,9 @@ public:
     Handler on_load;
     Handler on_unload;
     Handler on_close_request;
+    // What Escape does in the window (a dialog's cancel); unset, Escape goes to the control with
+    // the focus.
+    Handler on_escape;
 
 private:
     void AdoptControl(std::unique_ptr<Control> control, Control* container);

@@ -1,18 +1,29 @@
-# Shared by the end-to-end scripts: sourced after `host` and `module` are set. Runs the script
-# again under a virtual X server (exit 77, skipped, without xvfb-run or xdotool), gives it a
-# scratch folder with its own hive and a copy of the module (its Plugins.ini is written there),
-# and helpers that find the windows and drive them with real input.
+# Shared by the end-to-end scripts: sourced after `host` and `module` are set. Starts a virtual X
+# server of the script's own (Xvfb picks a free display and names it through -displayfd, so runs
+# in parallel never meet), gives the script a scratch folder with its own hive and a copy of the
+# module (its Plugins.ini is written there), and helpers that find the windows and drive them
+# with real input. Without Xvfb or xdotool the script is skipped (exit 77), or fails under CI=true.
 
-if [ -z "${QBX_E2E_INSIDE:-}" ]; then
-  command -v xvfb-run >/dev/null && command -v xdotool >/dev/null || {
-    echo "xvfb-run or xdotool missing: skipped"; exit 77; }
-  export QBX_E2E_INSIDE=1
-  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
+for program in Xvfb xdotool; do
+  command -v "$program" >/dev/null && continue
+  if [ "${CI:-}" = true ]; then echo "$program missing (CI=true: a missing program fails)"; exit 1; fi
+  echo "$program missing: skipped"; exit 77
+done
 
 work=$(mktemp -d)
 pid=
-trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true; rm -rf "$work"' EXIT
+xvfb=
+trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true
+      [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb=$!
+for _ in $(seq 400); do
+  [ -s "$work/display" ] && break
+  kill -0 "$xvfb" 2>/dev/null || break
+  sleep 0.025
+done
+[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.err"; exit 1; }
+export DISPLAY=:$(head -1 "$work/display")
 export QBX_REGISTRY=$work/registry.sqlite QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME
 cp "$module" "$work/glyvel.qbx"
@@ -41,6 +52,16 @@ await_line() {
     sleep 0.025
   done
   grep -q "$1" "$work/out" 2>/dev/null || fail "the host never printed '$1'"
+}
+
+# Waits (bounded) until the host printed $2 lines matching $1.
+await_count() {
+  for _ in $(seq 400); do
+    [ "$(grep -c "$1" "$work/out" 2>/dev/null)" -ge "$2" ] && return 0
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.025
+  done
+  [ "$(grep -c "$1" "$work/out" 2>/dev/null)" -ge "$2" ] || fail "the host printed '$1' fewer than $2 times"
 }
 
 # The visible window of the platform's application whose title is exactly $1 (the encoder

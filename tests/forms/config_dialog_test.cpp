@@ -90,7 +90,7 @@ TEST_F(ConfigTest, TheCaptionCarriesTheVersionOnceEveryTime) {
     EXPECT_EQ(presenter_->UnfinishedShowings(), 0);
 }
 
-enum class Way { Ok, Cancel, CloseBox };
+enum class Way { Ok, Cancel, CloseBox, Escape, Enter };
 
 struct DialogCase {
     const char* name;
@@ -115,6 +115,11 @@ TEST_P(ConfigRecordTest, ReadsAndWritesTheRecord) {
             case Way::Ok: Press(d.cmdOK); break;
             case Way::Cancel: Press(d.cmdUnload); break;
             case Way::CloseBox: d.form.RequestClose(); break;
+            case Way::Escape: d.form.KeyDown(27); break;
+            case Way::Enter:
+                d.form.FocusControl(d.form.HostOf(d.cmdOK));
+                d.form.KeyDown(13);
+                break;
         }
     }));
     EXPECT_EQ(StoredOptions(), c.expected);
@@ -137,6 +142,9 @@ const DialogCase kDialogCases[] = {
     {"CloseBoxWritesNothing", u"+FILL,+ADR=me@x", true, true, true, true, Way::CloseBox,
      "+FILL,+ADR=me@x"},
     {"CancelWithNothingStored", std::nullopt, true, true, true, false, Way::Cancel, "(none)"},
+    {"EscapeWritesNothing", u"+FILL,+ADR=me@x", true, true, true, true, Way::Escape,
+     "+FILL,+ADR=me@x"},
+    {"EnterOnOkWrites", u"+FILL,+ADR=me@x", true, true, true, false, Way::Enter, ",+ADR=me@x"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Records, ConfigRecordTest, ::testing::ValuesIn(kDialogCases),

@@ -296,6 +296,27 @@ TEST_F(DeCodeTest, HiddenAndShownAgainKeepsEverythingAndSkipsTheStartUp) {
     EXPECT_EQ(StoredOptions(), ",+ADR=changed@x");  // hiding writes nothing
 }
 
+// Escape hides the window as "Закрыть" does, from any control; Enter keeps its meaning (it
+// presses the focused button, here the encode button).
+TEST_F(DeCodeTest, EscapeClosesAsTheCloseButtonDoesAndEnterPressesTheFocusedButton) {
+    StoreOptions(u"+FILL,+ADR=");
+    EXPECT_EQ(Show([](FrmDeCode& w) {
+                  w.txtAddr.SetText(u"a@b");
+                  w.txtText.SetText(u"Hi");
+                  w.form().FocusControl(w.form().HostOf(w.cmdCrypt));
+                  w.form().KeyDown(13);
+                  EXPECT_EQ(U8(w.txtResult.Text()), U8(kLinkABHi));
+                  EXPECT_TRUE(w.form().Visible());
+                  w.form().FocusControl(w.txtResult);
+                  w.form().KeyDown(27);
+                  EXPECT_FALSE(w.form().Visible());
+              }),
+              std::nullopt);
+    ASSERT_TRUE(window_.Loaded());                    // hidden, not unloaded
+    EXPECT_EQ(StoredOptions(), "+FILL,+ADR=");        // so the unload step did not run
+    EXPECT_EQ(U8(window_.window()->txtResult.Text()), U8(kLinkABHi));
+}
+
 // The focus is on the address each time the window is shown, wherever it was when the window
 // was hidden.
 TEST_F(DeCodeTest, EveryShowingStartsWithTheFocusOnTheAddress) {

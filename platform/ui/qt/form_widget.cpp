@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QMouseEvent>
+#include <QKeySequence>
 #include <QPainter>
+#include <QShortcut>
 
 #include "platform/gdi/qt/surface_image.h"
 #include "platform/ui/qt/control_host.h"
@@ -27,6 +29,15 @@ Qt::WindowFlags FormWindowFlags(const Form& form) {
 FormWidget::FormWidget(Form& form) : QWidget(nullptr, FormWindowFlags(form)), form_(&form), input_(&form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    // A form that gives Escape a meaning takes it before any control does (a text box would
+    // take it for itself); without one, Escape stays the controls'.
+    if (form.on_escape) {
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+        escape->setContext(Qt::WindowShortcut);
+        connect(escape, &QShortcut::activated, this, [this] {
+            if (form_ != nullptr) form_->Escape();
+        });
+    }
 }
 
 void FormWidget::Detach() {

@@ -1,5 +1,6 @@
 #include "platform/ui/qt/qt_presenter.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QIcon>
@@ -76,6 +77,7 @@ public:
         widget_->show();
         widget_->raise();
         widget_->activateWindow();
+        TakeStaleActivation();
     }
 
     void RunModal() override {
@@ -135,6 +137,23 @@ public:
     }
 
 private:
+    // A window hidden while it had the focus is deactivated by the widgets at once, while Qt's
+    // window layer waits a moment for the window system's next focus-in before it lets the focus
+    // window go. Shown again within that moment, the window gets the focus-in, the window layer
+    // finds its focus window unchanged and tells the widgets nothing: the window would stay
+    // inactive, no control of it would hear of the focus again (no focus frame, Tab going on
+    // from a stale control, keys to the wrong one). The widgets are told here instead.
+    void TakeStaleActivation() {
+        if (QGuiApplication::focusWindow() == nullptr ||
+            QGuiApplication::focusWindow() != widget_->windowHandle() ||
+            QApplication::activeWindow() == widget_)
+            return;
+        QT_WARNING_PUSH
+        QT_WARNING_DISABLE_DEPRECATED
+        QApplication::setActiveWindow(widget_);
+        QT_WARNING_POP
+    }
+
     QWidget* ParentWidget(const Control& control) const {
         if (control.container() == nullptr) return widget_;
         auto it = views_.find(control.container());
