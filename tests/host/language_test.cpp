@@ -50,6 +50,7 @@ struct Texts {
     const char* cancelButton;    // Qt's own button
     const char* notUtf8Question; // the encoding list's question, after the path
     const char* cyrillicItem;    // the encoding list's entry for windows-1251
+    const char* closeAll;        // how the one question for all unsaved tabs starts
 };
 
 constexpr Texts kEnglish = {
@@ -65,6 +66,7 @@ constexpr Texts kEnglish = {
     "Cancel",
     " is not valid UTF-8.\nOpen it in:",
     "windows-1251 — Cyrillic",
+    "2 documents have unsaved changes:\n",
 };
 
 constexpr Texts kRussian = {
@@ -80,6 +82,7 @@ constexpr Texts kRussian = {
     "Отмена",
     " не соответствует кодировке UTF-8.\nОткрыть в кодировке:",
     "windows-1251 — Кириллица",
+    "Несохранённые изменения в документах (2):\n",
 };
 
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -144,7 +147,8 @@ protected:
         window_->setPlugins(PluginSet{});
     }
     void TearDown() override {
-        if (window_) window_->editor()->document()->setModified(false);
+        if (!window_) return;
+        for (Document* document : window_->documents()) document->editor()->document()->setModified(false);
     }
 
     const qbx::testing::TempDir dir_{"quillbox_language"};
@@ -190,6 +194,21 @@ TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
     ASSERT_EQ(answer.seen(), 1);
     EXPECT_EQ(answer.text(), Q(page) + U(texts_->notUtf8Question));
     EXPECT_TRUE(answer.items().contains(U(texts_->cyrillicItem))) << answer.items().join(u'|').toStdString();
+
+    // Two tabs with unsaved changes: one question for both when the window closes.
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html"), Q(dir_ / "b.html")}));
+    for (Document* document : window_->documents()) {
+        if (!document->path().endsWith(QStringLiteral("a.html")) &&
+            !document->path().endsWith(QStringLiteral("b.html"))) {
+            continue;
+        }
+        document->editor()->setPlainText(QStringLiteral("typed"));
+        document->editor()->document()->setModified(true);
+    }
+    DialogCancel closing;
+    EXPECT_FALSE(window_->close());
+    ASSERT_EQ(closing.seen(), 1);
+    EXPECT_TRUE(closing.text().startsWith(U(texts_->closeAll))) << closing.text().toStdString();
 }
 
 TEST_F(LanguageTest, TheTitleAndTheStatusBarAreInTheUsersLanguage) {
