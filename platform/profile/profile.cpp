@@ -27,6 +27,7 @@
 #include "platform/posix_handles.h"
 #include "platform/profile/profile_document.h"
 #include "platform/text/codepage.h"
+#include "platform/user_config.h"
 
 namespace {
 
@@ -265,6 +266,115 @@ bool EditFile(const std::string& path, const std::function<bool(Document&)>& edi
     }
 }
 
+// ---- Per-user copies of INI files in folders the user may not write ----
+//
+// A program installed for every user keeps its INI files beside it, in a folder only root may
+// write. For such a file the functions use a copy of the user's own instead,
+// <config folder>/virtual-store/<the file's absolute path>: a write seeds the copy with the
+// original (so the other sections of the file come along) and then changes the copy; a read
+// reads the copy once there is one. The original is never changed through the copy. A file whose
+// folder is writable is read and written in place, whatever copy there may be.
+
+// True when this process may not create files in `folder` (permissions, or a read-only file
+// system); false when it may, and when the folder is missing or otherwise unusable, which the
+// write in place then reports as before.
+bool FolderDeniesWriting(const std::string& folder) {
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return false;
+    return errno == EACCES || errno == EPERM || errno == EROFS;
+}
+
+// The user's copy of `target` (a path whose links are resolved): its folder canonical, so that
+// one file has one copy whichever way it is named. Empty when there is no configuration folder
+// or the folder cannot be resolved.
+std::string UserCopyPath(const std::string& target) {
+    const std::filesystem::path config = qbx::QuillboxConfigFolder();
+    if (config.empty()) return {};
+    char* canonical = ::realpath(FolderOf(target).c_str(), nullptr);
+    if (canonical == nullptr) return {};
+    const std::string folder(canonical);
+    std::free(canonical);
+    return (config / "virtual-store").string() + (folder == "/" ? "" : folder) + "/" +
+           BaseName(target);
+}
+
+enum class Seeding { kFailed, kReady, kNothingToChange };
+
+// Creates the user's copy `copy` of `original` when it does not exist yet and `edit` would change
+// the original's entries, with the original's bytes (none when there is no original), mode 0600
+// and missing folders 0700. The copy appears whole or not at all, and a copy made meanwhile by
+// another process is kept. Fails when the original cannot be copied (unreadable, too large, not
+// a regular file): writing the copy then would hide the original's other entries.
+Seeding SeedUserCopy(const std::string& original, const std::string& copy,
+                     const std::function<bool(Document&)>& edit) {
+    struct stat st {};
+    if (::lstat(copy.c_str(), &st) == 0) return Seeding::kReady;
+    if (errno != ENOENT) return Seeding::kFailed;
+    std::string bytes;
+    {
+        const UniqueFd in = OpenRegular(original, O_RDONLY);
+        if (in.valid()) {
+            auto read = ReadAll(in.get());
+            if (!read) return Seeding::kFailed;
+            bytes = std::move(*read);
+        } else if (errno != ENOENT) {
+            return Seeding::kFailed;
+        }
+    }
+    Document trial = Document::Parse(bytes);
+    if (!edit(trial)) return Seeding::kNothingToChange;
+    const std::string folder = FolderOf(copy);
+    if (!qbx::MakePrivateFolders(folder)) return Seeding::kFailed;
+    struct stat like {};
+    like.st_mode = kNewFileMode;
+    like.st_uid = ::geteuid();
+    like.st_gid = ::getegid();
+    // Unnamed until it is linked under the copy's name, which fails if the name exists.
+    UniqueFd fd(::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, kNewFileMode));
+    if (fd.valid()) {
+        if (!FillNewFile(fd.get(), like, bytes)) return Seeding::kFailed;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, copy.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+            errno == EEXIST)
+            return Seeding::kReady;
+        return Seeding::kFailed;
+    }
+    // Without unnamed files: a named one, linked (not renamed, which would replace a copy that
+    // another process made and wrote meanwhile) and then removed.
+    std::string name = folder + "/." + BaseName(copy) + ".seed-XXXXXX";
+    UniqueFd named(::mkostemp(name.data(), O_CLOEXEC));
+    if (!named.valid()) return Seeding::kFailed;
+    bool ok = FillNewFile(named.get(), like, bytes);
+    ok = qbx::CloseChecked(named) && ok;
+    ok = ok && (::link(name.c_str(), copy.c_str()) == 0 || errno == EEXIST);
+    ::unlink(name.c_str());
+    return ok ? Seeding::kReady : Seeding::kFailed;
+}
+
+// The file a read of `path` reads: the user's copy when the folder denies writing and the copy
+// exists, else `path` itself.
+std::string FileToRead(const std::string& path) {
+    const std::string target = ResolveLink(path);
+    if (!FolderDeniesWriting(FolderOf(target))) return path;
+    const std::string copy = UserCopyPath(target);
+    struct stat st {};
+    if (!copy.empty() && ::stat(copy.c_str(), &st) == 0) return copy;
+    return path;
+}
+
+// Applies `edit` to `path`, or to the user's copy when the folder denies writing.
+bool EditFileOrUserCopy(const std::string& path, const std::function<bool(Document&)>& edit) {
+    const std::string target = ResolveLink(path);
+    if (!FolderDeniesWriting(FolderOf(target))) return EditFile(path, edit);
+    const std::string copy = UserCopyPath(target);
+    if (copy.empty()) return false;
+    switch (SeedUserCopy(target, copy, edit)) {
+        case Seeding::kFailed: return false;
+        case Seeding::kNothingToChange: return true;
+        case Seeding::kReady: break;
+    }
+    return EditFile(copy, edit);
+}
+
 bool HasLineBreak(const char* s) { return s != nullptr && std::strpbrk(s, "\r\n") != nullptr; }
 
 // What a read answers, in ANSI bytes, before it is fitted into the caller's buffer: a value (or
@@ -285,7 +395,7 @@ std::string JoinNames(const std::vector<std::string>& names) {
 
 Answer Lookup(const std::string& path, const char* section, const char* key,
               const char* fallback) {
-    Document doc = ReadDocument(path);
+    Document doc = ReadDocument(FileToRead(path));
     if (section == nullptr) return {JoinNames(doc.SectionNames()), true};
     if (key == nullptr) return {JoinNames(doc.KeyNames(section)), true};
     if (auto value = doc.Value(section, key)) return {std::move(*value), false};
@@ -321,7 +431,7 @@ DWORD Fit(const std::basic_string<Char>& answer, bool list, Char* out, DWORD siz
 bool Store(const std::string& path, const char* section, const char* key, const char* value) {
     // A line break would split the entry and change other lines of the file.
     if (HasLineBreak(section) || HasLineBreak(key) || HasLineBreak(value)) return false;
-    return EditFile(path, [&](Document& doc) {
+    return EditFileOrUserCopy(path, [&](Document& doc) {
         if (key == nullptr) return doc.DeleteSection(section);
         if (value == nullptr) return doc.DeleteKey(section, key);
         return doc.SetValue(section, key, value);

@@ -13,12 +13,21 @@
  * The new content is written to a temporary file in the same folder, flushed, and renamed over
  * the old file (whose mode is kept, and its owner and group where this process may set them; a
  * symbolic link stays and its target is replaced), so a crash leaves the old file or the new one.
- * A file that a write creates is the user's alone: mode 0600, less the umask (no folder is ever
- * created). Writers in several processes take turns through an
+ * A file that a write creates is the user's alone: mode 0600, less the umask (no folder is
+ * created but the per-user copies' below). Writers in several processes take turns through an
  * advisory lock (flock) on the file. The temporary file has no name until just before the
  * rename where the file system allows ("<folder>/.<name>.tmp-..." otherwise); one left by a
  * writer that died is removed by the next write. A section, key or value with a line break is
  * refused.
+ *
+ * A file in a folder that this process may not write (a program installed for all users, say
+ * /usr/lib/quillbox/plugins/Plugins.ini) is written as a per-user copy instead:
+ * $XDG_CONFIG_HOME/quillbox/virtual-store followed by the file's absolute path (its folder with
+ * links resolved; ~/.config/quillbox/virtual-store/... without an absolute XDG_CONFIG_HOME). The
+ * first write copies the original there, so its other sections come along, then changes the copy;
+ * reads read the copy once it exists, else the original. The original is never changed through
+ * the copy. The copy is mode 0600 and the folders the store creates 0700. A file whose folder
+ * may be written is read and written in place, as if no copy existed.
  *
  * Only regular files are profile files: a device, FIFO, socket or folder at the path (or at the
  * end of a symbolic link) reads as a missing file and is never written; so is a file of more

@@ -15,6 +15,7 @@
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 #include "platform/text/search.h"
+#include "platform/user_config.h"
 
 namespace qbx::registry::detail {
 
@@ -250,16 +251,8 @@ void Prepare(sqlite3* db, bool fresh) {
 
 // The hive holds what users typed (remembered addresses among it), so what it creates is for
 // the user alone: missing folders 0700, a new file 0600 (SQLite gives its -wal and -shm files
-// the mode of the database). Existing folders and files keep their modes.
-bool MakePrivateFolders(const std::filesystem::path& folder) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(folder, ec)) return true;
-    if (folder.has_parent_path() && folder.parent_path() != folder &&
-        !MakePrivateFolders(folder.parent_path()))
-        return false;
-    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
+// the mode of the database; folders: qbx::MakePrivateFolders). Existing folders and files keep
+// their modes.
 bool MakePrivateFile(const std::filesystem::path& path) {
     UniqueFd fd(open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
     if (fd) return CloseChecked(fd);

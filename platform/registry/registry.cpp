@@ -1,7 +1,6 @@
 // The registry entry points: handles, path parsing, and the calls into the hive.
 #include "platform/registry/registry.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "platform/registry/hive.h"
 #include "platform/registry/registry_hive.h"
+#include "platform/user_config.h"
 
 namespace qbx::registry {
 namespace {
@@ -65,17 +65,6 @@ LONG SplitPath(const char* path, std::vector<Name>& out) {
 }
 
 Name ValueName(const char* name) { return Name::FromAnsi(name ? name : ""); }
-
-std::filesystem::path HomeFolder() {
-    if (const char* home = std::getenv("HOME"); home && *home) return home;
-    passwd entry{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) == 0 && found &&
-        found->pw_dir && *found->pw_dir)
-        return found->pw_dir;
-    return {};
-}
 
 // The open handles and the hive of the current environment. All calls hold `mutex`.
 class Registry {
@@ -262,11 +251,9 @@ LONG DeleteKeyAt(HKEY parent, LPCSTR path, bool tree) {
 
 std::filesystem::path HivePath() {
     if (const char* path = std::getenv("QBX_REGISTRY"); path && *path) return path;
-    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && config[0] == '/')
-        return std::filesystem::path(config) / "quillbox" / "registry.sqlite";
-    const std::filesystem::path home = HomeFolder();
-    if (home.empty()) return {};
-    return home / ".config" / "quillbox" / "registry.sqlite";
+    const std::filesystem::path folder = QuillboxConfigFolder();
+    if (folder.empty()) return {};
+    return folder / "registry.sqlite";
 }
 
 // ---- Key ----
