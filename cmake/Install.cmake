@@ -38,8 +38,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION editors)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # dpkg-shlibdeps finds the package's own library here, not among the system's.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/bin)
-# Not linked libraries: the forms toolkit draws its text with DejaVu Sans, and
-# Qt's own dialogs and buttons in the user's language come from Qt's translations package.
+# Beside the libraries dpkg-shlibdeps finds (Qt's among them; Debian's libqt6gui6 carries the
+# xcb platform plug-in and its X libraries): what no program links but they need at run time.
+# The forms toolkit draws its text with DejaVu Sans; Qt's own buttons and dialogs follow the
+# user's language only with Qt's translations.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-dejavu-core, qt6-translations-l10n")
 # The about box opens the home page with xdg-open; without it only that step is skipped.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils")

@@ -12,7 +12,8 @@
 # run as root, this script builds as root and runs ctest as QBX_TEST_USER (qbxtest unless set;
 # created when missing), then runs the tests labelled "root" as root in a stage of their own.
 # Run as anyone else, it runs the tests as that user and skips the root stages. Each test stage
-# gets a scratch home, temporary folder and XDG folders of its own and a clean environment.
+# gets a scratch home, temporary folder and XDG folders of its own and a clean environment (CI
+# passes through: with CI=true a test fails where it would skip for a missing program).
 # A failed stage prints the tail of its build log, or each failed test's output in full; the
 # later stages still run. The exit status is non-zero when anything failed.
 set -uo pipefail
@@ -142,7 +143,7 @@ check() {
       return 1
     fi
   fi
-  env -i PATH="$PATH" ${LANG:+LANG="$LANG"} ${LC_ALL:+LC_ALL="$LC_ALL"} ${TERM:+TERM="$TERM"} \
+  env -i PATH="$PATH" ${CI:+CI="$CI"} ${LANG:+LANG="$LANG"} ${LC_ALL:+LC_ALL="$LC_ALL"} ${TERM:+TERM="$TERM"} \
       ${TZ:+TZ="$TZ"} USER="$who" LOGNAME="$who" HOME="$scratch/home" TMPDIR="$scratch/tmp" \
       XDG_CONFIG_HOME="$scratch/config" XDG_DATA_HOME="$scratch/data" \
       XDG_CACHE_HOME="$scratch/cache" XDG_STATE_HOME="$scratch/state" \

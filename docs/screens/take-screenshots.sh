@@ -3,7 +3,7 @@
 # server whose screen is the editor's size (the plug-in's window, which has no owner, is centred
 # on the screen and so on the editor); the pictures are taken by the end-to-end tests'
 # screen_probe (build it first: ninja -C build quillbox glyvel screen_probe):
-#   xvfb-run -a -s "-screen 0 900x640x24" docs/screens/take-screenshots.sh
+#   tests/support/with_xvfb.sh 900x640x24 docs/screens/take-screenshots.sh
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 work=$(mktemp -d /tmp/quillbox_shots_XXXXXX)

@@ -1,29 +1,20 @@
 # Shared by the end-to-end scripts: sourced after `host` and `module` are set. Starts a virtual X
-# server of the script's own (Xvfb picks a free display and names it through -displayfd, so runs
-# in parallel never meet), gives the script a scratch folder with its own hive and a copy of the
-# module (its Plugins.ini is written there), and helpers that find the windows and drive them
-# with real input. Without Xvfb or xdotool the script is skipped (exit 77), or fails under CI=true.
+# server of the script's own (tests/support/xvfb.sh: Xvfb picks a free display and names it
+# through -displayfd, so runs in parallel never meet), gives the script a scratch folder with its
+# own hive and a copy of the module (its Plugins.ini is written there), and helpers that find the
+# windows and drive them with real input. Without Xvfb or xdotool the script is skipped (exit
+# 77), or fails under CI=true.
 
-for program in Xvfb xdotool; do
-  command -v "$program" >/dev/null && continue
-  if [ "${CI:-}" = true ]; then echo "$program missing (CI=true: a missing program fails)"; exit 1; fi
-  echo "$program missing: skipped"; exit 77
-done
+source "$(dirname "${BASH_SOURCE[0]}")/../support/require.sh"
+source "$(dirname "${BASH_SOURCE[0]}")/../support/xvfb.sh"
+require Xvfb xdotool
 
 work=$(mktemp -d)
 pid=
 xvfb=
 trap '[ -z "$pid" ] || kill "$pid" 2>/dev/null || true
       [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
-xvfb=$!
-for _ in $(seq 400); do
-  [ -s "$work/display" ] && break
-  kill -0 "$xvfb" 2>/dev/null || break
-  sleep 0.025
-done
-[ -s "$work/display" ] || { echo "Xvfb did not start:"; cat "$work/xvfb.err"; exit 1; }
-export DISPLAY=:$(head -1 "$work/display")
+start_xvfb 1024x768x24 "$work" || exit 1
 export QBX_REGISTRY=$work/registry.sqlite QT_QPA_PLATFORM=xcb
 unset QT_QPA_PLATFORMTHEME
 cp "$module" "$work/glyvel.qbx"

@@ -3,7 +3,7 @@
 # test types into the encoder window and clicks "Зашифровать" and then "Вставить в Quillbox" at
 # their designed pixel positions, then checks the text Plugin returned and DoModule.
 #   encode_and_insert.sh HOST MODULE
-# Exit 77 (skipped) when there is no xvfb-run or xdotool.
+# Exit 77 (skipped) when there is no Xvfb or xdotool (a failure under CI=true).
 set -euo pipefail
 host=$1 module=$2
 

@@ -14,6 +14,7 @@
 #include "platform/text/codepage.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/requirement.h"
 
 namespace qbx::forms {
 namespace {
@@ -131,7 +132,7 @@ TEST(FormatLinkTime, DayMonthYearWeekdayAndTimeInTheLocalesNames) {
     };
     for (const TimeCase& c : cases) {
         const UserTimeLocale names(c.locale);
-        if (!names.ok()) GTEST_SKIP() << c.locale << " is not installed (scripts/install-deps.sh)";
+        QBX_REQUIRE_INSTALLED(names.ok(), "the locale " << c.locale);
         EXPECT_EQ(text::Utf16ToUtf8(FormatLinkTime(c.seconds, names.get())),
                   text::Utf16ToUtf8(c.expected))
             << c.seconds << " " << c.locale;
@@ -141,7 +142,7 @@ TEST(FormatLinkTime, DayMonthYearWeekdayAndTimeInTheLocalesNames) {
 TEST(FormatLinkTime, TheUsersLocaleComesFromTheEnvironment) {
     const qbx::testing::ScopedEnv russian("LC_ALL", "ru_RU.UTF-8");
     const UserTimeLocale names;
-    if (!names.ok()) GTEST_SKIP() << "ru_RU.UTF-8 is not installed";
+    QBX_REQUIRE_INSTALLED(names.ok(), "the locale ru_RU.UTF-8");
     EXPECT_EQ(FormatLinkTime(0, names.get()), u"01 января 1970, Чт - 00:00:00");
 }
 

@@ -3,7 +3,11 @@
 # the installed programs run from there with no help from the environment; then the Debian
 # package of the same layout.
 #   install_test.sh BUILD_DIR
+# Exit 77 (skipped) without cpack, dpkg-deb, dpkg-shlibdeps or file; a failure under CI=true.
 set -euo pipefail
+source "$(dirname "$0")/../support/require.sh"
+# cpack's DEB generator runs `file` on every installed file to find what to strip and scan.
+require cpack dpkg-deb dpkg-shlibdeps file readelf
 build=$(cd "$1" && pwd)
 work=$(mktemp -d /tmp/quillbox_install_XXXXXX)
 trap 'rm -rf "$work"' EXIT
@@ -59,17 +63,26 @@ plugins=$("$p/bin/quillbox" --list-plugins 2>"$work/stderr") || fail "quillbox -
 if "$p/bin/quillbox" 2>"$work/stderr"; then fail "quillbox ran without a display"; fi
 [ "$(wc -l <"$work/stderr")" -eq 1 ] || fail "quillbox without a display said: $(cat "$work/stderr")"
 
-# The Debian package: the same files under /usr, with the libraries it needs declared.
-if command -v cpack >/dev/null && command -v dpkg-deb >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
-  (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package") \
-    >"$work/cpack.log" 2>&1 || fail "cpack: $(tail -n 5 "$work/cpack.log")"
-  deb=$(ls "$work"/package/glyphveil_*.deb)
-  listed=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort)
-  [ "$listed" = "$expected" ] || fail "package files differ: $(diff <(echo "$expected") <(echo "$listed"))"
-  depends=$(dpkg-deb -f "$deb" Depends)
-  for package in libqt6widgets6 libsqlite3-0 libstdc++6 fonts-dejavu-core qt6-translations-l10n; do
-    case "$depends" in *"$package"*) ;; *) fail "Depends lacks $package: $depends" ;; esac
-  done
-  [ "$(dpkg-deb -f "$deb" Package)" = glyphveil ] || fail "package name"
-fi
+# The Debian package: the same files under /usr, with what they need at run time declared.
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package") \
+  >"$work/cpack.log" 2>&1 || fail "cpack: $(tail -n 5 "$work/cpack.log")"
+deb=$(ls "$work"/package/glyphveil_*.deb)
+listed=$(dpkg-deb -c "$deb" | awk '{print $6}' | grep -v '/$' | sed 's|^\./usr/||' | sort)
+[ "$listed" = "$expected" ] || fail "package files differ: $(diff <(echo "$expected") <(echo "$listed"))"
+[ "$(dpkg-deb -f "$deb" Package)" = glyphveil ] || fail "package name"
+[ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
+  fail "Architecture: $(dpkg-deb -f "$deb" Architecture)"
+# Depends names packages, each with a version from dpkg-shlibdeps where it found a library:
+# the linked libraries (Qt's Widgets, Gui and Core, SQLite, the C++ runtime) and what only runs
+# (the font, Qt's translations).
+depends=$(dpkg-deb -f "$deb" Depends)
+names=$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' | sort -u)
+for package in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 libsqlite3-0 \
+               fonts-dejavu-core qt6-translations-l10n; do
+  grep -qx "$package" <<<"$names" || fail "Depends lacks $package: $depends"
+done
+grep -q 'libqt6widgets6 (>= ' <<<"$depends" || fail "Depends has no version of libqt6widgets6: $depends"
+# The package's own library is in it, not a dependency.
+if grep -q qbxplatform <<<"$names"; then fail "Depends names the package's own library: $depends"; fi
+[ "$(dpkg-deb -f "$deb" Recommends)" = xdg-utils ] || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 echo "passed"

@@ -14,6 +14,7 @@
 #include "tests/support/iconv_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/requirement.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ std::vector<Page> Pages() {
 }
 
 TEST(ChromiumDom, ProtectKeepsTheDom) {
-    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    QBX_REQUIRE_INSTALLED(access(kChromium, X_OK) == 0, "chromium");
     const qbx::testing::TempDir folder("qbx_dom");
     for (const Page& page : Pages()) {
         SCOPED_TRACE(page.name);
@@ -110,7 +111,7 @@ std::vector<EncodedPage> EncodedPages() {
 }
 
 TEST(ChromiumDom, ProtectKeepsTheDomOfPagesInOtherEncodings) {
-    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    QBX_REQUIRE_INSTALLED(access(kChromium, X_OK) == 0, "chromium");
     const qbx::testing::TempDir folder("qbx_dom");
     for (const EncodedPage& page : EncodedPages()) {
         SCOPED_TRACE(page.name);
@@ -138,7 +139,7 @@ TEST(ChromiumDom, ProtectKeepsTheDomOfPagesInOtherEncodings) {
 // by path, so the run is the same each time), protected as protect does it. Pages with scripts
 // are left out: what their scripts do to the DOM may differ from one load to the next.
 TEST(ChromiumDom, ProtectKeepsTheDomOfInstalledDocumentation) {
-    if (access(kChromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    QBX_REQUIRE_INSTALLED(access(kChromium, X_OK) == 0, "chromium");
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::recursive_directory_iterator it("/usr/share/doc", fs::directory_options::skip_permission_denied, ec), end;
@@ -154,7 +155,7 @@ TEST(ChromiumDom, ProtectKeepsTheDomOfInstalledDocumentation) {
             page.find("<SCRIPT") == std::string::npos)
             files.push_back(path);
     }
-    if (files.empty()) GTEST_SKIP() << "no installed HTML documentation with a mailto link";
+    QBX_REQUIRE_INSTALLED(!files.empty(), "HTML documentation with a mailto link (base-passwd's)");
     std::sort(files.begin(), files.end());
     if (files.size() > 8) files.resize(8);
     const qbx::testing::TempDir folder("qbx_dom_docs");

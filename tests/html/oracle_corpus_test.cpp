@@ -13,6 +13,7 @@
 
 #include "site/html_protect.h"
 #include "tests/html/gumbo_oracle.h"
+#include "tests/support/requirement.h"
 
 namespace qbx::html::oracle {
 namespace {
@@ -65,7 +66,7 @@ TEST(OracleCorpus, Fixtures) {
 
 TEST(OracleCorpus, InstalledDocumentation) {
     const std::vector<fs::path> files = HtmlFilesBelow("/usr/share/doc");
-    if (files.empty()) GTEST_SKIP() << "no HTML documentation installed under /usr/share/doc";
+    QBX_REQUIRE_INSTALLED(!files.empty(), "HTML documentation under /usr/share/doc (base-passwd's)");
     for (const fs::path& file : files) {
         SCOPED_TRACE(file.string());
         CheckPage(ReadFile(file));

@@ -12,6 +12,7 @@
 #include "platform/text/codepage.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/requirement.h"
 
 namespace qbx::html {
 namespace {
@@ -51,7 +52,7 @@ std::string OurReading(std::string_view encoding, unsigned char byte) {
 
 TEST(PageEncodingInABrowser, EverySingleByteReadsAsChromiumReadsIt) {
     const char* chromium = "/usr/bin/chromium";
-    if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    QBX_REQUIRE_INSTALLED(access(chromium, X_OK) == 0, "chromium");
     const qbx::testing::TempDir dir;
     for (const std::string_view encoding : kEncodings) {
         std::string page = "<meta charset=\"" + std::string(encoding) + "\"><body>";

@@ -26,6 +26,7 @@
 #include "tests/plugin/module_host_fixture.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/requirement.h"
 
 using qbx::testing::kModulePath;
 using qbx::testing::ModuleHost;
@@ -65,7 +66,7 @@ TEST_F(ModuleHost, ExportsExactlyTheFourEntryPoints) {
         EXPECT_NE(dlsym(module_.get(), name), nullptr) << name;
     }
     const auto listed = RunShell("nm -D --defined-only " + ShellQuoted(kModulePath) + " 2>/dev/null");
-    if (listed.status != 0) GTEST_SKIP() << "nm is not available";
+    QBX_REQUIRE_INSTALLED(listed.status == 0, "nm (binutils)");
     std::set<std::string> symbols;
     std::istringstream lines(listed.out);
     for (std::string line; std::getline(lines, line);) symbols.insert(line.substr(line.rfind(' ') + 1));

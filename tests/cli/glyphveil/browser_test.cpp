@@ -13,6 +13,7 @@
 
 #include "tests/cli/glyphveil/run_glyphveil.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/requirement.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ document.getElementById('result').textContent =
 
 TEST(GlyphveilInABrowser, LinksReadBackAsTheyWereAsked) {
     const char* chromium = "/usr/bin/chromium";
-    if (access(chromium, X_OK) != 0) GTEST_SKIP() << "chromium is not installed";
+    QBX_REQUIRE_INSTALLED(access(chromium, X_OK) == 0, "chromium");
 
     const std::vector<BrowserCase> cases = {
         {"Cyrillic", {"encode", "ivan@example.ru", "Напишите Ивану"}, "", "ivan@example.ru",

@@ -23,6 +23,7 @@
 #include "tests/cli/glyphveil/run_glyphveil.h"
 #include "tests/support/sanitizers.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/requirement.h"
 
 namespace {
 
@@ -498,9 +499,7 @@ TEST(GlyphveilEditorFilter, FilesAsStandardInputAndOutput) {
 // Vim's ":{range}!command": the lines of the range go through the filter and are replaced by
 // its output; the lines around them stay as they were.
 TEST(GlyphveilEditorFilter, FiltersLinesInVim) {
-    if (ExitStatus(std::system("command -v vim > /dev/null 2>&1")) != 0) {
-        GTEST_SKIP() << "vim is not installed";
-    }
+    QBX_REQUIRE_INSTALLED(qbx::testing::ProgramOnPath("vim"), "vim");
     const TempFile file("first line\nHi <a href='mailto:a@b'>Mail\nme</a>, bye\nlast line\n");
     const std::string command =
         "GLYPHVEIL='" + kBinary + "' vim -u NONE -i NONE -N -es"

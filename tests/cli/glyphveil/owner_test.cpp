@@ -11,6 +11,7 @@
 #include "site/html_protect.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/requirement.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ TEST(GlyphveilOwners, RootKeepsThePagesOwnerGroupAndMode) {
 // page that user's: the page is left as it is rather than given a new owner.
 TEST(GlyphveilOwners, AUserCannotTakeAPageOverFromItsOwner) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a page another owner";
-    if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "setpriv is missing";
+    QBX_REQUIRE_INSTALLED(::access("/usr/bin/setpriv", X_OK) == 0, "setpriv (util-linux)");
     const qbx::testing::TempDir site;
     constexpr uid_t kWriter = 4323;
     ASSERT_EQ(::chown(site.path().c_str(), kWriter, kGroup), 0);

@@ -5,10 +5,11 @@
 # Once with the hooks of this tree's .pre-commit-hooks.yaml (offline: from a scratch repository
 # holding it, named by its path), once with the README's local configuration.
 # Arguments: the folder of the built glyphveil, the source tree. Exit 77: pre-commit or git is
-# missing (skipped).
+# missing (skipped; a failure under CI=true).
 set -u
 bin=$1 source=$2
-command -v pre-commit >/dev/null && command -v git >/dev/null || { echo "pre-commit or git is missing"; exit 77; }
+source "$(dirname "$0")/../../support/require.sh"
+require pre-commit git
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/glyphveil_pre_commit_XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT

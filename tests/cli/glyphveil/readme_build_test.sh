@@ -2,10 +2,12 @@
 # The README's "In a site's build" examples run as they are written there: the Makefile with
 # make, the npm scripts with npm, and the GitHub Actions step's command. Each gets a public/
 # with a readable link and a page it cannot protect (an address in a comment), then a clean one.
-# Arguments: the folder of the built glyphveil, the source tree. Exit 77: make is missing.
+# Arguments: the folder of the built glyphveil, the source tree. Exit 77: make is missing (a
+# failure under CI=true, as npm's absence is).
 set -u
 bin=$1 source=$2
-command -v make >/dev/null || { echo "make is missing"; exit 77; }
+source "$(dirname "$0")/../../support/require.sh"
+require make
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/glyphveil_readme_XXXXXX") || exit 1
 trap 'rm -rf "$scratch"' EXIT
 export HOME=$scratch/home PATH=$bin:$PATH npm_config_cache=$scratch/npm-cache
@@ -47,7 +49,7 @@ grep -qF 'public/blog/post.html:1:11: ivan@example.ru' <<<"$out" || fail "make d
 # npm
 package=$(block json 1)
 [ -n "$package" ] || fail "no package.json in the README"
-if command -v npm >/dev/null; then
+if ! missing npm; then
     dir=$scratch/npm && mkdir -p "$dir/node_modules/x" && printf '%s\n' "$package" > "$dir/package.json"
     # A page in node_modules/ is none of the site's: neither rewritten nor checked.
     foreign='<p><a href="mailto:me@x.ru">me@x.ru</a></p>'
@@ -60,8 +62,6 @@ if command -v npm >/dev/null; then
     make_site "$dir" comment
     out=$(cd "$dir" && npm run --silent check-addresses 2>&1) && fail "npm run check-addresses passed with an address in a comment"
     [ "$out" = $'./public/blog/post.html:1:11: ivan@example.ru\n./public/index.html:1:20: ivan@example.ru' ] || fail "npm run check-addresses wrote: $out"
-else
-    echo "npm is missing: the npm scripts are not run"
 fi
 
 # The GitHub Actions step's command, run as the runner's shell runs it.

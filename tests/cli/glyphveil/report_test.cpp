@@ -14,6 +14,7 @@
 #include "site/path_filter.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/requirement.h"
 
 namespace {
 
@@ -220,7 +221,7 @@ TEST(CheckFormats, Base64) {
 
 // A JSON line from the program is read back by a JSON parser as the name it was given.
 TEST(CheckFormats, JsonReadsBackAsTheFileName) {
-    if (::access("/usr/bin/python3", X_OK) != 0) GTEST_SKIP() << "python3 is missing";
+    QBX_REQUIRE_INSTALLED(::access("/usr/bin/python3", X_OK) == 0, "python3");
     const TempDir site;
     const std::string name = "a \"q\" \\ \t\x01 страница\xE9.html";
     site.Write(name, "<p>me@x.ru</p>");

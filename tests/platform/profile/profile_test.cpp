@@ -18,6 +18,7 @@
 
 #include "tests/platform/profile/test_files.h"
 #include "tests/support/sanitizers.h"
+#include "tests/support/scoped_env.h"
 
 using qbx::testing::Fixture;
 using qbx::testing::ReadFile;
@@ -311,17 +312,25 @@ TEST_F(ProfileFile, ReadOnlyFileOrFolderIsLeftAlone) {
     EXPECT_EQ(WriteAsOrdinaryUser(write), FALSE);
     EXPECT_EQ(Contents(), original_);
 
+    // A folder that may not be written: the write goes to the user's own copy
+    // (profile_user_copy_test), and nothing in the folder changes.
+    const TempDir config;
+    ASSERT_EQ(::chmod(config.path().c_str(), 0777), 0);
+    const qbx::testing::ScopedEnv xdg("XDG_CONFIG_HOME", config.path().string());
     ASSERT_EQ(::chmod(path_.c_str(), 0666), 0);
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0555), 0);
-    EXPECT_EQ(WriteAsOrdinaryUser(write), FALSE);
+    EXPECT_EQ(WriteAsOrdinaryUser(write), TRUE);
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
     EXPECT_EQ(Contents(), original_);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()),
                             std::filesystem::directory_iterator()),
               1);
+    EXPECT_TRUE(std::filesystem::exists(config / "quillbox" / "virtual-store" /
+                                        std::filesystem::canonical(dir_.path()).relative_path() /
+                                        "Plugins.ini"));
 
-    // The same child succeeds once the folder is writable again, so the refusals above were
-    // the permissions.
+    // The same child writes in place once the folder is writable again, so the refusal above
+    // was the permissions.
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0777), 0);
     EXPECT_EQ(WriteAsOrdinaryUser(write), TRUE);
     EXPECT_EQ(Get("Glyphveil", "Options", "", path_), "x");

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
@@ -957,17 +958,50 @@ TEST_F(Registry, AnotherCloseOfTheFileInThisProcessLosesNoWrite) {
     EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "third").data, std::string("3\0", 2));
 }
 
-// A held hive shares one connection between calls, each still a transaction of its own: what
-// another process writes between two calls is read by the second, and what this one writes is
-// read by others at once.
+namespace {
+
+// How many descriptors this process has open on the hive file or its -wal and -shm files.
+int DescriptorsOnHive(const std::filesystem::path& hive) {
+    const std::string file = std::filesystem::weakly_canonical(hive).string();
+    int count = 0;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+        const std::filesystem::path target = std::filesystem::read_symlink(entry.path(), ec);
+        if (ec) continue;
+        const std::string name = target.string();
+        if (name == file || name == file + "-wal" || name == file + "-shm") ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+// A held hive shares one connection between calls, each still a transaction of its own: the
+// connection stays open between the calls, what another process writes between two calls is
+// read by the second, and what this one writes is read by others at once. Once released, the
+// process keeps nothing of the file open.
 TEST_F(Registry, AHeldHiveReadsWhatOthersWroteBetweenItsCalls) {
     ASSERT_EQ(SetString(HKEY_CURRENT_USER, "v", "1"), ERROR_SUCCESS);
-    const qbx::registry::HeldHive held;
-    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "v").data, std::string("1\0", 2));
-    EXPECT_TRUE(InChild([] { return SetString(HKEY_CURRENT_USER, "v", "2") == ERROR_SUCCESS; }));
-    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "v").data, std::string("2\0", 2));
-    ASSERT_EQ(SetString(HKEY_CURRENT_USER, "w", "3"), ERROR_SUCCESS);
-    EXPECT_TRUE(InChild([] { return ReadValue(HKEY_CURRENT_USER, "w").rc == ERROR_SUCCESS; }));
+    EXPECT_EQ(DescriptorsOnHive(hive()), 0) << "an unheld hive keeps the file open between calls";
+    {
+        const qbx::registry::HeldHive held;
+        EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "v").data, std::string("1\0", 2));
+        EXPECT_GT(DescriptorsOnHive(hive()), 0) << "the held connection was closed after the call";
+        EXPECT_TRUE(InChild([] { return SetString(HKEY_CURRENT_USER, "v", "2") == ERROR_SUCCESS; }));
+        EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "v").data, std::string("2\0", 2));
+        ASSERT_EQ(SetString(HKEY_CURRENT_USER, "w", "3"), ERROR_SUCCESS);
+        EXPECT_TRUE(InChild([] { return ReadValue(HKEY_CURRENT_USER, "w").rc == ERROR_SUCCESS; }));
+        EXPECT_GT(DescriptorsOnHive(hive()), 0);
+        {
+            // Holds nest: the inner one going leaves the outer's connection.
+            const qbx::registry::HeldHive inner;
+            EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "w").rc, ERROR_SUCCESS);
+        }
+        EXPECT_GT(DescriptorsOnHive(hive()), 0);
+    }
+    EXPECT_EQ(DescriptorsOnHive(hive()), 0) << "the released hive left the file open";
+    EXPECT_EQ(ReadValue(HKEY_CURRENT_USER, "w").data, std::string("3\0", 2));
+    EXPECT_EQ(DescriptorsOnHive(hive()), 0);
 }
 
 TEST_F(Registry, ANewHiveIsInWalMode) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/text/codepage.h"
+#include "tests/support/requirement.h"
 
 namespace qbx::text {
 namespace {
@@ -47,7 +48,7 @@ std::vector<ReferenceCase> ReadCases() {
 
 TEST(CharacterReferenceTable, EveryNameAndC1NumberDecodesAsPythonsTablesSay) {
     const std::vector<ReferenceCase> cases = ReadCases();
-    if (cases.empty()) GTEST_SKIP() << "no python3 at configure time: the cases were not written";
+    QBX_REQUIRE_INSTALLED(!cases.empty(), "python3 (at configure time, to write the cases)");
     std::size_t names = 0;
     for (const ReferenceCase& c : cases) {
         const std::u16string expected = FromCodes(c.codes);

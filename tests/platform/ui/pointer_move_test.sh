@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Under a virtual X server without a window manager, a form moved by its header follows the
-# pointer until the left button is released (real input from xdotool). Usage: PROBE [xvfb-run]
+# pointer until the left button is released (real input from xdotool). Usage: PROBE
+# Exit 77 (skipped) without Xvfb or xdotool; a failure for it under CI=true.
 set -euo pipefail
 probe=$1
 if [ -z "${DISPLAY:-}" ] || [ "${QBX_IN_XVFB:-}" != 1 ]; then
-  QBX_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+  source "$(dirname "$0")/../../support/require.sh"
+  require Xvfb xdotool
+  QBX_IN_XVFB=1 exec "$(dirname "$0")/../../support/with_xvfb.sh" 1024x768x24 "$0" "$@"
 fi
 unset QT_QPA_PLATFORM  # the real X server
 out=$(mktemp)
