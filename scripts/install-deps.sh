@@ -24,14 +24,13 @@ packages=(
   xvfb xauth xdotool x11-utils
   chromium
   clang libclang-rt-14-dev
-  # Qt's own buttons and dialogs in the user's language (the editor's tests check it; the package
-  # depends on it too)
-  qt6-translations-l10n
   # cpack -G DEB runs `file` on what it packs; nm and readelf read the built modules in tests
   file binutils
   # tests only: the pre-commit hooks run by pre-commit in a git repository; the README's build
   # examples with make (and npm, below); glyphveil as vim's filter; Python writes test cases
   pre-commit git make vim python3
+  # tests only: the accessibility tests read the windows through the AT-SPI bus on D-Bus
+  at-spi2-core python3-pyatspi dbus
 )
 # npm for the README's npm scripts; a Node.js installed otherwise (with its own npm) is kept.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
