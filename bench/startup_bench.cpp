@@ -107,10 +107,10 @@ BENCHMARK(BM_ListPlugins10)->Unit(benchmark::kMillisecond)->UseRealTime();
 // without the process around it.
 qbx::host::PluginSet Load() {
     const std::vector<fs::path> folders = qbx::host::PluginFolders(fs::path(QBX_QUILLBOX).parent_path());
-    qbx::host::ProbeSettings probe;
+    qbx::modules::ProbeSettings probe;
     probe.program = QBX_QUILLBOX;
-    probe.arguments = {qbx::host::kProbeOption};
-    probe.memory = qbx::host::DefaultProbeMemoryFile();
+    probe.arguments = {qbx::modules::kProbeOption};
+    probe.memory = qbx::modules::DefaultProbeMemoryFile();
     return qbx::host::LoadPlugins(folders, 1, probe);
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/main_window.h"
-#include "host/module_file.h"
+#include "modules/module_file.h"
 #include "host/plugins.h"
 #include "host/translations.h"
 #include "platform/posix_handles.h"
@@ -97,7 +97,7 @@ std::vector<std::filesystem::path> Folders() {
     if (!ignored.empty()) {
         std::string names;
         for (const std::string& name : ignored) {
-            names += (names.empty() ? "\"" : ", \"") + qbx::host::OneLine(name) + "\"";
+            names += (names.empty() ? "\"" : ", \"") + qbx::modules::OneLine(name) + "\"";
         }
         const std::string line =
             Fill(CommandLineText(ignored.size() > 1
@@ -110,11 +110,11 @@ std::vector<std::filesystem::path> Folders() {
 }
 
 // Each module is tried first by this very program in a child process (kProbeOption).
-qbx::host::ProbeSettings Probe() {
-    qbx::host::ProbeSettings probe;
+qbx::modules::ProbeSettings Probe() {
+    qbx::modules::ProbeSettings probe;
     probe.program = "/proc/self/exe";  // this program's file, even should its path change
-    probe.arguments = {qbx::host::kProbeOption};
-    probe.memory = qbx::host::DefaultProbeMemoryFile();
+    probe.arguments = {qbx::modules::kProbeOption};
+    probe.memory = qbx::modules::DefaultProbeMemoryFile();
     return probe;
 }
 
@@ -138,9 +138,9 @@ int ListPlugins() {
     const qbx::host::PluginSet set = LoadAll(1);
     std::string listing;
     for (const auto& plugin : set.plugins) {
-        listing += qbx::host::OneLine(plugin->fileName()) + "\t" +
-                   qbx::host::OneLine(qbx::text::Utf16ToUtf8(plugin->menuName())) + "\t" +
-                   qbx::host::OneLine(plugin->path().string()) + "\n";
+        listing += qbx::modules::OneLine(plugin->fileName()) + "\t" +
+                   qbx::modules::OneLine(qbx::text::Utf16ToUtf8(plugin->menuName())) + "\t" +
+                   qbx::modules::OneLine(plugin->path().string()) + "\n";
     }
     for (const std::string& line : set.skipped) {
         const std::string said =
@@ -154,8 +154,8 @@ int ListPlugins() {
 
 int main(int argc, char** argv) {
     // The child that tries one module for a quillbox (not for users: no help text names it).
-    if (argc == 3 && std::string(argv[1]) == qbx::host::kProbeOption) {
-        return qbx::host::RunModuleProbe(argv[2], qbx::host::kProbeReportFd);
+    if (argc == 3 && std::string(argv[1]) == qbx::modules::kProbeOption) {
+        return qbx::host::RunModuleProbe(argv[2], qbx::modules::kProbeReportFd);
     }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <utility>
 
-#include "host/module_file.h"
+#include "modules/module_file.h"
 #include "platform/posix_handles.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
@@ -20,6 +20,8 @@
 namespace qbx::host {
 
 namespace fs = std::filesystem;
+
+using namespace modules;
 
 namespace {
 

@@ -10,11 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "host/module_probe.h"
+#include "modules/module_probe.h"
 #include "platform/com/com.h"
 #include "platform/com/com_ptr.h"
 
 namespace qbx::host {
+
+using modules::ProbeSettings;
 
 // What Plugin's DoModule asks of the host.
 inline constexpr LONG kReplaceSelection = 4000;

@@ -7,7 +7,7 @@
 #   tests/host, tests/e2e (real windows on a virtual screen) and any tests/**/qt/ folder (the
 #   shared start-up of a Qt application);
 # - the benchmarks and the developer tools (bench/, tools/) show real windows and may include Qt.
-set(areas platform plugin encoder anchor html site settings forms controls resources cli host fuzz
+set(areas platform plugin encoder anchor html site settings forms controls resources modules cli host fuzz
           tests bench tools)
 set(patterns "")
 foreach(area IN LISTS areas)

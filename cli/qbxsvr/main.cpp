@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/module_file.h"
+#include "modules/module_file.h"
 #include "platform/posix_handles.h"
 
 namespace {
@@ -35,27 +35,27 @@ constexpr char kUsageText[] =
     "3 module not found or not loadable, 4 entry point missing, 5 the entry point failed.\n";
 
 // The exit status of a call that did not succeed.
-int FailureStatus(qbx::host::ModuleProblem problem) {
+int FailureStatus(qbx::modules::ModuleProblem problem) {
     switch (problem) {
-    case qbx::host::ModuleProblem::NotFound:
-    case qbx::host::ModuleProblem::NotRegularFile:
-    case qbx::host::ModuleProblem::Unreadable:
-    case qbx::host::ModuleProblem::CutShort:
-    case qbx::host::ModuleProblem::OtherMachine:
-    case qbx::host::ModuleProblem::NotAModule:
+    case qbx::modules::ModuleProblem::NotFound:
+    case qbx::modules::ModuleProblem::NotRegularFile:
+    case qbx::modules::ModuleProblem::Unreadable:
+    case qbx::modules::ModuleProblem::CutShort:
+    case qbx::modules::ModuleProblem::OtherMachine:
+    case qbx::modules::ModuleProblem::NotAModule:
         return kLoadFailed;
-    case qbx::host::ModuleProblem::EntryPointMissing:
+    case qbx::modules::ModuleProblem::EntryPointMissing:
         return kNoEntryPoint;
-    case qbx::host::ModuleProblem::None:
-    case qbx::host::ModuleProblem::EntryPointFailed:
-    case qbx::host::ModuleProblem::EntryPointThrew:
+    case qbx::modules::ModuleProblem::None:
+    case qbx::modules::ModuleProblem::EntryPointFailed:
+    case qbx::modules::ModuleProblem::EntryPointThrew:
         break;
     }
     return kEntryFailed;
 }
 
 int Usage(const std::string& problem) {
-    std::fprintf(stderr, "qbxsvr: %s (try qbxsvr --help)\n", qbx::host::OneLine(problem).c_str());
+    std::fprintf(stderr, "qbxsvr: %s (try qbxsvr --help)\n", qbx::modules::OneLine(problem).c_str());
     return kUsage;
 }
 
@@ -102,12 +102,12 @@ int main(int argc, char** argv) {
 
     const std::string& path = modules.front();
     const char* entry = unregister ? "DllUnregisterServer" : "DllRegisterServer";
-    const qbx::host::EntryPointCall call = qbx::host::CallServerEntryPoint(path, entry);
-    if (call.problem == qbx::host::ModuleProblem::None) {
+    const qbx::modules::EntryPointCall call = qbx::modules::CallServerEntryPoint(path, entry);
+    if (call.problem == qbx::modules::ModuleProblem::None) {
         if (silent) return kSuccess;
         // Registered all the same: the status says only that the report was lost.
-        return Output(std::string(entry) + " in " + qbx::host::OneLine(path) + " succeeded.\n");
+        return Output(std::string(entry) + " in " + qbx::modules::OneLine(path) + " succeeded.\n");
     }
-    std::fprintf(stderr, "qbxsvr: %s\n", qbx::host::DescribeProblem(call, path, entry).c_str());
+    std::fprintf(stderr, "qbxsvr: %s\n", qbx::modules::DescribeProblem(call, path, entry).c_str());
     return FailureStatus(call.problem);
 }

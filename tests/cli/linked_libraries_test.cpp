@@ -39,8 +39,8 @@ TEST(LinkedLibraries, ToolsNeedOnlyWhatTheyUse) {
         {"glyphveil", {"libQt", "libsqlite", "libqbxplatform", "libgumbo"}},
         // The registry alone: the hive's SQLite, but neither Qt nor the COM runtime.
         {"qbxreg", {"libQt", "libqbxplatform"}},
-        // It loads a module, which brings the platform itself.
-        {"qbxsvr", {"libQt", "libqbxplatform"}},
+        // It loads a module, which brings the platform (and with it the hive) itself.
+        {"qbxsvr", {"libQt", "libqbxplatform", "libsqlite"}},
     };
     for (const LinkCase& c : cases) {
         SCOPED_TRACE(c.program);

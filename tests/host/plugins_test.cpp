@@ -24,6 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qbx::host;
+using namespace qbx::modules;
 
 using qbx::testing::ReadAll;
 using qbx::testing::ScopedEnv;

@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "host/module_file.h"
+#include "modules/module_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace qbx::host;
+using namespace qbx::modules;
 using qbx::testing::ReadAll;
 using qbx::testing::WriteAll;
 

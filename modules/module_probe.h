@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-namespace qbx::host {
+namespace qbx::modules {
 
 inline constexpr char kProbeOption[] = "--probe-module";
 inline constexpr int kProbeReportFd = 3;
@@ -96,4 +96,4 @@ private:
 // when neither gives an absolute folder.
 std::filesystem::path DefaultProbeMemoryFile();
 
-}  // namespace qbx::host
+}  // namespace qbx::modules

@@ -9,7 +9,7 @@
 #include "platform/text/one_line.h"
 #include "platform/win_types.h"
 
-namespace qbx::host {
+namespace qbx::modules {
 
 enum class ModuleProblem {
     None,               // the entry point ran and succeeded
@@ -58,4 +58,4 @@ using text::OneLine;
 std::string DescribeProblem(const EntryPointCall& call, const std::string& path,
                             const char* entry);
 
-}  // namespace qbx::host
+}  // namespace qbx::modules

@@ -1,4 +1,4 @@
-#include "host/module_file.h"
+#include "modules/module_file.h"
 
 #include <dlfcn.h>
 #include <elf.h>
@@ -19,7 +19,7 @@
 
 #include "platform/posix_handles.h"
 
-namespace qbx::host {
+namespace qbx::modules {
 
 namespace {
 
@@ -243,4 +243,4 @@ std::string DescribeProblem(const EntryPointCall& call, const std::string& path,
     return {};
 }
 
-}  // namespace qbx::host
+}  // namespace qbx::modules

@@ -1,4 +1,4 @@
-#include "host/module_probe.h"
+#include "modules/module_probe.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -18,12 +18,12 @@
 #include <cstring>
 #include <utility>
 
-#include "host/module_file.h"
+#include "modules/module_file.h"
 #include "platform/posix_handles.h"
 
 extern char** environ;
 
-namespace qbx::host {
+namespace qbx::modules {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -391,4 +391,4 @@ fs::path DefaultProbeMemoryFile() {
     return {};
 }
 
-}  // namespace qbx::host
+}  // namespace qbx::modules
