@@ -198,14 +198,21 @@ PluginSet Load(const std::vector<fs::path>& folders, LONG mainHandle, const Prob
         if (probe != nullptr) {
             // Taken before the probe: a file changed meanwhile is probed again next time.
             const std::optional<ModuleIdentity> identity = IdentityOf(path);
-            if (!identity || !memory.Passed(path, *identity)) {
+            std::optional<ProbeMemory::Outcome> outcome;
+            if (identity) outcome = memory.Recall(path, *identity);
+            if (!outcome) {
                 ProbeResult probed = ProbeModule(path, *probe);
-                if (!probed.passed) {
-                    set.skipped.push_back(std::move(probed.problem));
+                outcome = ProbeMemory::Outcome{probed.passed, std::move(probed.problem)};
+                // A probe that could not start says nothing of the module: it is tried again.
+                if (identity && probed.ran) {
+                    memory.Remember(path, *identity, *outcome);
+                } else {
                     memory.Forget(path);
-                    continue;
                 }
-                if (identity) memory.Remember(path, *identity);
+            }
+            if (!outcome->passed) {
+                set.skipped.push_back(outcome->problem);
+                continue;
             }
         }
         std::string problem;

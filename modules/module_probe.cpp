@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -30,7 +31,7 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr char kMemoryHeader[] = "quillbox probed modules 1";
+constexpr char kMemoryHeader[] = "quillbox probed modules 2";
 constexpr std::size_t kMemoryLimit = 1 << 20;  // far more than any real list
 
 // Signals that mean the program itself failed, as opposed to being told to stop.
@@ -125,8 +126,18 @@ int KillAndReap(pid_t pid) {
     return status;
 }
 
-bool ParseLine(std::string_view line, std::string& path, ModuleIdentity& identity) {
-    const char* at = line.data();
+// "pass <identity> <path>" or "fail <identity> <length> <problem> <path>", the identity as
+// "<device> <inode> <size> <mtime ns> <ctime ns>".
+bool ParseLine(std::string_view line, std::string& path, ModuleIdentity& identity,
+               ProbeMemory::Outcome& outcome) {
+    if (line.rfind("pass ", 0) == 0) {
+        outcome.passed = true;
+    } else if (line.rfind("fail ", 0) == 0) {
+        outcome.passed = false;
+    } else {
+        return false;
+    }
+    const char* at = line.data() + 5;
     const char* end = line.data() + line.size();
     auto number = [&](auto& value) {
         const auto [next, error] = std::from_chars(at, end, value);
@@ -137,6 +148,15 @@ bool ParseLine(std::string_view line, std::string& path, ModuleIdentity& identit
     if (!number(identity.device) || !number(identity.inode) || !number(identity.size) ||
         !number(identity.modifiedNs) || !number(identity.changedNs)) {
         return false;
+    }
+    if (!outcome.passed) {
+        std::size_t length = 0;
+        if (!number(length) || length == 0 || static_cast<std::size_t>(end - at) <= length ||
+            at[length] != ' ') {
+            return false;
+        }
+        outcome.problem.assign(at, length);
+        at += length + 1;
     }
     path.assign(at, end);
     return !path.empty() && path.front() == '/';
@@ -159,35 +179,11 @@ std::optional<fs::path> AbsoluteFromEnvironment(const char* name) {
     return fs::path(value);
 }
 
-}  // namespace
-
-ProbeResult ProbeModule(const fs::path& module, const ProbeSettings& settings) {
-    const std::string shown = OneLine(module.string());
-    auto failed = [&](const std::string& what) { return ProbeResult{false, shown + ": " + what}; };
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) {
-        return failed(std::string("could not be probed (") + std::strerror(errno) + ")");
-    }
-    UniqueFd readEnd(ends[0]);
-    // Above the descriptor it becomes in the child, so that the dup2 there really copies it.
-    UniqueFd writeEnd(::fcntl(ends[1], F_DUPFD_CLOEXEC, kProbeReportFd + 1));
-    ::close(ends[1]);
-    if (!writeEnd) return failed(std::string("could not be probed (") + std::strerror(errno) + ")");
-
-    std::vector<std::string> args{settings.program};
-    args.insert(args.end(), settings.arguments.begin(), settings.arguments.end());
-    args.push_back(module.string());
-    int error = 0;
-    const pid_t pid = Spawn(args, writeEnd.get(), error);
-    writeEnd.reset();
-    if (pid < 0) {
-        return failed("could not be probed: " + OneLine(settings.program) + ": " +
-                      std::strerror(error));
-    }
+ProbeResult WatchProbe(pid_t pid, int reportFd, const std::string& shown,
+                       std::chrono::seconds limit) {
+    auto failed = [&](const std::string& what) { return ProbeResult{false, shown + ": " + what, std::nullopt}; };
     const UniqueFd exitFd(PidFd(pid));
-
     Report report;
-    const auto limit = settings.timeout;
     auto deadline = Clock::now() + limit;
     bool pipeOpen = true;
     int status = 0;
@@ -197,13 +193,15 @@ ProbeResult ProbeModule(const fs::path& module, const ProbeSettings& settings) {
         const auto now = Clock::now();
         if (now >= deadline) {
             KillAndReap(pid);
-            return failed("did not answer in " + std::to_string(limit.count()) + " s (" +
-                          report.where + ")");
+            ProbeResult result = failed("did not answer in " + std::to_string(limit.count()) +
+                                        " s (" + report.where + ")");
+            result.ran = true;
+            return result;
         }
         auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         pollfd fds[2];
         nfds_t count = 0;
-        if (pipeOpen) fds[count++] = {readEnd.get(), POLLIN, 0};
+        if (pipeOpen) fds[count++] = {reportFd, POLLIN, 0};
         if (exitFd) {
             fds[count++] = {exitFd.get(), POLLIN, 0};
         } else {
@@ -214,7 +212,7 @@ ProbeResult ProbeModule(const fs::path& module, const ProbeSettings& settings) {
             return failed(std::string("could not be probed (") + std::strerror(errno) + ")");
         }
         if (pipeOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            const ssize_t n = ::read(readEnd.get(), buffer, sizeof buffer);
+            const ssize_t n = ::read(reportFd, buffer, sizeof buffer);
             if (n > 0) {
                 report.Take({buffer, static_cast<std::size_t>(n)});
                 if (report.newStep) {
@@ -230,22 +228,93 @@ ProbeResult ProbeModule(const fs::path& module, const ProbeSettings& settings) {
         siginfo_t info{};
         if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
             info.si_pid == pid) {
-            ::fcntl(readEnd.get(), F_SETFL, O_NONBLOCK);
-            for (ssize_t n; pipeOpen && (n = ::read(readEnd.get(), buffer, sizeof buffer)) > 0;) {
+            ::fcntl(reportFd, F_SETFL, O_NONBLOCK);
+            for (ssize_t n; pipeOpen && (n = ::read(reportFd, buffer, sizeof buffer)) > 0;) {
                 report.Take({buffer, static_cast<std::size_t>(n)});
             }
             status = KillAndReap(pid);
             ended = true;
         }
     }
-    if (report.passed == true) return {true, {}};
-    if (report.passed == false) return {false, OneLine(report.failure)};
-    if (WIFSIGNALED(status)) {
-        const int signal = WTERMSIG(status);
-        return failed((IsCrash(signal) ? "crashed (" : "was ended (") + SignalName(signal) + ") " +
-                      report.where);
+    ProbeResult result;
+    result.ran = true;
+    if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+    if (report.passed == true) {
+        result.passed = true;
+        return result;
     }
-    return failed("exited (status " + std::to_string(WEXITSTATUS(status)) + ") " + report.where);
+    if (report.passed == false) {
+        result.problem = OneLine(report.failure);
+    } else if (WIFSIGNALED(status)) {
+        const int signal = WTERMSIG(status);
+        result.problem = shown + ": " + (IsCrash(signal) ? "crashed (" : "was ended (") +
+                         SignalName(signal) + ") " + report.where;
+    } else {
+        result.problem = shown + ": exited (status " + std::to_string(WEXITSTATUS(status)) + ") " +
+                         report.where;
+    }
+    return result;
+}
+
+// A pipe for the child's report: the read end, and the write end above kProbeReportFd, so
+// that a dup2 onto that descriptor in the child really copies it.
+bool ReportPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return false;
+    readEnd.reset(ends[0]);
+    writeEnd.reset(::fcntl(ends[1], F_DUPFD_CLOEXEC, kProbeReportFd + 1));
+    ::close(ends[1]);
+    return static_cast<bool>(writeEnd);
+}
+
+}  // namespace
+
+ProbeResult ProbeModule(const fs::path& module, const ProbeSettings& settings) {
+    const std::string shown = OneLine(module.string());
+    auto failed = [&](const std::string& what) { return ProbeResult{false, shown + ": " + what, std::nullopt}; };
+    UniqueFd readEnd, writeEnd;
+    if (!ReportPipe(readEnd, writeEnd)) {
+        return failed(std::string("could not be probed (") + std::strerror(errno) + ")");
+    }
+    std::vector<std::string> args{settings.program};
+    args.insert(args.end(), settings.arguments.begin(), settings.arguments.end());
+    args.push_back(module.string());
+    int error = 0;
+    const pid_t pid = Spawn(args, writeEnd.get(), error);
+    writeEnd.reset();
+    if (pid < 0) {
+        return failed("could not be probed: " + OneLine(settings.program) + ": " +
+                      std::strerror(error));
+    }
+    return WatchProbe(pid, readEnd.get(), shown, settings.timeout);
+}
+
+ProbeResult RunInChild(const fs::path& module, std::chrono::seconds timeout,
+                       const std::function<int(const ProbeReport&)>& work) {
+    const std::string shown = OneLine(module.string());
+    auto failed = [&](const std::string& what) { return ProbeResult{false, shown + ": " + what, std::nullopt}; };
+    UniqueFd readEnd, writeEnd;
+    if (!ReportPipe(readEnd, writeEnd)) {
+        return failed(std::string("could not be run (") + std::strerror(errno) + ")");
+    }
+    std::fflush(nullptr);  // nothing buffered is written twice
+    const pid_t pid = ::fork();
+    if (pid < 0) return failed(std::string("could not be run (") + std::strerror(errno) + ")");
+    if (pid == 0) {
+        ::setpgid(0, 0);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        PrepareProbeProcess();
+        readEnd.reset();
+        const int status = work(ProbeReport(writeEnd.get()));
+        std::fflush(nullptr);
+        std::_Exit(status);
+    }
+    // The group is the child's before it runs anything of the module (the child sets it too).
+    ::setpgid(pid, pid);
+    writeEnd.reset();
+    return WatchProbe(pid, readEnd.get(), shown, timeout);
 }
 
 void ProbeReport::Line(std::string_view text) const {
@@ -309,7 +378,7 @@ ProbeMemory ProbeMemory::Load(const fs::path& file) {
         }
         text.append(buffer, static_cast<std::size_t>(n));
     }
-    std::map<std::string, ModuleIdentity> passed;
+    std::map<std::string, Entry> entries;
     std::size_t start = 0;
     bool first = true;
     while (start < text.size()) {
@@ -329,35 +398,48 @@ ProbeMemory ProbeMemory::Load(const fs::path& file) {
             continue;
         }
         std::string path;
-        ModuleIdentity identity;
-        if (!ParseLine(line, path, identity)) {
+        Entry entry;
+        if (!ParseLine(line, path, entry.identity, entry.outcome)) {
             memory.changed_ = true;
             return memory;
         }
-        passed[path] = identity;
+        entries[path] = std::move(entry);
     }
     if (first && !text.empty()) memory.changed_ = true;
-    memory.passed_ = std::move(passed);
+    memory.entries_ = std::move(entries);
     return memory;
 }
 
-bool ProbeMemory::Passed(const fs::path& module, const ModuleIdentity& identity) const {
-    const auto found = passed_.find(module.string());
-    return found != passed_.end() && found->second == identity;
+std::optional<ProbeMemory::Outcome> ProbeMemory::Recall(const fs::path& module,
+                                                       const ModuleIdentity& identity) const {
+    const auto found = entries_.find(module.string());
+    if (found == entries_.end() || found->second.identity != identity) return std::nullopt;
+    return found->second.outcome;
 }
 
-void ProbeMemory::Remember(const fs::path& module, const ModuleIdentity& identity) {
+void ProbeMemory::Remember(const fs::path& module, const ModuleIdentity& identity,
+                           Outcome outcome) {
     const std::string path = module.string();
     // A line holds one path: a name with a line break is simply probed every time.
     if (path.empty() || path.front() != '/' || path.find('\n') != std::string::npos) return;
-    auto [where, added] = passed_.try_emplace(path, identity);
-    if (!added && where->second == identity) return;
-    where->second = identity;
+    if (outcome.passed) {
+        outcome.problem.clear();
+    } else {
+        outcome.problem = OneLine(outcome.problem);
+        if (outcome.problem.empty()) outcome.problem = OneLine(path) + ": failed its probe";
+    }
+    auto [where, added] = entries_.try_emplace(path, Entry{identity, outcome});
+    if (!added && where->second.identity == identity &&
+        where->second.outcome.passed == outcome.passed &&
+        where->second.outcome.problem == outcome.problem) {
+        return;
+    }
+    where->second = Entry{identity, std::move(outcome)};
     changed_ = true;
 }
 
 void ProbeMemory::Forget(const fs::path& module) {
-    if (passed_.erase(module.string()) != 0) changed_ = true;
+    if (entries_.erase(module.string()) != 0) changed_ = true;
 }
 
 bool ProbeMemory::Save() const {
@@ -365,10 +447,16 @@ bool ProbeMemory::Save() const {
     const fs::path folder = file_.parent_path();
     if (!MakeFolders(folder)) return false;
     std::string text = std::string(kMemoryHeader) + "\n";
-    for (const auto& [path, id] : passed_) {
+    for (const auto& [path, entry] : entries_) {
+        const ModuleIdentity& id = entry.identity;
+        text += entry.outcome.passed ? "pass " : "fail ";
         text += std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' +
                 std::to_string(id.size) + ' ' + std::to_string(id.modifiedNs) + ' ' +
-                std::to_string(id.changedNs) + ' ' + path + '\n';
+                std::to_string(id.changedNs) + ' ';
+        if (!entry.outcome.passed) {
+            text += std::to_string(entry.outcome.problem.size()) + ' ' + entry.outcome.problem + ' ';
+        }
+        text += path + '\n';
     }
     std::string temporary = (folder / ("." + file_.filename().string() + ".XXXXXX")).string();
     UniqueFd fd(::mkostemp(temporary.data(), O_CLOEXEC));  // mode 0600

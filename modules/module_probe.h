@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -37,11 +38,24 @@ struct ProbeSettings {
 struct ProbeResult {
     bool passed = false;
     std::string problem;  // one line, "<path>: crashed (SIGSEGV) in DllRegisterServer"
+    std::optional<int> exitStatus;  // the child's, when it exited rather than being ended
+    // Whether the child ran, so that the outcome is the module's own (and worth remembering)
+    // and not that of a probe that could not start.
+    bool ran = false;
 };
 
 // Runs the probe program on `module` and waits for its end, at most the time limit per step;
 // a child that overstays it is killed with everything it started.
 ProbeResult ProbeModule(const std::filesystem::path& module, const ProbeSettings& settings);
+
+class ProbeReport;
+
+// Runs `work` in a child forked from this process, in a process group of its own, fit for a
+// module (PrepareProbeProcess), and watches it as ProbeModule watches its program: the child
+// reports its steps through the ProbeReport it gets, and its exit status is `work`'s result.
+// For a program without threads (qbxsvr); the module is never loaded in this process.
+ProbeResult RunInChild(const std::filesystem::path& module, std::chrono::seconds timeout,
+                       const std::function<int(const ProbeReport&)>& work);
 
 // The child's side: what it writes to the report descriptor.
 class ProbeReport {
@@ -72,23 +86,36 @@ struct ModuleIdentity {
 };
 std::optional<ModuleIdentity> IdentityOf(const std::filesystem::path& module);
 
-// The modules that passed their probe, by path and identity, kept in one small file of the
-// user's (0600, in a folder made 0700). A file that cannot be read whole as such a list counts
-// as empty, so every module is probed again.
+// What the probes found, by path and identity: the modules that passed, and those that failed
+// with the line that named them, kept in one small file of the user's (0600, in a folder made
+// 0700). A file that cannot be read whole as such a list counts as empty, so every module is
+// probed again.
 class ProbeMemory {
 public:
+    struct Outcome {
+        bool passed = false;
+        std::string problem;  // for a failure: its one line
+    };
+
     static ProbeMemory Load(const std::filesystem::path& file);
 
-    bool Passed(const std::filesystem::path& module, const ModuleIdentity& identity) const;
-    void Remember(const std::filesystem::path& module, const ModuleIdentity& identity);
+    // What the probe found for this very file; nothing when it was not probed as it is now.
+    std::optional<Outcome> Recall(const std::filesystem::path& module,
+                                  const ModuleIdentity& identity) const;
+    void Remember(const std::filesystem::path& module, const ModuleIdentity& identity,
+                  Outcome outcome);
     void Forget(const std::filesystem::path& module);
     // Writes the file when something changed since Load (a new file, then renamed into place);
     // false when it could not be written.
     bool Save() const;
 
 private:
+    struct Entry {
+        ModuleIdentity identity;
+        Outcome outcome;
+    };
     std::filesystem::path file_;
-    std::map<std::string, ModuleIdentity> passed_;
+    std::map<std::string, Entry> entries_;
     bool changed_ = false;
 };
 

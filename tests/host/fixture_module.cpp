@@ -11,9 +11,18 @@
 //   FIXTURE_CONSTRUCTOR_CRASHES  the class's constructor writes through a null pointer
 //   FIXTURE_INIT_HANGS       InitPlugin never returns
 //   FIXTURE_INIT_EXITS       InitPlugin ends the process with _exit(0)
+//   FIXTURE_REGISTER_EXITS   DllRegisterServer ends the process with _exit(0)
+//   FIXTURE_REGISTER_ABORTS  DllRegisterServer calls abort()
+//   FIXTURE_REGISTER_FORKS_AND_HANGS  DllRegisterServer starts a child that keeps every
+//                            descriptor, writes the child's pid to QBX_FIXTURE_PID_FILE and
+//                            waits for ever, as does the child
+//   FIXTURE_SLOW_STEPS       DllRegisterServer, the constructor and InitPlugin each sleep
+//                            QBX_FIXTURE_STEP_MS milliseconds
+//   FIXTURE_PLUGIN_CRASHES_SECOND  the second Plugin call writes through a null pointer
 // Every call is appended as one line to the file named by QBX_FIXTURE_LOG. Plugin answers with
 // DoModule QBX_FIXTURE_DOMODULE (default 4000) and the text of the file QBX_FIXTURE_RESULT_FILE,
 // else the text QBX_FIXTURE_RESULT, else the selection in brackets.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -71,6 +80,25 @@ void Log(const std::string& line) {
     *nowhere = 1;
 }
 
+[[maybe_unused]] void SleepOneStep() {
+    const char* ms = std::getenv("QBX_FIXTURE_STEP_MS");
+    if (ms != nullptr) ::usleep(static_cast<useconds_t>(std::atoi(ms)) * 1000);
+}
+
+[[maybe_unused]] void ForkAndHang() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        for (;;) ::pause();
+    }
+    if (const char* path = std::getenv("QBX_FIXTURE_PID_FILE")) {
+        if (std::FILE* file = std::fopen(path, "w")) {
+            std::fprintf(file, "%d\n", static_cast<int>(child));
+            std::fclose(file);
+        }
+    }
+    for (;;) ::pause();
+}
+
 std::optional<std::u16string> ConfiguredResult() {
     if (const char* path = std::getenv("QBX_FIXTURE_RESULT_FILE")) {
         std::ifstream file(path, std::ios::binary);
@@ -120,6 +148,10 @@ public:
 #ifdef FIXTURE_PLUGIN_FAILS
             throw qbx::RuntimeError(75, u"Нет доступа к хранилищу ссылок");
 #endif
+#ifdef FIXTURE_PLUGIN_CRASHES_SECOND
+            static int calls = 0;
+            if (++calls == 2) WriteThroughNull();
+#endif
             const char* doModule = std::getenv("QBX_FIXTURE_DOMODULE");
             *DoModule = doModule != nullptr ? std::atoi(doModule) : 4000;
             const std::u16string answer =
@@ -130,6 +162,9 @@ public:
     HRESULT InitPlugin(LONG* MainHandle, BSTR* result) override {
         return qbx::com::Guard([&] {
             Log("InitPlugin " + std::to_string(*MainHandle));
+#ifdef FIXTURE_SLOW_STEPS
+            SleepOneStep();
+#endif
 #ifdef FIXTURE_INIT_HANGS
             for (;;) pause();
 #endif
@@ -150,6 +185,9 @@ public:
 
 #ifdef FIXTURE_CONSTRUCTOR_CRASHES
     Fixture() { WriteThroughNull(); }
+#endif
+#ifdef FIXTURE_SLOW_STEPS
+    Fixture() { SleepOneStep(); }
 #endif
 
 private:
@@ -176,6 +214,18 @@ HRESULT ExportedRegister() {
 #endif
 #ifdef FIXTURE_REGISTER_CRASHES
     WriteThroughNull();
+#endif
+#ifdef FIXTURE_REGISTER_EXITS
+    _exit(0);
+#endif
+#ifdef FIXTURE_REGISTER_ABORTS
+    std::abort();
+#endif
+#ifdef FIXTURE_REGISTER_FORKS_AND_HANGS
+    ForkAndHang();
+#endif
+#ifdef FIXTURE_SLOW_STEPS
+    SleepOneStep();
 #endif
 #ifdef FIXTURE_FAIL_REGISTER
     return static_cast<HRESULT>(0x80070005u);  // access denied

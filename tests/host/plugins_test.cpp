@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include "host/plugin_menu.h"
 #include "host/plugins.h"
 #include "platform/registry/registry_hive.h"
+#include "tests/support/process_gone.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -233,9 +236,12 @@ protected:
 
 TEST_F(ProbedPluginsTest, OnlyModulesThatPassedAreLoadedAndEachOtherIsNamedOnceWithWhatHappened) {
     for (const char* name : {"recorder.qbx", "throwreg.qbx", "crashreg.qbx", "crashnew.qbx",
-                             "hanginit.qbx", "exitinit.qbx", "failreg.qbx"}) {
+                             "hanginit.qbx", "exitinit.qbx", "failreg.qbx", "abortreg.qbx",
+                             "forkhang.qbx"}) {
         AddModule(name);
     }
+    const std::string pidFile = (dir_ / "forked.pid").string();
+    const ScopedEnv forked("QBX_FIXTURE_PID_FILE", pidFile);
     const std::string good = ReadAll(modules_ / "recorder.qbx");
     qbx::testing::WriteAll(modules_ / "cut.qbx", good.substr(0, 3000));
 
@@ -246,12 +252,15 @@ TEST_F(ProbedPluginsTest, OnlyModulesThatPassedAreLoadedAndEachOtherIsNamedOnceW
     EXPECT_EQ(set.plugins[0]->menuName(), u"Recorder");
     const std::string at = modules_.string() + "/";
     const std::vector<std::string> expected = {
+        at + "abortreg.qbx: crashed (SIGABRT) in DllRegisterServer",
         at + "crashnew.qbx: crashed (SIGSEGV) while creating crashnew.Data",
         at + "crashreg.qbx: crashed (SIGSEGV) in DllRegisterServer",
         "file is cut short: " + at + "cut.qbx (3000 of at least " + std::to_string(good.size()) +
             " bytes)",
         at + "exitinit.qbx: exited (status 0) in InitPlugin",
         "DllRegisterServer in " + at + "failreg.qbx failed: 0x80070005",
+        // Its child holds the report pipe: the time limit ends both.
+        at + "forkhang.qbx: did not answer in 2 s (in DllRegisterServer)",
         at + "hanginit.qbx: did not answer in 2 s (in InitPlugin)",
         at + "throwreg.qbx: threw a C++ exception in DllRegisterServer "
              "(the registration table is locked)",
@@ -261,6 +270,26 @@ TEST_F(ProbedPluginsTest, OnlyModulesThatPassedAreLoadedAndEachOtherIsNamedOnceW
     // handle only here (the probe passes its own).
     const std::vector<std::string> calls = Lines(log());
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitPlugin 4242"), 1);
+    // The hanging module's whole process group is gone, its child with it.
+    const pid_t child = qbx::testing::PidInFile(pidFile);
+    ASSERT_GT(child, 0);
+    const bool gone = qbx::testing::ProcessGone(child);
+    EXPECT_TRUE(gone);
+    if (!gone) ::kill(child, SIGKILL);
+}
+
+TEST_F(ProbedPluginsTest, TheTimeLimitIsForEachStep) {
+    AddModule("slow.qbx");
+    // Three steps of 0.6 times the limit each: more than the limit together, each within it.
+    const ScopedEnv slow("QBX_FIXTURE_STEP_MS", "600");
+    const ProbeResult probed = ProbeModule(modules_ / "slow.qbx", Probe(std::chrono::seconds(1)));
+    EXPECT_TRUE(probed.passed) << probed.problem;
+    // One step of 1.5 times the limit is too long.
+    const ScopedEnv slower("QBX_FIXTURE_STEP_MS", "1500");
+    const ProbeResult tooSlow = ProbeModule(modules_ / "slow.qbx", Probe(std::chrono::seconds(1)));
+    EXPECT_FALSE(tooSlow.passed);
+    EXPECT_EQ(tooSlow.problem,
+              (modules_ / "slow.qbx").string() + ": did not answer in 1 s (in DllRegisterServer)");
 }
 
 TEST_F(ProbedPluginsTest, AModuleThatPassedIsNotProbedAgainUntilItsFileChanges) {
@@ -287,6 +316,58 @@ TEST_F(ProbedPluginsTest, AModuleThatPassedIsNotProbedAgainUntilItsFileChanges) 
     qbx::testing::WriteAll(modules_ / "failing.qbx", bytes);
     ASSERT_EQ(LoadPlugins({modules_}, 1, probe).plugins.size(), 2u);
     EXPECT_EQ(Registrations(), 3);
+
+    // Rewritten in place, same size, its modification time put back: only the change time
+    // tells, and it is probed again.
+    const fs::path rewritten = modules_ / "recorder.qbx";
+    struct stat before {};
+    ASSERT_EQ(::stat(rewritten.c_str(), &before), 0);
+    struct stat after {};
+    // Its own bytes written over its start, without truncating: this process has it mapped.
+    const std::string head = ReadAll(rewritten).substr(0, 64);
+    do {  // until the clock of the change time has moved on
+        const int fd = ::open(rewritten.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::pwrite(fd, head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+        ::close(fd);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, rewritten.c_str(), times, 0), 0);
+        ASSERT_EQ(::stat(rewritten.c_str(), &after), 0);
+    } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+             after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+    ASSERT_EQ(after.st_ino, before.st_ino);
+    ASSERT_EQ(after.st_size, before.st_size);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    fs::remove(log());
+    ASSERT_EQ(LoadPlugins({modules_}, 1, probe).plugins.size(), 2u);
+    EXPECT_EQ(Registrations(), 3);
+}
+
+TEST_F(ProbedPluginsTest, AModuleThatFailedIsNamedFromMemoryUntilItsFileChanges) {
+    for (const char* name : {"recorder.qbx", "failreg.qbx", "crashreg.qbx"}) AddModule(name);
+    const ProbeSettings probe = Probe();
+    const PluginSet first = LoadPlugins({modules_}, 1, probe);
+    ASSERT_EQ(first.plugins.size(), 1u);
+    ASSERT_EQ(first.skipped.size(), 2u);
+    EXPECT_EQ(Registrations(), 4);  // three probes, one load
+
+    // The same lines, and no module but the good one runs (loaded, not probed).
+    fs::remove(log());
+    const PluginSet second = LoadPlugins({modules_}, 1, probe);
+    ASSERT_EQ(second.plugins.size(), 1u);
+    EXPECT_EQ(second.skipped, first.skipped);
+    EXPECT_EQ(Registrations(), 1);
+
+    // A module put in the failed one's place is probed: here the good one under its name.
+    fs::remove(log());
+    fs::remove(modules_ / "crashreg.qbx");
+    fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / "failreg.qbx", modules_ / "crashreg.qbx");
+    const PluginSet third = LoadPlugins({modules_}, 1, probe);
+    ASSERT_EQ(third.skipped.size(), 2u);
+    EXPECT_EQ(third.skipped[1], first.skipped[1]);  // failreg.qbx, as it was
+    EXPECT_EQ(third.skipped[0],
+              "DllRegisterServer in " + (modules_ / "crashreg.qbx").string() + " failed: 0x80070005");
+    EXPECT_EQ(Registrations(), 2);  // the new file probed, the good one loaded
 }
 
 TEST_F(ProbedPluginsTest, TheMemoryIsTheUsersAloneAndACorruptOneMeansProbingAgain) {

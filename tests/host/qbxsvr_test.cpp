@@ -1,6 +1,7 @@
 // qbxsvr, the built program, on good, missing and broken modules.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "platform/com/com.h"
+#include "tests/support/process_gone.h"
 #include "tests/support/run_program.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -25,7 +27,10 @@ protected:
         setenv("QBX_REGISTRY", (dir_ / "registry.sqlite").c_str(), 1);
         unsetenv("QBX_FIXTURE_LOG");
         fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / "recorder.qbx", dir_ / "recorder.qbx");
-        fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / "failreg.qbx", dir_ / "failreg.qbx");
+        for (const char* name : {"failreg.qbx", "exitreg.qbx", "crashreg.qbx", "abortreg.qbx",
+                                 "forkhang.qbx"}) {
+            fs::copy_file(fs::path(QBX_FIXTURE_MODULES) / name, dir_ / name);
+        }
         qbx::testing::WriteAll(dir_ / "text.qbx", "plain text\n");
     }
 
@@ -85,6 +90,8 @@ TEST_F(Qbxsvr, EachFailureIsOneLineAndItsOwnStatus) {
         {{}, 2, "no module given"},
         {{"/x", Path("recorder.qbx")}, 2, "unknown option /x"},
         {{Path("recorder.qbx"), Path("failreg.qbx")}, 2, "one module at a time"},
+        {{"--timeout=0", Path("recorder.qbx")}, 2, "--timeout takes whole seconds"},
+        {{"--timeout=1s", Path("recorder.qbx")}, 2, "--timeout takes whole seconds"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.message);
@@ -149,6 +156,13 @@ TEST_F(Qbxsvr, EachKindOfModuleHasItsLineAndStatus) {
         {"entry point throwing", {"/s", Path("throwreg.qbx")}, 5, "",
          "qbxsvr: " + Path("throwreg.qbx") +
              ": threw a C++ exception in DllRegisterServer (the registration table is locked)\n"},
+        // The call runs in a child: whatever the module does to its process is one line.
+        {"_exit(0) in the entry point", {"/s", Path("exitreg.qbx")}, 6, "",
+         "qbxsvr: " + Path("exitreg.qbx") + ": exited (status 0) in DllRegisterServer\n"},
+        {"a crash in the entry point", {Path("crashreg.qbx")}, 6, "",
+         "qbxsvr: " + Path("crashreg.qbx") + ": crashed (SIGSEGV) in DllRegisterServer\n"},
+        {"abort() in the entry point", {Path("abortreg.qbx")}, 6, "",
+         "qbxsvr: " + Path("abortreg.qbx") + ": crashed (SIGABRT) in DllRegisterServer\n"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.args);
@@ -156,6 +170,28 @@ TEST_F(Qbxsvr, EachKindOfModuleHasItsLineAndStatus) {
         EXPECT_EQ(outcome.out, c.out) << c.kind;
         EXPECT_EQ(outcome.err, c.err) << c.kind;
     }
+}
+
+TEST_F(Qbxsvr, AModuleThatHangsIsEndedWithEverythingItStartedAfterTheTimeLimit) {
+    const std::string pidFile = (dir_ / "child.pid").string();
+    setenv("QBX_FIXTURE_PID_FILE", pidFile.c_str(), 1);
+    // Output to files: the module's child keeps every descriptor, and a pipe it held would keep
+    // this test waiting should it survive.
+    using qbx::testing::ShellQuoted;
+    const auto run = qbx::testing::RunShell(
+        "exec " + ShellQuoted(qbx::testing::BuiltProgram("qbxsvr")) + " --timeout=1 " +
+        ShellQuoted(Path("forkhang.qbx")) + " </dev/null >" + ShellQuoted(Path("out")) + " 2>" +
+        ShellQuoted(Path("err")));
+    unsetenv("QBX_FIXTURE_PID_FILE");
+    EXPECT_EQ(run.status, 6);
+    EXPECT_EQ(ReadAll(dir_ / "out"), "");
+    EXPECT_EQ(ReadAll(dir_ / "err"), "qbxsvr: " + Path("forkhang.qbx") +
+                                         ": did not answer in 1 s (in DllRegisterServer)\n");
+    const pid_t child = qbx::testing::PidInFile(pidFile);
+    ASSERT_GT(child, 0);
+    const bool gone = qbx::testing::ProcessGone(child);
+    EXPECT_TRUE(gone);
+    if (!gone) ::kill(child, SIGKILL);
 }
 
 TEST_F(Qbxsvr, OutputThatCannotBeWrittenIsSaidAndHasItsOwnStatus) {
