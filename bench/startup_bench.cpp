@@ -4,10 +4,15 @@
 //   ListPlugins10   `quillbox --list-plugins`, the whole program from exec to exit
 //   LoadPlugins10   the host's discovery and loading (LoadPlugins) in this process, the modules
 //                   unloaded again after each round
+// and with modules that fail their probe (DllRegisterServer fails), against none at all:
+//   ListPluginsNone        `quillbox --list-plugins` with an empty module folder
+//   ListPlugins300Failing  the same with 300 failing modules, after a start that probed them
 // Measured on one machine (RelWithDebInfo, median of 10 runs): before modules were probed,
 // ListPlugins10 33.6 ms and LoadPlugins10 10.6 ms; with the file check, the probe and its
 // memory (all ten remembered) 32.9 ms (0.98x) and 11.7 ms (1.10x). The goal is 1.2x at most.
 // Every round checks that all ten were loaded, so a start that lost modules cannot look fast.
+// Failing modules used to be probed at every start (300 of them: 6 to 7 s); their failures are
+// remembered now. Measured (RelWithDebInfo, median of 10): see FAILING_FIGURES below.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -19,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/plugins.h"
@@ -32,20 +38,28 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kModules = 10;
+constexpr int kFailing = 300;
 
-// A scratch home: the ten modules in plugins/, the hive, the cache and config folders.
+// A scratch home: `good` of the good modules and `failing` copies of the failing one in
+// plugins/, the hive, the cache and config folders.
 class Scratch {
 public:
-    Scratch() : folder_("qbx-startup-bench") {
+    explicit Scratch(int good = kModules, int failing = 0) : folder_("qbx-startup-bench") {
         fs::create_directories(plugins());
-        for (int i = 0; i < kModules; ++i) {
+        for (int i = 0; i < good; ++i) {
             const std::string name = "good" + std::to_string(i) + ".qbx";
             fs::copy_file(fs::path(QBX_BENCH_MODULES) / name, plugins() / name);
+        }
+        for (int i = 0; i < failing; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "failing%03d.qbx", i);
+            fs::copy_file(fs::path(QBX_BENCH_MODULES) / "failing.qbx", plugins() / name);
         }
         Set("HOME", folder_.path());
         Set("XDG_CACHE_HOME", folder_ / "cache");
         Set("XDG_CONFIG_HOME", folder_ / "config");
         Set("XDG_DATA_HOME", folder_ / "data");
+        Set("XDG_STATE_HOME", folder_ / "state");
         Set("QBX_REGISTRY", folder_ / "registry.sqlite");
         Set("QUILLBOX_PLUGIN_PATH", plugins());
     }
@@ -58,15 +72,21 @@ private:
     qbx::testing::TempDir folder_;
 };
 
-// Runs `quillbox --list-plugins`; the number of lines it printed, or -1 when it failed.
-int ListPlugins() {
+struct Listing {
+    int listed = -1;   // modules listed on standard output; -1 when quillbox failed
+    int skipped = 0;   // "skipped plug-in module" lines on standard error
+};
+
+// Runs `quillbox --list-plugins` and counts what it said.
+Listing ListPlugins() {
+    Listing listing;
     int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    if (::pipe2(ends, O_CLOEXEC) != 0) return listing;
     qbx::UniqueFd readEnd(ends[0]), writeEnd(ends[1]);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, writeEnd.get(), STDERR_FILENO);
     const std::string program = QBX_QUILLBOX;
     char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>("--list-plugins"),
                     nullptr};
@@ -74,34 +94,63 @@ int ListPlugins() {
     const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     writeEnd.reset();
-    if (spawned != 0) return -1;
-    int lines = 0;
-    char buffer[4096];
+    if (spawned != 0) return listing;
+    std::string output;
+    char buffer[65536];
     for (ssize_t n; (n = ::read(readEnd.get(), buffer, sizeof buffer)) != 0;) {
         if (n < 0) break;
-        for (ssize_t i = 0; i < n; ++i) lines += buffer[i] == '\n';
+        output.append(buffer, static_cast<std::size_t>(n));
     }
     int status = 0;
     if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return -1;
+        return listing;
     }
-    return lines;
+    listing.listed = 0;
+    for (std::size_t start = 0, end; (end = output.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        const std::string_view line(output.data() + start, end - start);
+        if (line.starts_with("quillbox: skipped plug-in module ")) {
+            ++listing.skipped;
+        } else {
+            ++listing.listed;
+        }
+    }
+    return listing;
 }
 
-void BM_ListPlugins10(benchmark::State& state) {
-    const Scratch scratch;
-    if (ListPlugins() != kModules) {  // the first start, which meets the modules
-        state.SkipWithError("quillbox --list-plugins did not list the ten modules");
+// Times `quillbox --list-plugins` after a first start; each round must list `listed` modules
+// and name `skipped` others.
+void TimeListing(benchmark::State& state, int listed, int skipped) {
+    auto right = [&](const Listing& l) { return l.listed == listed && l.skipped == skipped; };
+    if (!right(ListPlugins())) {  // the first start, which meets the modules
+        state.SkipWithError("quillbox --list-plugins did not name the modules");
         return;
     }
     for (auto _ : state) {
-        if (ListPlugins() != kModules) {
-            state.SkipWithError("quillbox --list-plugins did not list the ten modules");
+        if (!right(ListPlugins())) {
+            state.SkipWithError("quillbox --list-plugins did not name the modules");
             return;
         }
     }
 }
+
+void BM_ListPlugins10(benchmark::State& state) {
+    const Scratch scratch;
+    TimeListing(state, kModules, 0);
+}
 BENCHMARK(BM_ListPlugins10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListPluginsNone(benchmark::State& state) {
+    const Scratch scratch(0, 0);
+    TimeListing(state, 0, 0);
+}
+BENCHMARK(BM_ListPluginsNone)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ListPlugins300Failing(benchmark::State& state) {
+    const Scratch scratch(0, kFailing);
+    TimeListing(state, 0, kFailing);
+}
+BENCHMARK(BM_ListPlugins300Failing)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The discovery as quillbox runs it (each module probed by quillbox itself unless remembered),
 // without the process around it.

@@ -142,11 +142,13 @@ int ListPlugins() {
                    qbx::modules::OneLine(qbx::text::Utf16ToUtf8(plugin->menuName())) + "\t" +
                    qbx::modules::OneLine(plugin->path().string()) + "\n";
     }
-    for (const std::string& line : set.skipped) {
-        const std::string said =
-            Fill(CommandLineText(QT_TRANSLATE_NOOP("quillbox", "skipped plug-in module %1")), line);
-        std::fprintf(stderr, "quillbox: %s\n", said.c_str());
-    }
+    // One write for all: a start with hundreds of failing modules stays quick.
+    const std::string form =
+        CommandLineText(QT_TRANSLATE_NOOP("quillbox", "skipped plug-in module %1"));
+    std::string skipped;
+    for (const std::string& line : set.skipped) skipped += "quillbox: " + Fill(form, line) + "
+";
+    (void)qbx::WriteAll(STDERR_FILENO, skipped);
     return WriteOutput(listing) ? 0 : 1;
 }
 

@@ -185,22 +185,23 @@ PluginSet Load(const std::vector<fs::path>& folders, LONG mainHandle, const Prob
     PluginSet set;
     ProbeMemory memory = ProbeMemory::Load(probe != nullptr ? probe->memory : fs::path());
     for (const fs::path& path : FindModules(folders, set.skipped)) {
-        // What the file itself shows is said without loading it or starting a probe.
-        if (const ModuleFileCheck check = CheckModuleFile(path.string());
-            check.problem != ModuleProblem::None) {
-            EntryPointCall call;
-            call.problem = check.problem;
-            call.detail = check.detail;
-            set.skipped.push_back(DescribeProblem(call, path.string(), "DllRegisterServer"));
-            memory.Forget(path);
-            continue;
-        }
-        if (probe != nullptr) {
-            // Taken before the probe: a file changed meanwhile is probed again next time.
-            const std::optional<ModuleIdentity> identity = IdentityOf(path);
-            std::optional<ProbeMemory::Outcome> outcome;
-            if (identity) outcome = memory.Recall(path, *identity);
-            if (!outcome) {
+        // Taken first: a file changed meanwhile is looked at again next time. What was found
+        // for this very file before is said again without reading it.
+        const std::optional<ModuleIdentity> identity =
+            probe != nullptr ? IdentityOf(path) : std::nullopt;
+        std::optional<ProbeMemory::Outcome> outcome;
+        if (identity) outcome = memory.Recall(path, *identity);
+        if (!outcome) {
+            if (const ModuleFileCheck check = CheckModuleFile(path.string());
+                check.problem != ModuleProblem::None) {
+                // What the file itself shows is said without loading it or starting a probe.
+                EntryPointCall call;
+                call.problem = check.problem;
+                call.detail = check.detail;
+                outcome = ProbeMemory::Outcome{
+                    false, DescribeProblem(call, path.string(), "DllRegisterServer")};
+                if (identity) memory.Remember(path, *identity, *outcome);
+            } else if (probe != nullptr) {
                 ProbeResult probed = ProbeModule(path, *probe);
                 outcome = ProbeMemory::Outcome{probed.passed, std::move(probed.problem)};
                 // A probe that could not start says nothing of the module: it is tried again.
@@ -210,10 +211,10 @@ PluginSet Load(const std::vector<fs::path>& folders, LONG mainHandle, const Prob
                     memory.Forget(path);
                 }
             }
-            if (!outcome->passed) {
-                set.skipped.push_back(outcome->problem);
-                continue;
-            }
+        }
+        if (outcome && !outcome->passed) {
+            set.skipped.push_back(outcome->problem);
+            continue;
         }
         std::string problem;
         if (auto plugin = LoadOne(path, mainHandle, problem)) {

@@ -152,8 +152,8 @@ TEST_F(QuillboxCommandLine, ListPluginsSurvivesBadModules) {
     EXPECT_EQ(first.status, 0);
     EXPECT_EQ(first.out, "recorder.qbx\tRecorder\t" + (bad / "recorder.qbx").string() + "\n");
     EXPECT_EQ(first.err, expectedErr);
-    // The probes' memory is in the home's cache folder; the good module is not probed again,
-    // the bad ones are (and named again).
+    // The probes' memory is in the home's cache folder; no module is probed again: the bad
+    // ones are named again from it, as they were.
     EXPECT_TRUE(fs::exists(dir_ / ".cache" / "quillbox" / "probed-modules"));
     fs::remove(log);
     const Outcome again = Run({"QUILLBOX_PLUGIN_PATH=" + bad.string(), "QBX_FIXTURE_LOG=" + log}, {"--list-plugins"});
@@ -161,10 +161,7 @@ TEST_F(QuillboxCommandLine, ListPluginsSurvivesBadModules) {
     EXPECT_EQ(again.out, first.out);
     EXPECT_EQ(again.err, expectedErr);
     const std::string calls = qbx::testing::ReadAll(log);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), '\n'),
-              // recorder: loaded only (2); each bad one probed again up to where it fails
-              2 + 1 /*throwreg*/ + 1 /*crashreg*/ + 1 /*crashnew*/ + 2 /*hanginit*/ + 2 /*exitinit*/)
-        << calls;
+    EXPECT_EQ(calls, "DllRegisterServer\nInitPlugin 1\n");  // the good one, loaded only
 }
 
 TEST_F(QuillboxCommandLine, RelativePluginFoldersAreIgnoredAndSaidOnce) {
