@@ -146,8 +146,7 @@ int ListPlugins() {
     const std::string form =
         CommandLineText(QT_TRANSLATE_NOOP("quillbox", "skipped plug-in module %1"));
     std::string skipped;
-    for (const std::string& line : set.skipped) skipped += "quillbox: " + Fill(form, line) + "
-";
+    for (const std::string& line : set.skipped) skipped += "quillbox: " + Fill(form, line) + "\n";
     (void)qbx::WriteAll(STDERR_FILENO, skipped);
     return WriteOutput(listing) ? 0 : 1;
 }
