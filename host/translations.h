@@ -14,8 +14,9 @@ namespace qbx::host {
 // where the build puts it. Found from the program's own file, with or without an application.
 QString TranslationsFolder();
 
-// Loads the editor's own translation for `locale` from `folder`, in place of any loaded before;
-// false when there is none for it (English is the source language and needs none).
+// Loads the editor's own translation for `locale` from `folder`, in place of any loaded before:
+// the one of the first of the locale's languages that has one, unless English comes first.
+// False when there is none (English is the texts' own language and needs none).
 bool InstallEditorTranslation(const QLocale& locale, const QString& folder = TranslationsFolder());
 
 // Loads Qt's own translations (its dialogs and standard buttons) for `locale`, in place of any
