@@ -45,6 +45,7 @@
 #include "host/text_encoding.h"
 #include "host/translations.h"
 #include "platform/registry/registry_hive.h"
+#include "tests/support/qt/dialog_answers.h"
 #include "tests/support/qt/test_application.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,110 +59,12 @@ namespace {
 namespace fs = std::filesystem;
 using namespace qbx::host;
 
+using qbx::testing::EncodingListAnswer;
+using qbx::testing::MessageBoxAnswer;
 using qbx::testing::ReadAll;
 using qbx::testing::WriteAll;
 
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
-
-// Answers the next message box with `button` (a standard one, or the one with that text, "&"
-// left out) once it is shown, keeping its text.
-class MessageBoxAnswer {
-public:
-    explicit MessageBoxAnswer(QMessageBox::StandardButton button)
-        : MessageBoxAnswer([button](QMessageBox& box) { return box.button(button); }) {}
-    explicit MessageBoxAnswer(const QString& buttonText)
-        : MessageBoxAnswer([buttonText](QMessageBox& box) -> QAbstractButton* {
-              for (QAbstractButton* b : box.buttons()) {
-                  if (b->text().remove(u'&') == buttonText) return b;
-              }
-              return nullptr;
-          }) {}
-    explicit MessageBoxAnswer(std::function<QAbstractButton*(QMessageBox&)> pick) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this, pick] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(widget);
-                if (box == nullptr || !box->isVisible()) continue;
-                text_ = box->text();
-                title_ = box->windowTitle();
-                buttons_.clear();
-                for (QAbstractButton* b : box->buttons()) buttons_ << b->text();
-                ++seen_;
-                timer_.stop();
-                QAbstractButton* button = pick(*box);
-                if (button == nullptr) {
-                    ADD_FAILURE() << "no such button in: " << text_.toStdString();
-                    box->reject();
-                    return;
-                }
-                button->click();
-                return;
-            }
-        });
-        timer_.start();
-    }
-    const QString& text() const { return text_; }
-    const QString& title() const { return title_; }
-    const QStringList& buttons() const { return buttons_; }
-    int seen() const { return seen_; }
-
-private:
-    QTimer timer_;
-    QString text_, title_;
-    QStringList buttons_;
-    int seen_ = 0;
-};
-
-// Answers the next encoding list once it is shown: picks the entry of `encoding`, or cancels
-// when it is empty; keeps the question and the entries offered.
-class EncodingListAnswer {
-public:
-    explicit EncodingListAnswer(QByteArray encoding) {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this, encoding] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QInputDialog*>(widget);
-                if (dialog == nullptr || !dialog->isVisible() ||
-                    dialog->objectName() != QStringLiteral("encodingDialog")) {
-                    continue;
-                }
-                text_ = dialog->labelText();
-                offered_.clear();
-                for (const QString& item : dialog->comboBoxItems()) {
-                    offered_ << item.section(QStringLiteral(" — "), 0, 0).toLatin1();
-                }
-                proposed_ = dialog->textValue().section(QStringLiteral(" — "), 0, 0).toLatin1();
-                ++seen_;
-                timer_.stop();
-                if (encoding.isEmpty()) {
-                    dialog->reject();
-                    return;
-                }
-                const qsizetype index = offered_.indexOf(encoding);
-                if (index < 0) {
-                    ADD_FAILURE() << encoding.constData() << " not offered in: " << text_.toStdString();
-                    dialog->reject();
-                    return;
-                }
-                dialog->setTextValue(dialog->comboBoxItems()[index]);
-                dialog->accept();
-                return;
-            }
-        });
-        timer_.start();
-    }
-    const QString& text() const { return text_; }
-    const QList<QByteArray>& offered() const { return offered_; }
-    const QByteArray& proposed() const { return proposed_; }
-    int seen() const { return seen_; }
-
-private:
-    QTimer timer_;
-    QString text_;
-    QList<QByteArray> offered_;
-    QByteArray proposed_;
-    int seen_ = 0;
-};
 
 // Runs the event loop until `done` holds, for at most five seconds; whether it holds.
 bool WaitUntil(const std::function<bool()>& done) {

@@ -3,17 +3,14 @@
 // translations as the program does, from the build tree's share/quillbox/translations.
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
-#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +21,7 @@
 #include "host/code_editor.h"
 #include "host/main_window.h"
 #include "host/translations.h"
+#include "tests/support/qt/dialog_answers.h"
 #include "tests/support/qt/test_application.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +33,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qbx::host;
+using qbx::testing::EncodingListAnswer;
+using qbx::testing::MessageBoxAnswer;
 
 // What the window says, in English and in Russian.
 struct Texts {
@@ -88,43 +88,6 @@ constexpr Texts kRussian = {
 QString U(const char* text) { return QString::fromUtf8(text); }
 QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-// Cancels the next message box or input dialog once it is shown, keeping what it said.
-class DialogCancel {
-public:
-    DialogCancel() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (!widget->isVisible()) continue;
-                if (auto* box = qobject_cast<QMessageBox*>(widget)) {
-                    text_ = box->text();
-                    for (QAbstractButton* b : box->buttons()) buttons_ << b->text();
-                } else if (auto* input = qobject_cast<QInputDialog*>(widget)) {
-                    text_ = input->labelText();
-                    items_ = input->comboBoxItems();
-                } else {
-                    continue;
-                }
-                ++seen_;
-                timer_.stop();
-                qobject_cast<QDialog*>(widget)->reject();
-                return;
-            }
-        });
-        timer_.start();
-    }
-    const QString& text() const { return text_; }
-    const QStringList& buttons() const { return buttons_; }
-    const QStringList& items() const { return items_; }
-    int seen() const { return seen_; }
-
-private:
-    QTimer timer_;
-    QString text_;
-    QStringList buttons_, items_;
-    int seen_ = 0;
-};
-
 class LanguageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -177,7 +140,7 @@ TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
     window_->editor()->setPlainText(QStringLiteral("unsaved"));
     window_->editor()->document()->setModified(true);
     {
-        DialogCancel answer;
+        MessageBoxAnswer answer(QMessageBox::Cancel);
         EXPECT_FALSE(window_->openFile(Q(dir_ / "other.html")));
         ASSERT_EQ(answer.seen(), 1);
         EXPECT_EQ(answer.text(), U(texts_->saveQuestion));
@@ -189,11 +152,11 @@ TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
     // Neither UTF-8 nor declared: the encoding list asks.
     const fs::path page = dir_ / "cp1251.html";
     qbx::testing::WriteAll(page, "<p>\xCD\xE0\xEF\xE8\xF8\xE8\xF2\xE5</p>");
-    DialogCancel answer;
+    EncodingListAnswer list{QByteArray()};
     EXPECT_FALSE(window_->openFile(Q(page), false));
-    ASSERT_EQ(answer.seen(), 1);
-    EXPECT_EQ(answer.text(), Q(page) + U(texts_->notUtf8Question));
-    EXPECT_TRUE(answer.items().contains(U(texts_->cyrillicItem))) << answer.items().join(u'|').toStdString();
+    ASSERT_EQ(list.seen(), 1);
+    EXPECT_EQ(list.text(), Q(page) + U(texts_->notUtf8Question));
+    EXPECT_TRUE(list.items().contains(U(texts_->cyrillicItem))) << list.items().join(u'|').toStdString();
 
     // Two tabs with unsaved changes: one question for both when the window closes.
     ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html"), Q(dir_ / "b.html")}));
@@ -205,7 +168,7 @@ TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
         document->editor()->setPlainText(QStringLiteral("typed"));
         document->editor()->document()->setModified(true);
     }
-    DialogCancel closing;
+    MessageBoxAnswer closing(QMessageBox::Cancel);
     EXPECT_FALSE(window_->close());
     ASSERT_EQ(closing.seen(), 1);
     EXPECT_TRUE(closing.text().startsWith(U(texts_->closeAll))) << closing.text().toStdString();
