@@ -2,12 +2,16 @@
 // installs a scripted presenter and message box in qbxplatform, which the module shares, and
 // finds the controls by their names. This program links none of the module's code.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 
 #include "platform/com/bstr.h"
+#include "platform/profile/profile.h"
 #include "platform/registry/registry.h"
 #include "platform/text/codepage.h"
 #include "platform/ui/form.h"
@@ -16,6 +20,8 @@
 #include "platform/ui/services.h"
 #include "tests/plugin/c_host.h"
 #include "tests/plugin/module_host_fixture.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -115,6 +121,67 @@ TEST_F(ModuleHost, PluginConfigAndAboutShowTheModulesWindows) {
     EXPECT_EQ(StoredValue("Options"), "+FILL,+ADR=mailto:a@b");  // the anchor filled it again
     EXPECT_FALSE(presenter->StepsLeft());
     EXPECT_EQ(presenter->UnfinishedShowings(), 0);
+}
+
+// The module installed where its user may not write (an own folder of mode 0555 here, as
+// /usr/lib/quillbox/plugins is for everyone but root), its settings in Plugins.ini (no
+// "AllAtFile" key): the settings dialog's OK, pressed through the form model, stores the new
+// record in the user's copy of Plugins.ini, which another process then reads; the installed
+// folder gets no file.
+TEST(InstalledModule, TheSettingsDialogsOkIsKeptInTheUsersCopy) {
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root may write any folder; scripts/test.sh runs this as an ordinary user";
+    const qbx::testing::TempDir dir("glyvel_installed");
+    const std::filesystem::path plugins = dir / "plugins";
+    std::filesystem::create_directories(plugins);
+    std::filesystem::copy_file(qbx::testing::kModulePath, plugins / "glyvel.qbx");
+    std::filesystem::permissions(plugins, std::filesystem::perms(0555));
+    const qbx::testing::ScopedEnv registry("QBX_REGISTRY", dir.File("registry.sqlite"));
+    const qbx::testing::ScopedEnv config("XDG_CONFIG_HOME", dir.File("config"));
+    const std::string ini = (plugins / "Plugins.ini").string();
+    {
+        qbx::UniqueModule module(dlopen((plugins / "glyvel.qbx").c_str(), RTLD_NOW | RTLD_LOCAL));
+        ASSERT_TRUE(module) << dlerror();
+        ASSERT_TRUE(SUCCEEDED(CoInitialize(nullptr)));
+        ASSERT_EQ(reinterpret_cast<HRESULT (*)()>(dlsym(module.get(), "DllRegisterServer"))(), S_OK);
+        void* raw = nullptr;
+        ASSERT_EQ(CHostCreateData(&raw), S_OK);
+        auto presenter = std::make_shared<qbx::ui::ScriptedPresenter>();
+        qbx::ui::ScopedPresenter installed(presenter);
+        presenter->Then([](qbx::ui::Form& form) {
+            auto& gradient = ControlNamed<qbx::ui::CheckBox>(form, u"chGradFill");
+            EXPECT_EQ(gradient.Value(), qbx::ui::CheckBox::kChecked);  // nothing stored yet
+            gradient.Press();
+            PressButton(form, u"cmdOK");
+        });
+        VARIANT_BOOL shown = VARIANT_FALSE;
+        EXPECT_EQ(CHostConfig(raw, &shown), S_OK);
+        EXPECT_EQ(shown, VARIANT_TRUE);
+        EXPECT_EQ(presenter->UnfinishedShowings(), 0);
+        CHostRelease(raw);
+        CoUninitialize();
+    }
+    EXPECT_FALSE(std::filesystem::exists(ini));
+    // Another process of the user reads the record back through the installed file's name.
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        char value[128];
+        const DWORD n =
+            GetPrivateProfileStringA("Glyphveil", "Options", "(none)", value, sizeof value, ini.c_str());
+        _exit(write(ends[1], value, n) == static_cast<ssize_t>(n) ? 0 : 1);
+    }
+    close(ends[1]);
+    char read_back[128] = {};
+    const ssize_t got = read(ends[0], read_back, sizeof read_back - 1);
+    close(ends[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(std::string(read_back, got > 0 ? static_cast<std::size_t>(got) : 0), ",+ADR=");
+    std::filesystem::permissions(plugins, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add);
 }
 
 }  // namespace
