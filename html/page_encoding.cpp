@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -422,6 +423,23 @@ void DecodedPage::MarkAt(std::size_t utf8, std::size_t source) {
     marks_.push_back({utf8, source});
 }
 
+namespace {
+
+// The bytes below 0x80 from `at` on, eight at a time.
+std::size_t AsciiRunAt(std::string_view bytes, std::size_t at) {
+    std::size_t i = at;
+    while (bytes.size() - i >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080u) break;
+        i += 8;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return i - at;
+}
+
+}  // namespace
+
 DecodedPage DecodePage(std::string_view page, const PageEncoding& encoding) {
     DecodedPage decoded;
     const std::size_t start = encoding.byteOrderMark;
@@ -478,11 +496,15 @@ DecodedPage DecodePage(std::string_view page, const PageEncoding& encoding) {
     out.reserve(body.size() + body.size() / 4);
     decoded.MarkAt(0, start);
     for (std::size_t i = 0; i < body.size(); ++i) {
-        const auto b = static_cast<unsigned char>(body[i]);
-        if (b < 0x80) {
-            out.push_back(static_cast<char>(b));
+        // Bytes below 0x80 are ASCII in every one of these encodings: a run of them is copied
+        // whole, and needs no mark (text and original stay in step across it).
+        const std::size_t ascii = AsciiRunAt(body, i);
+        if (ascii > 0) {
+            out.append(body.substr(i, ascii));
+            i += ascii - 1;
             continue;
         }
+        const auto b = static_cast<unsigned char>(body[i]);
         const std::string& character = (*table)[b];
         if (character.empty()) {
             throw PageEncodingError("byte " + Hex(b) + " at " + std::to_string(start + i) +

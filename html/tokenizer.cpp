@@ -1,5 +1,6 @@
 #include "html/tokenizer.h"
 
+#include <array>
 #include <cstring>
 
 namespace qbx::html {
@@ -34,9 +35,35 @@ bool StartsWithNoCase(std::string_view s, std::size_t at, std::string_view lower
     return at + lower.size() <= s.size() && EqualsAsciiNoCase(s.substr(at, lower.size()), lower);
 }
 
+// What a byte ends inside a tag, one table lookup in place of a chain of comparisons.
+enum ByteClass : std::uint8_t {
+    kSpace = 1,        // white space
+    kEndsName = 2,     // a tag name: white space, "/" or ">"
+    kEndsAttribute = 4,  // an attribute name: as a tag name, and "="
+    kEndsUnquoted = 8,   // an unquoted attribute value: white space or ">"
+};
+
+constexpr std::array<std::uint8_t, 256> kByteClass = [] {
+    std::array<std::uint8_t, 256> table{};
+    for (const char c : {' ', '\t', '\n', '\f', '\r'}) {
+        table[static_cast<unsigned char>(c)] = kSpace | kEndsName | kEndsAttribute | kEndsUnquoted;
+    }
+    table['/'] = kEndsName | kEndsAttribute;
+    table['>'] = kEndsName | kEndsAttribute | kEndsUnquoted;
+    table['='] = kEndsAttribute;
+    return table;
+}();
+
+bool Is(char c, ByteClass what) { return kByteClass[static_cast<unsigned char>(c)] & what; }
+
 }  // namespace
 
-void Tokenizer::SwitchTo(TextKind kind) { kind_ = kind; }
+void Tokenizer::SwitchTo(TextKind kind) {
+    kind_ = kind;
+    // The end tag that closes the text is looked for by the name of the start tag just read.
+    rawName_.clear();
+    for (std::size_t k = lastStartName_.begin; k < lastStartName_.end; ++k) rawName_.push_back(AsciiLower(page_[k]));
+}
 
 void Tokenizer::FlushText(TokenHandler& h, std::size_t upTo) {
     if (upTo > textStart_) h.Text({textStart_, upTo}, kind_);
@@ -116,7 +143,7 @@ bool Tokenizer::ReadTag(TokenHandler& h, std::size_t lt, std::size_t nameBegin, 
     };
     // Tag name state.
     std::size_t i = nameBegin;
-    while (i < n && !IsHtmlSpace(s[i]) && s[i] != '/' && s[i] != '>') ++i;
+    while (i < n && !Is(s[i], kEndsName)) ++i;
     if (i >= n) return dropped();
     Tag tag;
     tag.page = s;
@@ -125,7 +152,7 @@ bool Tokenizer::ReadTag(TokenHandler& h, std::size_t lt, std::size_t nameBegin, 
     attributes_.clear();
     // Before attribute name state and the states after it, until ">".
     for (;;) {
-        while (i < n && IsHtmlSpace(s[i])) ++i;
+        while (i < n && Is(s[i], kSpace)) ++i;
         if (i >= n) return dropped();
         if (s[i] == '/') {  // self-closing start tag state
             ++i;
@@ -144,15 +171,15 @@ bool Tokenizer::ReadTag(TokenHandler& h, std::size_t lt, std::size_t nameBegin, 
         // Attribute name state: its first character may be "=".
         Attribute attribute;
         const std::size_t nameStart = i++;
-        while (i < n && !IsHtmlSpace(s[i]) && s[i] != '/' && s[i] != '>' && s[i] != '=') ++i;
+        while (i < n && !Is(s[i], kEndsAttribute)) ++i;
         attribute.name = {nameStart, i};
         // After attribute name state.
-        while (i < n && IsHtmlSpace(s[i])) ++i;
+        while (i < n && Is(s[i], kSpace)) ++i;
         if (i >= n) return dropped();
         if (s[i] == '=') {
             // Before attribute value state.
             ++i;
-            while (i < n && IsHtmlSpace(s[i])) ++i;
+            while (i < n && Is(s[i], kSpace)) ++i;
             if (i >= n) return dropped();
             if (s[i] == '"' || s[i] == '\'') {
                 const char q = s[i];
@@ -164,7 +191,7 @@ bool Tokenizer::ReadTag(TokenHandler& h, std::size_t lt, std::size_t nameBegin, 
             } else if (s[i] != '>') {
                 // Attribute value (unquoted) state.
                 const std::size_t start = i;
-                while (i < n && !IsHtmlSpace(s[i]) && s[i] != '>') ++i;
+                while (i < n && !Is(s[i], kEndsUnquoted)) ++i;
                 if (i >= n) return dropped();
                 attribute.value = {start, i};
             } else {
@@ -178,10 +205,7 @@ bool Tokenizer::ReadTag(TokenHandler& h, std::size_t lt, std::size_t nameBegin, 
     tag.whole = {lt, i};
     tag.attributes = attributes_;
     kind_ = TextKind::kData;  // every tag is emitted in (or switching to) the data state
-    if (!end) {
-        rawName_.clear();
-        for (std::size_t k = tag.name.begin; k < tag.name.end; ++k) rawName_.push_back(AsciiLower(s[k]));
-    }
+    if (!end) lastStartName_ = tag.name;
     h.OnTag(tag);
     return true;
 }

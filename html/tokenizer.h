@@ -94,6 +94,7 @@ private:
     std::size_t pos_ = 0;
     std::size_t textStart_ = 0;
     TextKind kind_ = TextKind::kData;
+    Range lastStartName_;  // of the last start tag read
     std::string rawName_;  // the start tag that opened RCDATA, RAWTEXT or script data, lower case
     std::vector<Attribute> attributes_;
 };

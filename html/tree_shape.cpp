@@ -2,15 +2,14 @@
 
 #include <algorithm>
 #include <array>
-#include <compare>
 #include <cstdint>
 #include <cstring>
 
 namespace qbx::html {
 namespace {
 
-// The element names the tree builder treats specially, in byte order (looked up by binary
-// search); every other name is kOther.
+// The element names the tree builder treats specially, in byte order; every other name is
+// kOther.
 #define QBX_HTML_TAGS(X)                                                                          \
     X(A, "a") X(Address, "address") X(AnnotationXml, "annotation-xml") X(Applet, "applet")        \
     X(Area, "area") X(Article, "article") X(Aside, "aside") X(B, "b") X(Base, "base")              \
@@ -55,13 +54,13 @@ static_assert(std::is_sorted(kNames.begin(), kNames.end()));
 
 constexpr std::size_t kLongestName = 14;  // "annotation-xml"
 
-// A name of up to 16 bytes as two words, its first byte the highest: keys compare as the names
-// do, with two integer comparisons in place of a string comparison.
+// A name of up to 14 bytes as two words, its first byte the highest, and its length in the last
+// byte (so that no name, even one holding a zero byte, meets another's key).
 struct NameKey {
     std::uint64_t high = 0, low = 0;
-    constexpr auto operator<=>(const NameKey&) const = default;
+    constexpr bool operator==(const NameKey&) const = default;
 };
-static_assert(kLongestName <= 16);
+static_assert(kLongestName <= 15);
 
 constexpr NameKey KeyOfLowerCase(std::string_view name) {
     NameKey key;
@@ -70,6 +69,7 @@ constexpr NameKey KeyOfLowerCase(std::string_view name) {
         if (i < 8) key.high |= byte << (8 * (7 - i));
         else key.low |= byte << (8 * (15 - i));
     }
+    key.low |= name.size();
     return key;
 }
 
@@ -78,18 +78,67 @@ constexpr std::array<NameKey, kTagCount - 1> kKeys = [] {
     for (std::size_t i = 0; i < kNames.size(); ++i) keys[i] = KeyOfLowerCase(kNames[i]);
     return keys;
 }();
-static_assert(std::is_sorted(kKeys.begin(), kKeys.end()));
 
-T TagOf(std::string_view raw) {
+// The names looked up by a hash of their keys: an open table with four times as many slots as
+// names, so that a name is found (or found missing) at its first or second slot.
+constexpr std::size_t kSlotBits = 9;
+constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
+static_assert(kSlots >= 4 * kNames.size() && kTagCount <= 256);
+
+constexpr std::size_t SlotOf(const NameKey& key) {
+    return static_cast<std::size_t>(((key.high ^ (key.low * 0x9E3779B97F4A7C15u)) * 0xFF51AFD7ED558CCDu) >>
+                                    (64 - kSlotBits));
+}
+
+constexpr std::array<std::uint8_t, kSlots> kSlotTag = [] {
+    std::array<std::uint8_t, kSlots> slots{};
+    for (std::size_t i = 0; i < kKeys.size(); ++i) {
+        std::size_t slot = SlotOf(kKeys[i]);
+        while (slots[slot] != 0) slot = (slot + 1) % kSlots;
+        slots[slot] = static_cast<std::uint8_t>(i + 1);
+    }
+    return slots;
+}();
+
+// The eight bytes of `word` with ASCII capitals made small, all at once: a byte gets 0x20 when
+// its low seven bits are at least "A" and below "[" and its high bit is clear.
+std::uint64_t LowerAscii8(std::uint64_t word) {
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Fu, kHigh = 0x8080808080808080u;
+    const std::uint64_t low7 = word & kLow7;
+    const std::uint64_t atLeastA = low7 + 0x3F3F3F3F3F3F3F3Fu;  // 0x41 and more carry into bit 7
+    const std::uint64_t pastZ = low7 + 0x2525252525252525u;     // 0x5B and more
+    return word | (((atLeastA & ~pastZ & ~word) & kHigh) >> 2);
+}
+
+// The first `count` (1 to 8) bytes at `p` as a key word: the first byte the highest.
+std::uint64_t KeyWord(const char* p, std::size_t count) {
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    word = __builtin_bswap64(LowerAscii8(word));
+    return count >= 8 ? word : word & ~(~std::uint64_t{0} >> (8 * count));
+}
+
+// The tag that `raw` names; `readable` bytes from its start may be read (at least 16 lets the
+// name be read a word at a time).
+T TagOf(std::string_view raw, std::size_t readable) {
     if (raw.size() > kLongestName || raw.empty()) return kOther;
-    char lower[kLongestName];
-    for (std::size_t i = 0; i < raw.size(); ++i) lower[i] = AsciiLower(raw[i]);
-    // A name holding a zero byte would meet a shorter one's key; no tag's name holds one.
-    if (std::memchr(lower, 0, raw.size()) != nullptr) return kOther;
-    const NameKey key = KeyOfLowerCase(std::string_view(lower, raw.size()));
-    const auto it = std::lower_bound(kKeys.begin(), kKeys.end(), key);
-    if (it == kKeys.end() || *it != key) return kOther;
-    return static_cast<T>(it - kKeys.begin() + 1);
+    NameKey key;
+    if (readable >= 16) {
+        key.high = KeyWord(raw.data(), raw.size());
+        if (raw.size() > 8) key.low = KeyWord(raw.data() + 8, raw.size() - 8);
+    } else {
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            const std::uint64_t byte = static_cast<unsigned char>(AsciiLower(raw[i]));
+            if (i < 8) key.high |= byte << (8 * (7 - i));
+            else key.low |= byte << (8 * (15 - i));
+        }
+    }
+    key.low |= raw.size();
+    for (std::size_t slot = SlotOf(key);; slot = (slot + 1) % kSlots) {
+        const std::uint8_t tag = kSlotTag[slot];
+        if (tag == 0) return kOther;
+        if (kKeys[tag - 1] == key) return static_cast<T>(tag);
+    }
 }
 
 enum class Ns : std::uint8_t { kHtml, kSvg, kMath };
@@ -233,8 +282,8 @@ public:
             return;
         }
         const Open* current = Current();
+        const T t = TagOf(tag.Source(tag.name), page_.size() - tag.name.begin);
         if (!tag.end) {
-            const T t = TagOf(tag.Source(tag.name));
             const bool html = !current || current->ns == Ns::kHtml ||
                               (current->flags & kHtmlIntegration) ||
                               ((current->flags & kMathText) && t != kMglyph && t != kMalignmark) ||
@@ -245,7 +294,6 @@ public:
                 ForeignStart(tag, t);
             }
         } else {
-            const T t = TagOf(tag.Source(tag.name));
             if (!current || current->ns == Ns::kHtml) {
                 HtmlEnd(tag, t);
             } else {
@@ -286,14 +334,23 @@ private:
 
     std::uint32_t Push(T t, Ns ns, Range name, std::uint16_t flags, std::uint32_t link = 0) {
         const std::uint32_t self = static_cast<std::uint32_t>(stack_.size());
-        const Open* below = stack_.empty() ? nullptr : &stack_.back();
+        std::uint32_t& head = Head(ns, t, name);
+        const std::uint32_t prev = head;
+        if (prev != kNone) stack_[prev].next = self;
+        head = self;
+        // The record is written where it stays, field by field: one built aside and copied in
+        // would be read back before its narrow stores have landed, which stalls the copy.
+        stack_.emplace_back();
+        Open& e = stack_.back();
+        const Open* below = self == 0 ? nullptr : &stack_[self - 1];
         auto nearest = [&](bool is, std::uint32_t Open::*field) {
             return is ? self : below ? below->*field : kNone;
         };
-        Open e{};
         e.nameBegin = static_cast<std::uint32_t>(name.begin);
         e.nameLength = static_cast<std::uint32_t>(name.size());
         e.link = link;
+        e.prev = prev;
+        e.next = kNone;
         e.flags = flags;
         e.tag = t;
         e.ns = ns;
@@ -306,12 +363,6 @@ private:
         e.html = nearest(ns == Ns::kHtml, &Open::html);
         e.notAdp = nearest((flags & kSpecial) && !(ns == Ns::kHtml && (t == kAddress || t == kDiv || t == kP)),
                            &Open::notAdp);
-        std::uint32_t& head = Head(ns, t, name);
-        e.prev = head;
-        e.next = kNone;
-        if (head != kNone) stack_[head].next = self;
-        head = self;
-        stack_.push_back(e);
         if (flags & kMarker) levels_.push_back({kNoLink, kNone, formatting_.size()});
         if (ns != Ns::kHtml) ++foreign_;
         return self;

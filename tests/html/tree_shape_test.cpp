@@ -108,6 +108,17 @@ const ShapeCase kShapeCases[] = {
     {"AdoptionAgencyPopsWhatIsAboveItsLastBlock", "<b><div><span></b><svg></span><a href=m>", {}},
     {"EndTagsBelowAnIntegrationPointAreIgnored",
      "<svg><desc><span><svg><title/a></span></desc><a href=m>", {"link:m"}},
+    // Element names in any letter case, near the end of the page and far from it, and names
+    // that only begin like one of the names the tree builder knows.
+    {"NamesInAnyLetterCase", "<SVG><DeSc><A href=m>x</A></dEsC></SvG><TiTlE>y</tItLe>",
+     {"link:m", "data:x@m", "rcdata:y"}},
+    {"NamesNearTheEnd", "<svg><desc></DESC><style>x", {"data:x"}},
+    {"NamesFarFromTheEnd", "<svg><desc></DESC><style>x                ", {"data:x                "}},
+    {"LongNamesNearTheEnd", "<math><annotation-xml encoding=text/html></ANNOTATION-XML><style>x",
+     {"data:x"}},
+    {"NamesThatAreOthers", "<svgx><style>a</style><svg\x01><style>b</style><SVG\x7F><style>c</style>"
+     "<annotation-xml-><math><mi></mi\x01><title>d</title>",
+     {"rawtext:a", "rawtext:b", "rawtext:c", "rcdata:d"}},
     {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
      {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
 };
