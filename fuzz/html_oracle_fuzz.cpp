@@ -1,12 +1,14 @@
 // libFuzzer target: qbx_html against gumbo. For every page both readers are meant to agree on,
 // they find the same mailto links (<a> and <area> in the HTML namespace), with the same start
-// tags at the same bytes and the same decoded hrefs.
+// tags at the same bytes and the same decoded hrefs; and a page with such a link is one that
+// protect reads (MayHoldMailto).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
+#include "site/mailto_rule.h"
 #include "tests/html/gumbo_oracle.h"
 
 namespace {
@@ -28,6 +30,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (ours != gumbo) {
         Print("qbx_html", ours);
         Print("gumbo", gumbo);
+        std::abort();
+    }
+    if (!gumbo.empty() && !glyphveil::MayHoldMailto(page)) {
+        Print("a page protect would not read holds", gumbo);
         std::abort();
     }
     return 0;

@@ -124,12 +124,9 @@ std::optional<std::size_t> AddressStart(std::string_view raw) {
     return i;
 }
 
-}  // namespace
-
-// Whether a page may hold a mailto link: the word where it may begin, at an "m" or at a "&".
-// Sixteen bytes are looked at at once where the processor can (every page without a link is
-// read whole here).
-bool MayHoldMailto(std::string_view html) {
+// Whether the word stands in the page: where it may begin, at an "m" or at a "&". Sixteen bytes
+// are looked at at once where the processor can (every page without a link is read whole here).
+bool HoldsMailtoWord(std::string_view html) {
     std::size_t at = 0;
 #if defined(__SSE2__)
     const __m128i caseBit = _mm_set1_epi8(0x20), m = _mm_set1_epi8('m'), amp = _mm_set1_epi8('&');
@@ -148,6 +145,73 @@ bool MayHoldMailto(std::string_view html) {
         if (((c | 0x20) == 'm' || c == '&') && MailtoAt(html, at)) return true;
     }
     return false;
+}
+
+bool HrefAt(std::string_view html, std::size_t at) {
+    return html.size() - at >= 4 && (html[at] | 0x20) == 'h' && (html[at + 1] | 0x20) == 'r' &&
+           (html[at + 2] | 0x20) == 'e' && (html[at + 3] | 0x20) == 'f';
+}
+
+// Where "href" in either case stands first at or after `from`; the page's size when nowhere.
+// Sixteen places are tried at once for an "h" followed by an "r" where the processor can.
+std::size_t FindHref(std::string_view html, std::size_t from) {
+    std::size_t at = from;
+#if defined(__SSE2__)
+    const __m128i caseBit = _mm_set1_epi8(0x20), h = _mm_set1_epi8('h'), r = _mm_set1_epi8('r');
+    for (; html.size() - at >= 17; at += 16) {
+        const char* p = html.data() + at;
+        const __m128i first = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), caseBit);
+        const __m128i second = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), caseBit);
+        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(first, h), _mm_cmpeq_epi8(second, r));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
+             mask &= mask - 1) {
+            const std::size_t candidate = at + static_cast<std::size_t>(__builtin_ctz(mask));
+            if (HrefAt(html, candidate)) return candidate;
+        }
+    }
+#endif
+    for (; at < html.size(); ++at) {
+        if (HrefAt(html, at)) return at;
+    }
+    return html.size();
+}
+
+// The value of an attribute whose name ends just before `at`, as the tokenizer bounds it: after
+// white space, "=" and white space, up to its closing quote mark (or the end of the page), or
+// unquoted up to white space or ">". nullopt when no "=" follows the name.
+std::optional<std::string_view> ValueAfterName(std::string_view html, std::size_t at) {
+    const std::size_t n = html.size();
+    while (at < n && qbx::html::IsHtmlSpace(html[at])) ++at;
+    if (at >= n || html[at] != '=') return std::nullopt;
+    ++at;
+    while (at < n && qbx::html::IsHtmlSpace(html[at])) ++at;
+    if (at >= n) return std::nullopt;
+    if (html[at] == '"' || html[at] == '\'') {
+        const std::size_t close = html.find(html[at], at + 1);
+        return html.substr(at + 1, (close == std::string_view::npos ? n : close) - (at + 1));
+    }
+    std::size_t end = at;
+    while (end < n && !qbx::html::IsHtmlSpace(html[end]) && html[end] != '>') ++end;
+    return html.substr(at, end - at);
+}
+
+// Whether some "href" in the page is followed by "=" and a value that reads as a mailto URL.
+// Every attribute named href is written so, whatever tag or state it stands in; an "href" that
+// is no attribute's name (in text, in a longer name, in a comment) only makes the answer true
+// where it could have been false.
+bool HoldsMailtoHref(std::string_view html) {
+    for (std::size_t at = FindHref(html, 0); at < html.size(); at = FindHref(html, at + 1)) {
+        const std::optional<std::string_view> value = ValueAfterName(html, at + 4);
+        if (value && ReadMailtoHref(*value)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool MayHoldMailto(std::string_view html) {
+    // The word first: most pages lack it, and it is the cheaper look.
+    return HoldsMailtoWord(html) && HoldsMailtoHref(html);
 }
 
 std::optional<MailtoHref> ReadMailtoHref(std::string_view value) {

@@ -22,10 +22,12 @@ struct MailtoHref {
 // stands.
 std::optional<MailtoHref> ReadMailtoHref(std::string_view value);
 
-// Whether the word "mailto" stands anywhere in `html` as a browser may read it in an href: each
-// letter in either case, as itself or as a numeric reference, the letters possibly apart by
-// tabs and line breaks (written as they are, as numeric references, or as named ones such as
-// "&Tab;"). A page for which this is false holds no mailto link.
+// Whether `html` may hold a mailto link: the word "mailto" stands in it as a browser may read it
+// in an href (each letter in either case, as itself or as a numeric reference, the letters
+// possibly apart by tabs and line breaks written as they are, as numeric references, or as named
+// ones such as "&Tab;"), and some "href" in either case is followed, with white space around
+// "=", by a value that ReadMailtoHref reads as a mailto URL. False means the page holds no
+// mailto link, whatever its markup; true may still be a page without one.
 bool MayHoldMailto(std::string_view html);
 
 }  // namespace glyphveil

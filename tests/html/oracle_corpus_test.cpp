@@ -1,6 +1,7 @@
 // qbx_html against gumbo on real pages: the committed fixtures, and the HTML documentation of
 // whatever packages the machine has installed (skipped where there is none). Both readers must
-// find the same mailto links at the same bytes with the same hrefs; protecting a page must
+// find the same mailto links at the same bytes with the same hrefs, and a page holding one is
+// never one that protect would leave unread; protecting a page must
 // leave every href of its links as it was and no address readable in a mailto href.
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "site/html_protect.h"
+#include "site/mailto_rule.h"
 #include "tests/html/gumbo_oracle.h"
 #include "tests/support/requirement.h"
 
@@ -43,7 +45,12 @@ std::vector<fs::path> HtmlFilesBelow(const fs::path& folder) {
 std::size_t CheckPage(const std::string& page) {
     if (!Comparable(page)) return 0;
     const std::vector<MailtoAnchor> ours = OurMailtoAnchors(page);
-    EXPECT_EQ(ours, GumboMailtoAnchors(page));
+    const std::vector<MailtoAnchor> gumbo = GumboMailtoAnchors(page);
+    EXPECT_EQ(ours, gumbo);
+    // The look that lets protect leave a page unread never misses a link.
+    if (!gumbo.empty()) {
+        EXPECT_TRUE(glyphveil::MayHoldMailto(page));
+    }
 
     const glyphveil::ProtectedHtml protectedPage = glyphveil::ProtectHtml(page, false);
     EXPECT_EQ(GumboHrefs(protectedPage.html), GumboHrefs(page));

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "site/address_scan.h"
+#include "site/mailto_rule.h"
 
 namespace glyphveil {
 namespace {
@@ -117,6 +118,43 @@ TEST(ProtectHtml, TheSchemeIsFoundHoweverItIsWritten) {
         const ProtectedHtml result = ProtectHtml(page, false);
         EXPECT_EQ(result.links, 1);
         EXPECT_EQ(result.html.find("a@b.ru"), std::string::npos) << result.html;
+    }
+}
+
+// The look that spares protect reading a page: true for every way an href can be a mailto URL
+// (and for look-alikes that are not), false only where no attribute named href has a mailto
+// value, though the word stands elsewhere.
+TEST(MayHoldMailto, FalseOnlyWhereNoHrefCanBeAMailtoUrl) {
+    const struct {
+        std::string page;
+        bool may;
+    } cases[] = {
+        {"<a href=\"mailto:a@b.ru\">", true},
+        {"<a HREF = 'MailTo:a@b.ru'>", true},
+        {"<a\nhref\n=\nmailto:a@b.ru>", true},
+        {"<area title=x href=\"\t \x01mailto:a@b.ru\">", true},
+        {"<a href=\"&#32;&#x9;&Tab;&NewLine;&#109;a&#9;il&#x74;o:a\">", true},
+        {"<a href=' m\r\na\tilto:'>", true},
+        {"<a title='href=mailto:x' href=x>", true},   // not an attribute, but it reads as one
+        {"<!-- <a href=mailto:a@b.ru> -->", true},    // in a comment: read whole to find out
+        {"<p>mailto:a@b.ru</p><a href=\"https://x.ru/\">x</a>", false},
+        {"<code>{iodef: 'mailto:a@b.ru'}</code><a href=/mailto/>", false},
+        {"<a hrefs=mailto:a@b.ru>", false},
+        {"<a href=x mailto:a@b.ru>", false},
+        {"<a href=\"x\" title=\"mailto:a@b.ru\">", false},
+        {"<a href=\"ma ilto:a@b.ru\">", false},
+        {"<a href=\"&#109;&#97;&#105;&#108;&#116;&#111;\">", false},  // no ":"
+        {"<a href=\"mailto", false},
+        {"<a href=mailto:a@b.ru>", true},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        EXPECT_EQ(MayHoldMailto(c.page), c.may);
+        // A page it clears has nothing to protect.
+        if (!c.may) {
+            EXPECT_FALSE(ProtectHtml(c.page, false).Changed());
+        }
     }
 }
 
