@@ -1,5 +1,6 @@
 #include "site/address_scan.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace glyphveil {
@@ -38,14 +39,30 @@ std::size_t DomainEnd(std::string_view s, std::size_t from) {
 }  // namespace
 
 void PositionCounter::MoveTo(std::size_t offset, std::size_t& line, std::size_t& column) {
-    for (; counted_ < offset; ++counted_) {
-        if (bytes_[counted_] == '\n') {
+    auto step = [&](char c) {
+        if (c == '\n') {
             ++line_;
             column_ = 1;
-        } else if (!IsContinuation(static_cast<unsigned char>(bytes_[counted_]))) {
+        } else if (!IsContinuation(static_cast<unsigned char>(c))) {
             ++column_;
         }
+    };
+    // Eight bytes at a time, those without a line feed at once: each byte that does not
+    // continue a character (10xxxxxx) is a column.
+    constexpr std::uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+    while (offset - counted_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes_.data() + counted_, sizeof word);
+        const std::uint64_t lineFeeds = word ^ (kOnes * '\n');  // a zero byte where one stands
+        if (((lineFeeds - kOnes) & ~lineFeeds & kHigh) != 0) {
+            for (const std::size_t end = counted_ + 8; counted_ < end; ++counted_) step(bytes_[counted_]);
+            continue;
+        }
+        const std::uint64_t continuation = word & ~(word << 1) & kHigh;
+        column_ += 8 - static_cast<std::size_t>(__builtin_popcountll(continuation));
+        counted_ += 8;
     }
+    for (; counted_ < offset; ++counted_) step(bytes_[counted_]);
     line = line_;
     column = column_;
 }

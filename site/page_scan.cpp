@@ -175,10 +175,14 @@ std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
     }
     PlaceMap map;
     qbx::html::ReadPage(readable, map);
-    // The reader tells them in page order; the look-ups rely on it, so it is made sure of.
+    // The reader tells them in page order; the look-ups rely on it, so it is made sure of (a
+    // look over them, sorted only where it finds them out of order).
     auto byBegin = [](const Stretch& x, const Stretch& y) { return x.range.begin < y.range.begin; };
-    std::stable_sort(map.outer.begin(), map.outer.end(), byBegin);
-    std::stable_sort(map.values.begin(), map.values.end(), byBegin);
+    for (std::vector<Stretch>* stretches : {&map.outer, &map.values}) {
+        if (!std::is_sorted(stretches->begin(), stretches->end(), byBegin)) {
+            std::stable_sort(stretches->begin(), stretches->end(), byBegin);
+        }
+    }
 
     struct Found {
         std::size_t source;

@@ -235,6 +235,7 @@ TEST(FindAddresses, FindsWhatAHarvesterWould) {
         {"one@a.ru,two@b.ru", {"1:1:one@a.ru", "1:10:two@b.ru"}},
         {"user@[10.0.0.1] a@b@c.ru", {"1:19:b@c.ru"}},
         {"\n\n   x@y.io\r\n", {"3:4:x@y.io"}},
+        {"Ёлки, ёжик и ещё\nдлинная строка, а в ней x@y.ru и z@w.ru", {"2:25:x@y.ru", "2:34:z@w.ru"}},
     };
     for (const ScanCase& c : cases) {
         std::vector<std::string> found;
