@@ -59,7 +59,8 @@ void PositionCounter::MoveTo(std::size_t offset, std::size_t& line, std::size_t&
             continue;
         }
         const std::uint64_t continuation = word & ~(word << 1) & kHigh;
-        column_ += 8 - static_cast<std::size_t>(__builtin_popcountll(continuation));
+        // The count of the high bits set, without a population count instruction.
+        column_ += 8 - static_cast<std::size_t>(((continuation >> 7) * kOnes) >> 56);
         counted_ += 8;
     }
     for (; counted_ < offset; ++counted_) step(bytes_[counted_]);

@@ -24,20 +24,26 @@ struct Stretch {
     Place place;
 };
 
-// Collects where each part of the page stands as the browser's reader of html/ reads it.
+// Collects where each part of the page stands as the browser's reader of html/ reads it: every
+// part, or, given the offsets asked about (in increasing order), only the parts that hold one of
+// them (the parts do not overlap, so the one that holds an offset is found among those as among
+// all).
 class PlaceMap final : public qbx::html::PageVisitor {
 public:
+    explicit PlaceMap(const std::vector<std::size_t>* asked = nullptr) : asked_(asked) {}
+
     std::vector<Stretch> outer;   // texts, tags (whole) and comments
     std::vector<Stretch> values;  // attribute values
 
     void AnyTag(const qbx::html::Tag& tag) override {
+        if (!tag.end) lastStart_ = tag.Source(tag.name);
+        if (!Kept(tag.whole)) return;  // nor any of its values
         outer.push_back({tag.whole, Place::kMarkup});
         if (tag.end) return;
-        lastStart_ = tag.Source(tag.name);
         const bool link = tag.NameIs("a") || tag.NameIs("area");
         const qbx::html::Attribute* href = link ? tag.Find("href") : nullptr;
         for (const qbx::html::Attribute& a : tag.attributes) {
-            if (a.value.empty()) continue;
+            if (a.value.empty() || !Kept(a.value)) continue;
             const bool mailto = &a == href && ReadMailtoHref(tag.Source(a.value)).has_value();
             values.push_back({a.value, mailto ? Place::kMailtoHref : Place::kAttribute});
         }
@@ -53,11 +59,20 @@ public:
             place = qbx::html::EqualsAsciiNoCase(lastStart_, "style") ? Place::kStyle
                                                                       : Place::kRawText;
         }
-        outer.push_back({piece.range, place});
+        if (Kept(piece.range)) outer.push_back({piece.range, place});
     }
-    void Comment(Range whole) override { outer.push_back({whole, Place::kComment}); }
+    void Comment(Range whole) override {
+        if (Kept(whole)) outer.push_back({whole, Place::kComment});
+    }
 
 private:
+    bool Kept(Range range) const {
+        if (!asked_) return true;
+        const auto at = std::lower_bound(asked_->begin(), asked_->end(), range.begin);
+        return at != asked_->end() && *at < range.end;
+    }
+
+    const std::vector<std::size_t>* asked_;
     std::string_view lastStart_;
 };
 
@@ -173,7 +188,10 @@ std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
         std::replace(withoutNul.begin(), withoutNul.end(), '\0', '\x01');
         readable = withoutNul;
     }
-    PlaceMap map;
+    // Without decoding, only the places of the addresses found are asked about.
+    std::vector<std::size_t> asked;
+    for (const FoundAddress& a : raw) asked.push_back(a.offset);
+    PlaceMap map(decoding ? nullptr : &asked);
     qbx::html::ReadPage(readable, map);
     // The reader tells them in page order; the look-ups rely on it, so it is made sure of (a
     // look over them, sorted only where it finds them out of order).

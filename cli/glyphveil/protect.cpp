@@ -11,6 +11,7 @@
 #include "site/html_protect.h"
 #include "site/page_scan.h"
 #include "site/protect_files.h"
+#include "site/scan_files.h"
 #include "site/path_filter.h"
 #include "html/page_encoding.h"
 
@@ -195,8 +196,8 @@ int Check(std::span<const std::string_view> args) {
     bool found = false, failed = false;
     FdSink sink(1, "the output");
     qbx::encoder::LinkWriter out(sink);
-    auto list = [&](const std::string& name, std::string_view bytes) {
-        for (const PageFinding& f : ScanEncodedPage(bytes, fallbackEncoding, decoding)) {
+    auto tell = [&](const std::string& name, const std::vector<PageFinding>& findings) {
+        for (const PageFinding& f : findings) {
             // What only a decoding harvester finds is told, not failed: every protected link
             // holds one.
             if (!f.decoded) found = true;
@@ -208,26 +209,20 @@ int Check(std::span<const std::string_view> args) {
         if (operand != "-") paths.push_back(operand);
     }
     if (paths.size() + 1 == parsed.operands.size()) {
-        list("-", ReadAll(std::nullopt).view());
+        tell("-", ScanEncodedPage(ReadAll(std::nullopt).view(), fallbackEncoding, decoding));
     } else if (paths.size() + 1 < parsed.operands.size()) {
         throw Usage("check: \"-\" is given more than once");
     }
-    for (const HtmlFile& file : ListHtmlFiles(paths, exclude)) {
-        if (!file.error.empty()) {
-            out.Flush();
-            Report("check", file.name, file.error);
-            failed = true;
-            continue;
-        }
-        try {
-            const ReadPage page = ReadPageFile(file.target);
-            list(file.name, page.bytes.view());
-        } catch (const std::exception& e) {
-            out.Flush();
-            Report("check", file.name, e.what());
-            failed = true;
-        }
-    }
+    ScanFiles(ListHtmlFiles(paths, exclude), fallbackEncoding, decoding,
+              [&](const HtmlFile& file, const FileFindings& result) {
+                  if (!result.error.empty()) {
+                      out.Flush();
+                      Report("check", file.name, result.error);
+                      failed = true;
+                      return;
+                  }
+                  tell(file.name, result.findings);
+              });
     out.Flush();
     return failed ? kExitUsage : found ? kExitFailure : kExitOk;
 }
