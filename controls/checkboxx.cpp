@@ -140,6 +140,9 @@ void CheckBoxx::OnKeyUp(std::int16_t key_code, std::int16_t /*shift*/) {
     if (key_code == kSpaceKey || key_code == kEnterKey) Toggle();
 }
 
+// The accessibility's toggle is Space.
+void CheckBoxx::OnAccessiblePress() { OnKeyUp(kSpaceKey, 0); }
+
 void CheckBoxx::OnEnterFocus() {
     if (WindowEnabled()) underline_ = true;
     Redraw();

@@ -39,6 +39,11 @@ public:
     std::int32_t BckColor() const;
     void SetBckColor(std::int32_t color);
 
+    // A check box named by its caption, checked as its value says.
+    ui::AccessibleRole Role() const override { return ui::AccessibleRole::CheckBox; }
+    std::u16string OwnAccessibleName() const override { return caption_; }
+    std::optional<bool> AccessibleChecked() const override { return value_; }
+
     bool FocusUnderline() const;
     CheckBoxxLook Look() const;
     // The 24 x 12 sprite: x 0..11 the empty sunken box, x 12..23 the box with its tick.
@@ -48,6 +53,7 @@ protected:
     void OnResize() override;
     void OnClick() override;
     void OnKeyUp(std::int16_t key_code, std::int16_t shift) override;
+    void OnAccessiblePress() override;
     void OnEnterFocus() override;
     void OnExitFocus() override;
     void OnReadProperties(const ui::PropertyBag& bag) override;

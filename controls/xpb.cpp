@@ -164,6 +164,22 @@ void XpB::OnKeyUp(std::int16_t key_code, std::int16_t /*shift*/) {
     RaiseEvent(kClickEvent);
 }
 
+// The accessibility's press is Space: pressed, released, Click.
+void XpB::OnAccessiblePress() {
+    if (space_down_) return;  // Space is held: its release clicks
+    OnKeyDown(kSpaceKey, 0);
+    OnKeyUp(kSpaceKey, 0);
+}
+
+std::u16string XpB::OwnAccessibleName() const {
+    std::u16string name;
+    for (std::size_t i = 0; i < Caption_.size(); ++i) {
+        if (Caption_[i] == u'&' && i + 1 < Caption_.size()) ++i;  // "&x" shows x, "&&" one "&"
+        name += Caption_[i];
+    }
+    return name;
+}
+
 // ---- painting ------------------------------------------------------------------------------
 
 XpBLook XpB::Look() const {

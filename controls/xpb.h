@@ -39,6 +39,9 @@ public:
 
     // The character after a single "&" of the caption, upper case.
     std::u16string AccessKeys() const override;
+    // A push-button named by its caption (without the access key's "&").
+    ui::AccessibleRole Role() const override { return ui::AccessibleRole::PushButton; }
+    std::u16string OwnAccessibleName() const override;
 
     // Read-only view of the state, for the container and for tests.
     std::int32_t PictureWidth() const { return PictureWidth_; }
@@ -69,6 +72,7 @@ protected:
     void OnAccessKeyPress(std::int16_t key_ascii) override;
     void OnKeyDown(std::int16_t key_code, std::int16_t shift) override;
     void OnKeyUp(std::int16_t key_code, std::int16_t shift) override;
+    void OnAccessiblePress() override;
     void OnReadProperties(const ui::PropertyBag& bag) override;
     void OnWriteProperties(ui::PropertyBag& bag) override;
 

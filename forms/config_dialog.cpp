@@ -77,6 +77,7 @@ FrmConfig::FrmConfig()
       cmdOK(AddButton(form_, kCmdOK)),
       cmdAbout(AddButton(form_, kCmdAbout,
                          gdi::Picture::LoadFromMemory(resources::AboutPictureGif()))) {
+    form_.HostOf(cmdAbout).SetAccessibleName(std::u16string(kAboutAccessibleName));
     form_.on_load = [this] { Form_Load(); };
     cmdOK.Connect(controls::XpB::kClickEvent, [this] { cmdOK_Click(); });
     cmdUnload.Connect(controls::XpB::kClickEvent, [this] { cmdUnload_Click(); });

@@ -14,6 +14,8 @@ namespace qbx::forms {
 
 // The dialog's own caption, to which Config appends the version text.
 extern const std::u16string_view kConfigCaption;
+// What screen readers call the about button, which shows a picture and no caption.
+inline constexpr std::u16string_view kAboutAccessibleName = u"О плагине";
 
 class FrmConfig final {
 public:

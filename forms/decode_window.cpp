@@ -203,6 +203,16 @@ FrmDeCode::FrmDeCode()
         line.SetBorderColor(row.color);
     }
 
+    // For screen readers: the window by the title its header shows, the two boxes by their
+    // labels, and what has no caption by what it does.
+    form_.SetAccessibleName(std::u16string(resources::kAppTitle));
+    txtAddr.SetLabelledBy(&L0);
+    txtText.SetLabelledBy(&L1);
+    txtResult.SetAccessibleName(std::u16string(kResultAccessibleName));
+    P0.SetAccessibleName(std::u16string(kClosePictureAccessibleName));
+    form_.HostOf(cmdCopy).SetAccessibleName(std::u16string(kCopyAccessibleName));
+    form_.HostOf(cmdHelp).SetAccessibleDescription(std::u16string(kHelpAccessibleDescription));
+
     form_.on_load = [this] { StartUp(); };
     form_.on_unload = [this] { UnloadStep(); };
     cmdCrypt.Connect(controls::XpB::kClickEvent, [this] { cmdCrypt_Click(); });

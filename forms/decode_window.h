@@ -26,6 +26,13 @@ extern const std::u16string_view kDeCodeHelpText;
 // The tooltip of the labels L(0) and L(1).
 inline constexpr std::u16string_view kDecimalToolTip = u"Число в десятичной системе исчесления";
 
+// What screen readers call the controls that have no caption or label, and what the "?"
+// button is for.
+inline constexpr std::u16string_view kResultAccessibleName = u"Результат";
+inline constexpr std::u16string_view kClosePictureAccessibleName = u"Закрыть окно";
+inline constexpr std::u16string_view kCopyAccessibleName = u"Копировать в буфер обмена";
+inline constexpr std::u16string_view kHelpAccessibleDescription = u"Справка";
+
 // The gradient's shift of white for the line `y` twips from the top of a client area `height`
 // twips high: -(50 / height, rounded to single precision) x y, rounded half to even.
 std::int32_t GradientAmount(std::int32_t y, float height);

@@ -54,6 +54,24 @@ void Control::SetFocus() {
 
 bool Control::HasFocus() const { return form_ != nullptr && form_->FocusedControl() == this; }
 
+void Control::SetAccessibleName(std::u16string name) {
+    if (name == accessible_name_) return;
+    accessible_name_ = std::move(name);
+    Changed(ControlChange::Accessible);
+}
+
+void Control::SetAccessibleDescription(std::u16string description) {
+    if (description == accessible_description_) return;
+    accessible_description_ = std::move(description);
+    Changed(ControlChange::Accessible);
+}
+
+void Control::SetLabelledBy(const Label* label) {
+    if (label == labelled_by_) return;
+    labelled_by_ = label;
+    Changed(ControlChange::Accessible);
+}
+
 void Control::Changed(ControlChange change) {
     if (form_ != nullptr) form_->NotifyControlChanged(*this, change);
 }

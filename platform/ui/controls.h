@@ -22,11 +22,12 @@
 namespace qbx::ui {
 
 class Form;
+class Label;
 
 enum class ControlKind { TextBox, Frame, CheckBox, PictureBox, UserControl };
 
 // What changed about a control, for the view that shows it.
-enum class ControlChange { Bounds, Enabled, Visible, Text, Value, Caption, Colors, Image };
+enum class ControlChange { Bounds, Enabled, Visible, Text, Value, Caption, Colors, Image, Accessible };
 
 class Control {
 public:
@@ -72,6 +73,18 @@ public:
     void SetFocus();
     bool HasFocus() const;
 
+    // What a screen reader reads for the control beyond what it shows itself: a name, for a
+    // control that has no caption to be named by (empty: its caption, or its label), and a
+    // description.
+    const std::u16string& AccessibleName() const { return accessible_name_; }
+    void SetAccessibleName(std::u16string name);
+    const std::u16string& AccessibleDescription() const { return accessible_description_; }
+    void SetAccessibleDescription(std::u16string description);
+    // The windowless label beside the control that names it (a text box's "E-mail"), or
+    // nullptr. The label must live as long as the control.
+    const Label* LabelledBy() const { return labelled_by_; }
+    void SetLabelledBy(const Label* label);
+
     // The control's window. A user-control host answers with the user control's own window.
     virtual Window& window() { return window_; }
     virtual const Window& window() const { return window_; }
@@ -102,6 +115,9 @@ private:
     bool tab_stop_ = true;
     bool visible_ = true;
     Window window_;
+    std::u16string accessible_name_;
+    std::u16string accessible_description_;
+    const Label* labelled_by_ = nullptr;
 };
 
 enum class ScrollBars { None = 0, Vertical = 2 };

@@ -101,6 +101,10 @@ public:
 
     const std::u16string& Caption() const { return caption_; }
     void SetCaption(std::u16string caption);
+    // What a screen reader calls the window: its caption, or for a window without a title bar
+    // the name given here (the title its own header shows).
+    std::u16string AccessibleName() const { return accessible_name_.empty() ? caption_ : accessible_name_; }
+    void SetAccessibleName(std::u16string name) { accessible_name_ = std::move(name); }
     BorderStyle GetBorderStyle() const { return border_style_; }
     void SetBorderStyle(BorderStyle style) { border_style_ = style; }
     StartUpPosition GetStartUpPosition() const { return start_up_; }
@@ -225,6 +229,7 @@ private:
     std::u16string name_;
     Window window_;
     std::u16string caption_;
+    std::u16string accessible_name_;
     BorderStyle border_style_ = BorderStyle::FixedSingle;
     StartUpPosition start_up_ = StartUpPosition::CenterOwner;
     bool show_in_taskbar_ = true;

@@ -91,6 +91,9 @@ void UserControl::NotifyKeyDown(std::int16_t key_code, std::int16_t shift) {
 void UserControl::NotifyKeyUp(std::int16_t key_code, std::int16_t shift) {
     if (WindowEnabled()) OnKeyUp(key_code, shift);
 }
+void UserControl::NotifyAccessiblePress() {
+    if (WindowEnabled()) OnAccessiblePress();
+}
 // Delivered whatever the enabled state; the control decides what a disabled access key does.
 void UserControl::NotifyAccessKeyPress(std::int16_t key_ascii) { OnAccessKeyPress(key_ascii); }
 void UserControl::NotifyReadProperties(const PropertyBag& bag) { OnReadProperties(bag); }

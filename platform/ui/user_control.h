@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,9 @@ namespace qbx::ui {
 enum MouseButton : std::int16_t { kLeftButton = 1, kRightButton = 2, kMiddleButton = 4 };
 // Shift argument of mouse and key notifications.
 enum ShiftMask : std::int16_t { kShiftMask = 1, kCtrlMask = 2, kAltMask = 4 };
+
+// What a user control is to a screen reader.
+enum class AccessibleRole { Client, PushButton, CheckBox };
 
 // The pointer shown over a control: the system arrow, or the control's own pointer (a hand).
 enum class MousePointer { Default = 0, Custom = 99 };
@@ -111,6 +115,15 @@ public:
     // The characters that act as the control's access keys (upper case), for the container.
     virtual std::u16string AccessKeys() const { return {}; }
 
+    // How a screen reader sees the control: what it is, the name it gives itself (its caption;
+    // the container may name it otherwise) and, for one that can be checked, whether it is.
+    virtual AccessibleRole Role() const { return AccessibleRole::Client; }
+    virtual std::u16string OwnAccessibleName() const { return {}; }
+    virtual std::optional<bool> AccessibleChecked() const { return std::nullopt; }
+    // The accessibility's press (a screen reader's "press" or "toggle"): what the control's own
+    // key does. Not delivered to a disabled window.
+    void NotifyAccessiblePress();
+
     // Events raised to the container. Handlers run in the order they were connected.
     using EventHandler = std::function<void()>;
     void Connect(std::u16string_view event, EventHandler handler);
@@ -130,6 +143,7 @@ protected:
     virtual void OnKeyDown(std::int16_t, std::int16_t) {}
     virtual void OnKeyUp(std::int16_t, std::int16_t) {}
     virtual void OnAccessKeyPress(std::int16_t) {}
+    virtual void OnAccessiblePress() {}
     virtual void OnReadProperties(const PropertyBag&) {}
     virtual void OnWriteProperties(PropertyBag&) {}
 

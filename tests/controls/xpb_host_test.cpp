@@ -1,6 +1,7 @@
 // A push-button on a Qt form, driven by synthesised mouse and keyboard input as a user drives it.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
@@ -204,6 +205,39 @@ TEST_F(XpBHostTest, EventsQueuedDuringARepaintRunInsideIt) {
     EXPECT_TRUE(ran_inside);
 }
 
+// What a screen reader finds: a push-button named by its caption (without the "&") unless its
+// container names it, with the widget's focus and enabled states, whose press clicks as Space
+// does, from the event loop (the reader's call returns first).
+TEST_F(XpBHostTest, AScreenReaderFindsAPushButtonThatItsPressClicks) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(host_);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::PushButton);
+    EXPECT_EQ(a->text(QAccessible::Name), "Encode");
+    host_->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    EXPECT_TRUE(a->state().focusable);
+    EXPECT_TRUE(a->state().focused);
+    EXPECT_FALSE(a->state().disabled);
+    QAccessibleActionInterface* action = a->actionInterface();
+    ASSERT_NE(action, nullptr);
+    const QString press = QAccessibleActionInterface::pressAction();
+    ASSERT_TRUE(action->actionNames().contains(press));
+    action->doAction(press);
+    EXPECT_EQ(clicks_, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(clicks_, 1);
+    EXPECT_FALSE(button_.IsPressed());
+    host_->setAccessibleName(QString::fromUtf16(u"Зашифровать ссылку"));
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf16(u"Зашифровать ссылку"));
+    // Disabled: shown so, and no press to offer; a press asked for all the same does nothing.
+    button_.SetEnabled(false);
+    EXPECT_TRUE(a->state().disabled);
+    EXPECT_FALSE(action->actionNames().contains(press));
+    action->doAction(press);
+    QApplication::processEvents();
+    EXPECT_EQ(clicks_, 1);
+}
+
 TEST_F(XpBHostTest, ThePointerOverTheButtonIsItsOwn) {
     EXPECT_EQ(host_->cursor().shape(), Qt::PointingHandCursor);
 }
@@ -244,6 +278,22 @@ TEST_F(CheckBoxxHostTest, ClickSpaceAndEnterToggle) {
     other_->setFocus();
     QApplication::processEvents();
     EXPECT_FALSE(box_.FocusUnderline());
+}
+
+TEST_F(CheckBoxxHostTest, AScreenReaderFindsACheckBoxThatItsToggleFlips) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box_host_);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->role(), QAccessible::CheckBox);
+    EXPECT_EQ(a->text(QAccessible::Name), "Java");
+    EXPECT_TRUE(a->state().checkable);
+    EXPECT_FALSE(a->state().checked);
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    ASSERT_NE(a->actionInterface(), nullptr);
+    ASSERT_TRUE(a->actionInterface()->actionNames().contains(toggle));
+    a->actionInterface()->doAction(toggle);
+    QApplication::processEvents();
+    EXPECT_TRUE(box_.Value());
+    EXPECT_TRUE(a->state().checked);
 }
 
 }  // namespace

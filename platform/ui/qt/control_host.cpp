@@ -13,6 +13,7 @@
 #include "platform/gdi/qt/surface_image.h"
 #include "platform/gdi/surface.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/qt/accessible.h"
 
 namespace qbx::ui {
 
@@ -84,6 +85,7 @@ ControlHost::ControlHost(UserControl& control, QWidget* parent, bool notify_focu
     resize(sizeHint());
     control_.window().SetSite(this);
     UpdateAccessKeys();
+    InstallAccessibleFactory();
 }
 
 ControlHost::~ControlHost() { Detach(); }
@@ -121,6 +123,15 @@ void ControlHost::UpdateAccessKeys() {
         });
         shortcuts_.push_back(shortcut);
     }
+}
+
+void ControlHost::PressSoon() {
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!detached_) control_.NotifyAccessiblePress();
+        },
+        Qt::QueuedConnection);
 }
 
 void ControlHost::paintEvent(QPaintEvent* /*event*/) {

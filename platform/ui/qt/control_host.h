@@ -30,6 +30,10 @@ public:
     // Lets the control go: the widget no longer touches it and ignores further input, so it can
     // be deleted later, after the control.
     void Detach();
+    bool detached() const { return detached_; }
+    // The accessibility's press, delivered from the event loop: its Click may run a modal loop
+    // (a message box), which must not run inside the screen reader's call.
+    void PressSoon();
 
     QSize sizeHint() const override;
 

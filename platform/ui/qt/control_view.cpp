@@ -22,7 +22,7 @@ void ControlView::ApplyAll() {
     creating_ = true;
     for (ControlChange change : {ControlChange::Bounds, ControlChange::Colors, ControlChange::Text,
                                  ControlChange::Caption, ControlChange::Value, ControlChange::Enabled,
-                                 ControlChange::Visible})
+                                 ControlChange::Visible, ControlChange::Accessible})
         Apply(change);
     creating_ = false;
     if (focus_policy_) widget_->setFocusPolicy(*focus_policy_);
@@ -38,6 +38,11 @@ void ControlView::Show(ControlChange change) {
         case ControlChange::Enabled: widget_->setEnabled(control_.Enabled()); break;
         case ControlChange::Visible: widget_->setVisible(control_.Visible()); break;
         case ControlChange::Image: widget_->update(); break;
+        case ControlChange::Accessible:
+            // Empty leaves Qt's own: the caption, or the label that is the widget's buddy.
+            widget_->setAccessibleName(gdi::ToQString(control_.AccessibleName()));
+            widget_->setAccessibleDescription(gdi::ToQString(control_.AccessibleDescription()));
+            break;
         case ControlChange::Text:
         case ControlChange::Value:
         case ControlChange::Caption:

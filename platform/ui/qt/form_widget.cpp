@@ -7,6 +7,7 @@
 #include <QShortcut>
 
 #include "platform/gdi/qt/surface_image.h"
+#include "platform/ui/qt/accessible.h"
 #include "platform/ui/qt/control_host.h"
 
 namespace qbx::ui {
@@ -29,6 +30,7 @@ Qt::WindowFlags FormWindowFlags(const Form& form) {
 FormWidget::FormWidget(Form& form) : QWidget(nullptr, FormWindowFlags(form)), form_(&form), input_(&form) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
+    InstallAccessibleFactory();
     // A form that gives Escape a meaning takes it before any control does (a text box would
     // take it for itself); without one, Escape stays the controls'.
     if (form.on_escape) {

@@ -14,6 +14,7 @@
 #include "platform/gdi/qt/qt_string.h"
 #include "platform/gdi/qt/surface_image.h"
 #include "platform/ui/message_pump.h"
+#include "platform/ui/qt/accessible.h"
 #include "platform/ui/qt/control_host.h"
 #include "platform/ui/qt/control_view.h"
 #include "platform/ui/qt/form_widget.h"
@@ -32,6 +33,7 @@ public:
         widget_->setObjectName(ToQString(form.Name()));  // names as on the form, for finding them
         widget_->setFixedSize(form.ClientWidthPixels(), form.ClientHeightPixels());
         widget_->setWindowTitle(ToQString(form.Caption()));
+        widget_->setAccessibleName(ToQString(form.AccessibleName()));
         if (form.Icon()->type() != gdi::PictureType::None)
             widget_->setWindowIcon(QIcon(QPixmap::fromImage(gdi::PictureImage(*form.Icon()))));
         widget_->setFont(gdi::ToQFont(DialogFont()));
@@ -43,6 +45,7 @@ public:
             views_[control.get()] = std::move(view);
         }
         for (const auto& control : form.Controls()) views_.at(control.get())->ApplyAll();
+        for (const auto& control : form.Controls()) ShowLabel(*control);
     }
 
     ~QtFormView() override {
@@ -103,6 +106,7 @@ public:
     void ControlChanged(Control& control, ControlChange change) override {
         auto it = views_.find(&control);
         if (it != views_.end()) it->second->Apply(change);
+        if (change == ControlChange::Accessible) ShowLabel(control);
     }
 
     void FocusChanged(Control* control) override {
@@ -112,7 +116,10 @@ public:
             it->second->widget()->setFocus(Qt::OtherFocusReason);
     }
 
-    void CaptionChanged() override { widget_->setWindowTitle(ToQString(form_.Caption())); }
+    void CaptionChanged() override {
+        widget_->setWindowTitle(ToQString(form_.Caption()));
+        widget_->setAccessibleName(ToQString(form_.AccessibleName()));
+    }
 
     void ClientSizeChanged() override {
         widget_->setFixedSize(form_.ClientWidthPixels(), form_.ClientHeightPixels());
@@ -154,6 +161,24 @@ private:
         QT_WARNING_POP
     }
 
+    // The stand-in of the label that names `control`, beside the control's widget.
+    void ShowLabel(const Control& control) {
+        auto it = labels_.find(&control);
+        if (it != labels_.end()) {
+            delete it->second;
+            labels_.erase(it);
+        }
+        const Label* label = control.LabelledBy();
+        auto view = views_.find(const_cast<Control*>(&control));
+        if (label == nullptr || view == views_.end()) return;
+        QWidget* buddy = view->second->widget();
+        auto* stand_in = new LabelStandIn(ToQString(label->Caption()), buddy, buddy->parentWidget());
+        const RECT r = label->PixelRect();
+        stand_in->setGeometry(r.left, r.top, r.right - r.left, r.bottom - r.top);
+        stand_in->setVisible(label->Visible());
+        labels_[&control] = stand_in;
+    }
+
     QWidget* ParentWidget(const Control& control) const {
         if (control.container() == nullptr) return widget_;
         auto it = views_.find(control.container());
@@ -164,6 +189,7 @@ private:
     QPointer<FormWidget> widget_;
     std::unordered_map<Control*, std::unique_ptr<ControlView>> views_;
     std::unordered_map<QObject*, Control*> controls_;
+    std::unordered_map<const Control*, QPointer<LabelStandIn>> labels_;
     QEventLoop* loop_ = nullptr;
     bool placed_ = false;
 };

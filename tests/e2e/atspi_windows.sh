@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The plug-in's windows read as a screen reader reads them (atspi_windows.py): a D-Bus session of
+# its own, in which the accessibility bus and its registry start on demand. Skipped (exit 77)
+# when a program or package it needs is missing, a failure naming it under CI=true.
+#   atspi_windows.sh HOST MODULE PYTHON3
+set -euo pipefail
+host=$1 module=$2 python=$3
+source "$(dirname "$0")/../support/require.sh"
+require Xvfb dbus-run-session
+
+# Not programs on the PATH: the accessibility bus's launcher and the Python module.
+absent() {
+  if in_ci; then
+    echo "FAILED: $1 not installed (CI=true: a test does not skip for a missing program; scripts/install-deps.sh installs it)"
+    exit 1
+  fi
+  echo "skipped: $1 not installed (scripts/install-deps.sh installs it)"
+  exit 77
+}
+[ -x /usr/libexec/at-spi-bus-launcher ] || [ -x /usr/lib/at-spi2-core/at-spi-bus-launcher ] ||
+  absent "at-spi2-core (at-spi-bus-launcher)"
+"$python" -c 'import pyatspi' 2>/dev/null || absent "python3-pyatspi (import pyatspi in $python)"
+
+exec dbus-run-session -- "$python" "$(dirname "$0")/atspi_windows.py" "$host" "$module"
