@@ -23,8 +23,6 @@ packages=(
   # compiler with the fuzzing runtime
   xvfb xauth xdotool x11-utils
   chromium
-  # tests only: the windows read as a screen reader reads them (AT-SPI over a D-Bus session)
-  at-spi2-core python3-pyatspi dbus dbus-daemon
   clang libclang-rt-14-dev
   # cpack -G DEB runs `file` on what it packs; nm and readelf read the built modules in tests
   file binutils
