@@ -1,6 +1,7 @@
 // quillbox [FILE...]: the editor, with the plug-in modules of its folders in the Plugins menu.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QMessageBox>
 
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -118,8 +120,25 @@ qbx::modules::ProbeSettings Probe() {
     return probe;
 }
 
-qbx::host::PluginSet LoadAll(LONG mainHandle) {
-    return qbx::host::LoadPlugins(Folders(), mainHandle, Probe());
+// Every call into a module is marked in $XDG_STATE_HOME/quillbox; a module that an earlier
+// quillbox died in is left out unless `loadAgain` (the editor's question) says otherwise.
+qbx::host::PluginSet LoadAll(LONG mainHandle,
+                             std::function<bool(const qbx::host::ModuleCall&)> loadAgain = {}) {
+    return qbx::host::LoadPlugins(Folders(), mainHandle, Probe(),
+                                  {qbx::host::DefaultCallMarksFolder(), std::move(loadAgain)});
+}
+
+// The editor's question about a module that took the last quillbox down; also said on
+// standard error, as skipped modules are.
+bool AskLoadAgain(const qbx::host::ModuleCall& call) {
+    const QString question =
+        QCoreApplication::translate(
+            "quillbox", "%1 stopped Quillbox during %2; it was not loaded. Load it again?")
+            .arg(QString::fromStdString(call.menuName), QString::fromStdString(call.call));
+    std::fprintf(stderr, "quillbox: %s\n", question.toStdString().c_str());
+    return QMessageBox::question(nullptr, QStringLiteral("Quillbox"), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
 }
 
 // Writes `text` to standard output; false, after one line on standard error, when it could not.
@@ -202,7 +221,7 @@ int main(int argc, char** argv) {
     {
         qbx::host::MainWindow window;
         // The menu is complete before the window shows, so early key presses find it.
-        window.setPlugins(LoadAll(window.handleForPlugins()));
+        window.setPlugins(LoadAll(window.handleForPlugins(), AskLoadAgain));
         if (!files.isEmpty()) window.openFiles(files);
         window.show();
         status = QApplication::exec();

@@ -106,16 +106,22 @@ using StepHook = std::function<void(const std::string& where)>;
 
 // Registers, creates and asks one module for its menu entry; the reason in `problem` (one line)
 // when not. No C++ exception of the module's gets past this.
+// With `marks`, each step is marked as a call of the module's (by `identity`).
 std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std::string& problem,
-                                      const StepHook& onStep = {}) {
+                                      const StepHook& onStep = {},
+                                      const std::shared_ptr<CallMarks>& marks = nullptr,
+                                      const ModuleIdentity& identity = {}) {
     const std::string shown = OneLine(path.string());
     std::string where;
-    auto enter = [&](std::string step) {
+    std::optional<CallMarks::Scope> marked;
+    auto enter = [&](std::string step, const char* call) {
         where = std::move(step);
         if (onStep) onStep(where);
+        marked.reset();
+        marked.emplace(marks.get(), ModuleCall{path, identity, path.filename().string(), call});
     };
     try {
-        enter("in DllRegisterServer");
+        enter("in DllRegisterServer", "DllRegisterServer");
         const EntryPointCall registered = CallServerEntryPoint(path.string(), "DllRegisterServer");
         if (registered.problem != ModuleProblem::None) {
             problem = DescribeProblem(registered, path.string(), "DllRegisterServer");
@@ -128,7 +134,7 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
         }
         const std::u16string progId = *base + u".Data";
         const std::string progIdText = OneLine(text::Utf16ToUtf8(progId));
-        enter("while creating " + progIdText);
+        enter("while creating " + progIdText, "CoCreateInstance");
         CLSID clsid{};
         if (HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid); FAILED(hr)) {
             problem = shown + ": the class " + progIdText + " is not registered (" +
@@ -151,7 +157,7 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
             return nullptr;
         }
 
-        enter("in InitPlugin");
+        enter("in InitPlugin", "InitPlugin");
         LONG handle = mainHandle;
         VARIANT arg = com::LongRefVariant(&handle);
         DISPPARAMS params{&arg, nullptr, 1, 0};
@@ -172,7 +178,8 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
             problem = shown + ": InitPlugin gave no menu entry";
             return nullptr;
         }
-        return std::make_unique<LoadedPlugin>(path, std::move(name), std::move(object), members);
+        return std::make_unique<LoadedPlugin>(path, std::move(name), std::move(object), members,
+                                              marks, identity);
     } catch (const std::exception& error) {
         problem = shown + ": threw a C++ exception " + where + " (" + OneLine(error.what()) + ")";
     } catch (...) {
@@ -181,16 +188,43 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
     return nullptr;
 }
 
-PluginSet Load(const std::vector<fs::path>& folders, LONG mainHandle, const ProbeSettings* probe) {
+// The call an earlier quillbox died in with this very file, if any.
+const ModuleCall* DiedIn(const std::vector<ModuleCall>& calls, const fs::path& path,
+                         const std::optional<ModuleIdentity>& identity) {
+    if (!identity) return nullptr;
+    for (const ModuleCall& call : calls) {
+        if (call.module == path && call.identity == *identity) return &call;
+    }
+    return nullptr;
+}
+
+PluginSet Load(const std::vector<fs::path>& folders, LONG mainHandle, const ProbeSettings* probe,
+               const CrashGuard* guard) {
     PluginSet set;
     ProbeMemory memory = ProbeMemory::Load(probe != nullptr ? probe->memory : fs::path());
+    std::vector<ModuleCall> died;
+    if (guard != nullptr && !guard->folder.empty()) {
+        died = CallMarks::Leftovers(guard->folder, static_cast<bool>(guard->loadAgain));
+        set.marks = std::make_shared<CallMarks>(guard->folder);
+        if (!set.marks->active()) set.marks.reset();
+    }
     for (const fs::path& path : FindModules(folders, set.skipped)) {
         // Taken first: a file changed meanwhile is looked at again next time. What was found
         // for this very file before is said again without reading it.
         const std::optional<ModuleIdentity> identity =
-            probe != nullptr ? IdentityOf(path) : std::nullopt;
+            probe != nullptr || set.marks ? IdentityOf(path) : std::nullopt;
+        if (const ModuleCall* call = DiedIn(died, path, identity)) {
+            const bool again = guard->loadAgain && guard->loadAgain(*call);
+            if (!again) {
+                const std::string line = LeftOutLine(*call);
+                // Asked and answered: named from the memory from now on, until the file changes.
+                if (guard->loadAgain) memory.Remember(path, *identity, {false, line});
+                set.skipped.push_back(line);
+                continue;
+            }
+        }
         std::optional<ProbeMemory::Outcome> outcome;
-        if (identity) outcome = memory.Recall(path, *identity);
+        if (identity && probe != nullptr) outcome = memory.Recall(path, *identity);
         if (!outcome) {
             if (const ModuleFileCheck check = CheckModuleFile(path.string());
                 check.problem != ModuleProblem::None) {
@@ -217,7 +251,8 @@ PluginSet Load(const std::vector<fs::path>& folders, LONG mainHandle, const Prob
             continue;
         }
         std::string problem;
-        if (auto plugin = LoadOne(path, mainHandle, problem)) {
+        if (auto plugin = LoadOne(path, mainHandle, problem, {}, set.marks,
+                                  identity.value_or(ModuleIdentity{}))) {
             set.plugins.push_back(std::move(plugin));
         } else {
             set.skipped.push_back(std::move(problem));
@@ -259,11 +294,13 @@ std::vector<fs::path> PluginFolders(const fs::path& executableFolder,
 }
 
 LoadedPlugin::LoadedPlugin(fs::path path, std::u16string menuName, ComPtr<IDispatch> object,
-                           Members members)
+                           Members members, std::shared_ptr<CallMarks> marks,
+                           ModuleIdentity identity)
     : path_(std::move(path)), menuName_(std::move(menuName)), object_(std::move(object)),
-      members_(members) {}
+      members_(members), marks_(std::move(marks)), identity_(identity) {}
 
-CallOutcome LoadedPlugin::Call(DISPID member, DISPPARAMS& params, VARIANT* result) {
+CallOutcome LoadedPlugin::Call(const char* name, DISPID member, DISPPARAMS& params,
+                               VARIANT* result) {
     CallOutcome outcome;
     if (member == DISPID_UNKNOWN) {
         outcome.ok = false;
@@ -271,6 +308,8 @@ CallOutcome LoadedPlugin::Call(DISPID member, DISPPARAMS& params, VARIANT* resul
         outcome.description = u"the plug-in does not offer this command";
         return outcome;
     }
+    const CallMarks::Scope marked(
+        marks_.get(), ModuleCall{path_, identity_, text::Utf16ToUtf8(menuName_), name});
     try {
         outcome = InvokeMethod(*object_.get(), member, params, result);
     } catch (...) {
@@ -298,7 +337,7 @@ PluginRun LoadedPlugin::Run(std::u16string_view selection, std::u16string_view w
                       LongRefVariant(&doModule)};
     DISPPARAMS params{args, nullptr, static_cast<UINT>(std::size(args)), 0};
     com::UniqueVariant result;
-    run.outcome = Call(members_.plugin, params, result.get());
+    run.outcome = Call("Plugin", members_.plugin, params, result.get());
     if (!run.outcome.ok) return run;
     run.doModule = doModule;
     run.text = StringResult(*result);
@@ -308,21 +347,26 @@ PluginRun LoadedPlugin::Run(std::u16string_view selection, std::u16string_view w
 CallOutcome LoadedPlugin::Configure() {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     com::UniqueVariant result;
-    return Call(members_.config, none, result.get());
+    return Call("Config", members_.config, none, result.get());
 }
 
 CallOutcome LoadedPlugin::ShowAbout() {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
-    return Call(members_.about, none, nullptr);
+    return Call("About", members_.about, none, nullptr);
 }
 
 PluginSet LoadPlugins(const std::vector<fs::path>& folders, LONG mainHandle) {
-    return Load(folders, mainHandle, nullptr);
+    return Load(folders, mainHandle, nullptr, nullptr);
 }
 
 PluginSet LoadPlugins(const std::vector<fs::path>& folders, LONG mainHandle,
-                      const ProbeSettings& probe) {
-    return Load(folders, mainHandle, &probe);
+                      const ProbeSettings& probe, const CrashGuard& guard) {
+    return Load(folders, mainHandle, &probe, &guard);
+}
+
+std::string LeftOutLine(const ModuleCall& call) {
+    return OneLine(call.module.string()) + ": stopped Quillbox during " + OneLine(call.call) +
+           " at an earlier start (" + OneLine(call.menuName) + "); left out";
 }
 
 int RunModuleProbe(const fs::path& module, int reportFd) {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/module_calls.h"
 #include "modules/module_probe.h"
 #include "platform/com/com.h"
 #include "platform/com/com_ptr.h"
@@ -52,8 +53,10 @@ public:
         DISPID config = DISPID_UNKNOWN;
         DISPID about = DISPID_UNKNOWN;
     };
+    // `marks`, when given, marks each call (module_calls.h) by the module's `identity`.
     LoadedPlugin(std::filesystem::path path, std::u16string menuName, ComPtr<IDispatch> object,
-                 Members members);
+                 Members members, std::shared_ptr<CallMarks> marks = nullptr,
+                 modules::ModuleIdentity identity = {});
 
     const std::filesystem::path& path() const { return path_; }
     std::string fileName() const { return path_.filename().string(); }
@@ -69,17 +72,30 @@ public:
     CallOutcome ShowAbout();
 
 private:
-    CallOutcome Call(DISPID member, DISPPARAMS& params, VARIANT* result);
+    CallOutcome Call(const char* name, DISPID member, DISPPARAMS& params, VARIANT* result);
 
     std::filesystem::path path_;
     std::u16string menuName_;
     ComPtr<IDispatch> object_;
     Members members_;
+    std::shared_ptr<CallMarks> marks_;
+    modules::ModuleIdentity identity_;
 };
 
 struct PluginSet {
+    std::shared_ptr<CallMarks> marks;  // this process's, when the start marked its calls
     std::vector<std::unique_ptr<LoadedPlugin>> plugins;  // in the order of the file names
     std::vector<std::string> skipped;  // one line per module that could not be loaded
+};
+
+// How a start keeps track of modules that take quillbox down: each call into a module is marked
+// in `folder` (module_calls.h), and a module whose call never returned at an earlier start (the
+// same file, by its identity) is left out, unless `loadAgain` is given and says to load it all
+// the same. A module left out after that question is remembered as failed in the probe memory;
+// without the question (no `loadAgain`), its mark is kept for a start that can ask.
+struct CrashGuard {
+    std::filesystem::path folder;  // empty: no marks, nothing left out
+    std::function<bool(const ModuleCall&)> loadAgain;
 };
 
 // Registers, creates and asks every *.qbx of `folders` for its menu entry (InitPlugin with
@@ -90,7 +106,10 @@ PluginSet LoadPlugins(const std::vector<std::filesystem::path>& folders, LONG ma
 // The same, each module first probed in a child process (ProbeModule) unless `probe.memory`
 // says that this very file passed before; only modules that passed are loaded here.
 PluginSet LoadPlugins(const std::vector<std::filesystem::path>& folders, LONG mainHandle,
-                      const ProbeSettings& probe);
+                      const ProbeSettings& probe, const CrashGuard& guard = {});
+
+// The line that names a module an earlier quillbox died in.
+std::string LeftOutLine(const ModuleCall& call);
 
 // The probe program's work (quillbox --probe-module MODULE): what LoadPlugins does with one
 // module, each step reported on `reportFd` (see module_probe.h). Returns the exit status.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include "host/plugin_menu.h"
 #include "host/plugins.h"
@@ -397,6 +399,119 @@ TEST_F(ProbedPluginsTest, TheMemoryIsTheUsersAloneAndACorruptOneMeansProbingAgai
         EXPECT_EQ(Registrations(), 2) << text;  // probed and loaded
         EXPECT_EQ(ReadAll(memory()), remembered);  // and written anew
     }
+}
+
+// A quillbox that dies inside a module's call, played by a child process of this test: it loads
+// the modules with its calls marked and runs the module that crashes on its second Plugin call.
+class CrashMarksTest : public ProbedPluginsTest {
+protected:
+    fs::path marks() const { return dir_ / "state" / "quillbox"; }
+    CrashGuard Guard(std::function<bool(const ModuleCall&)> loadAgain = {}) const {
+        return {marks(), std::move(loadAgain)};
+    }
+    // Loads the modules in a child and runs plug-in `index` twice; the child's wait status.
+    int DieInPlugin(std::size_t index) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            PluginSet set = LoadPlugins({modules_}, 1, Probe(), Guard());
+            for (int i = 0; i < 2 && index < set.plugins.size(); ++i) {
+                set.plugins[index]->Run(u"sel", u"sel", 1, 1);
+            }
+            std::_Exit(set.plugins.size() == 2 ? 0 : 10);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return status;
+    }
+};
+
+TEST_F(CrashMarksTest, AModuleThatTookTheHostDownIsLeftOutAtTheNextStartAndTheOthersLoad) {
+    AddModule("crashlate.qbx");
+    AddModule("recorder.qbx");
+    const fs::path crashing = modules_ / "crashlate.qbx";
+    // Both pass the probe; the first (by file name) crashes in its second Plugin call.
+    const int status = DieInPlugin(0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+
+    // A start that cannot ask (no question) leaves it out and keeps the mark for one that can.
+    std::vector<ModuleCall> asked;
+    const PluginSet listing = LoadPlugins({modules_}, 1, Probe(), Guard());
+    ASSERT_EQ(listing.plugins.size(), 1u);
+    EXPECT_EQ(listing.plugins[0]->fileName(), "recorder.qbx");
+    const std::string leftOut = crashing.string() +
+                                ": stopped Quillbox during Plugin at an earlier start (Crashes "
+                                "late); left out";
+    EXPECT_EQ(listing.skipped, std::vector<std::string>{leftOut});
+
+    // The editor asks, by the module's menu name and the call's; "no" leaves it out.
+    PluginSet set = LoadPlugins({modules_}, 1, Probe(), Guard([&](const ModuleCall& call) {
+                                    asked.push_back(call);
+                                    return false;
+                                }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].menuName, "Crashes late");
+    EXPECT_EQ(asked[0].call, "Plugin");
+    EXPECT_EQ(asked[0].module, crashing);
+    ASSERT_EQ(set.plugins.size(), 1u);
+    EXPECT_EQ(set.plugins[0]->fileName(), "recorder.qbx");
+    EXPECT_EQ(set.skipped, std::vector<std::string>{leftOut});
+    // The one that ran well runs as before; its calls are marked and unmarked.
+    EXPECT_TRUE(set.plugins[0]->Run(u"a", u"a", 1, 1).outcome.ok);
+    set = {};
+
+    // Answered once: the next start names it from memory without asking again.
+    asked.clear();
+    const PluginSet later = LoadPlugins({modules_}, 1, Probe(), Guard([&](const ModuleCall& call) {
+                                            asked.push_back(call);
+                                            return true;
+                                        }));
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(later.plugins.size(), 1u);
+    EXPECT_EQ(later.skipped, std::vector<std::string>{leftOut});
+}
+
+TEST_F(CrashMarksTest, AModuleLoadedAgainOnRequestRunsAndOnlyACallThatNeverReturnedCounts) {
+    AddModule("crashlate.qbx");
+    AddModule("recorder.qbx");
+    // The recorder's calls all returned before its quillbox died in the other module.
+    const int status = DieInPlugin(0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    // A quillbox that died outside any module call: it ran the recorder, whose call returned.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        PluginSet set = LoadPlugins({modules_}, 1, Probe(), Guard());
+        const bool ran = set.plugins.size() == 1 && set.plugins[0]->Run(u"s", u"s", 1, 1).outcome.ok;
+        std::_Exit(ran ? 0 : 10);  // no clean-up: its mark file stays, empty
+    }
+    int ended = 0;
+    ::waitpid(child, &ended, 0);
+    ASSERT_TRUE(WIFEXITED(ended) && WEXITSTATUS(ended) == 0) << ended;
+
+    int questions = 0;
+    PluginSet set = LoadPlugins({modules_}, 1, Probe(), Guard([&](const ModuleCall&) {
+                                    ++questions;
+                                    return true;  // "Load it again?" yes
+                                }));
+    EXPECT_EQ(questions, 1);
+    ASSERT_EQ(set.plugins.size(), 2u);
+    EXPECT_TRUE(set.skipped.empty());
+    EXPECT_EQ(set.plugins[0]->fileName(), "crashlate.qbx");
+    const PluginRun run = set.plugins[0]->Run(u"x", u"x", 1, 1);  // its first call in this process
+    EXPECT_TRUE(run.outcome.ok);
+    set = {};
+    // Nothing left behind: every mark file went with its process.
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(marks())) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_TRUE(files.empty()) << files.front();
+
+    // The mark of a call under way in a living quillbox is no leftover.
+    CallMarks live(marks());
+    ASSERT_TRUE(live.active());
+    const CallMarks::Scope running(&live, ModuleCall{modules_ / "recorder.qbx", {}, "R", "Plugin"});
+    EXPECT_TRUE(CallMarks::Leftovers(marks(), true).empty());
 }
 
 TEST_F(ProbedPluginsTest, AProbeThatCannotStartLoadsNothing) {
