@@ -492,5 +492,9 @@ Plugins menu.
         <source>no display (DISPLAY and WAYLAND_DISPLAY are not set); it needs a graphical session</source>
         <translation>нет дисплея (не заданы DISPLAY и WAYLAND_DISPLAY); нужен графический сеанс</translation>
     </message>
+    <message>
+        <source>%1 stopped Quillbox during %2; it was not loaded. Load it again?</source>
+        <translation>%1 остановил Quillbox во время вызова %2; модуль не загружен. Загрузить его снова?</translation>
+    </message>
 </context>
 </TS>
