@@ -18,7 +18,8 @@
 //                            waits for ever, as does the child
 //   FIXTURE_SLOW_STEPS       DllRegisterServer, the constructor and InitPlugin each sleep
 //                            QBX_FIXTURE_STEP_MS milliseconds
-//   FIXTURE_PLUGIN_CRASHES_SECOND  the second Plugin call writes through a null pointer
+//   FIXTURE_PLUGIN_CRASHES_SECOND  the second Plugin call writes through a null pointer; the
+//                            default answer is the selection in braces, not brackets
 // Every call is appended as one line to the file named by QBX_FIXTURE_LOG. Plugin answers with
 // DoModule QBX_FIXTURE_DOMODULE (default 4000) and the text of the file QBX_FIXTURE_RESULT_FILE,
 // else the text QBX_FIXTURE_RESULT, else the selection in brackets.
@@ -154,8 +155,13 @@ public:
 #endif
             const char* doModule = std::getenv("QBX_FIXTURE_DOMODULE");
             *DoModule = doModule != nullptr ? std::atoi(doModule) : 4000;
-            const std::u16string answer =
-                ConfiguredResult().value_or(u"[" + std::u16string(Bstr::View(strSelTXT)) + u"]");
+#ifdef FIXTURE_PLUGIN_CRASHES_SECOND
+            const std::u16string open = u"{", close = u"}";
+#else
+            const std::u16string open = u"[", close = u"]";
+#endif
+            const std::u16string answer = ConfiguredResult().value_or(
+                open + std::u16string(Bstr::View(strSelTXT)) + close);
             *result = Bstr(answer).Detach();
         });
     }
