@@ -43,17 +43,17 @@ unset QT_QPA_PLATFORM QT_QPA_PLATFORMTHEME QUILLBOX_PLUGIN_PATH XDG_CONFIG_HOME 
 mkdir -m 700 "$work/runtime" "$work/home/runtime"
 chown "$user:$user" "$work/home/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
-as_user() {
-  setpriv --reuid="$user" --regid="$user" --clear-groups -- \
-    env HOME="$work/home" TMPDIR="$work/home" XDG_RUNTIME_DIR="$work/home/runtime" "$@"
-}
+
 probe=$build/bin/screen_probe
 dialog="Настройки плагина Glyphveil ver 1.0.32"
 store=$work/home/.config/quillbox/virtual-store$prefix/lib/quillbox/plugins/Plugins.ini
 
-# Starts the installed quillbox as the user and waits for its window.
+# Starts the installed quillbox as the user and waits for its window. `pid` is quillbox's own
+# (setpriv and env replace themselves by it), and it dies with this script whatever ends it.
 start_quillbox() {
-  as_user "$prefix/bin/quillbox" 2>"$work/stderr" &
+  setpriv --reuid="$user" --regid="$user" --clear-groups --pdeathsig KILL -- \
+    env HOME="$work/home" TMPDIR="$work/home" XDG_RUNTIME_DIR="$work/home/runtime" \
+    "$prefix/bin/quillbox" 2>"$work/stderr" &
   pid=$!
   win=$(timeout 20 xdotool search --sync --onlyvisible --class quillbox | head -n 1) ||
     fail "no quillbox window appeared"
