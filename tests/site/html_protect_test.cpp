@@ -172,14 +172,24 @@ TEST(ProtectHtml, PlainAddressesInTextOnlyWithTheOption) {
 }
 
 // A browser reads "&#128;" to "&#159;" as the windows-1252 characters of those bytes, so a C1
-// control keeps its own bytes (text) or leaves its href as it is (address); a second run then
-// changes nothing.
+// control keeps its own bytes (text) or leaves its href or address as it is; a second run then
+// changes nothing. Every code point of the range, and U+00A0 after it, which is encoded.
 TEST(ProtectHtml, COneControlsKeepTheirBytes) {
-    const std::string html = "<a href=\"mailto:a@b.ru\">x\xC2\x94y</a><a href=\"mailto:c\xC2\x80@d.ru\">z</a>";
-    const ProtectedHtml result = ProtectHtml(html, false);
-    EXPECT_EQ(result.html, "<a href=\"mailto:&#97;&#64;&#98;&#46;&#114;&#117;\">&#120;\xC2\x94&#121;</a>"
-                           "<a href=\"mailto:c\xC2\x80@d.ru\">&#122;</a>");
-    EXPECT_FALSE(ProtectHtml(result.html, false).Changed());
+    for (char32_t c = 0x80; c <= 0xA0; ++c) {
+        const bool c1 = c <= 0x9F;
+        const std::string utf8 = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+        const std::string reference = "&#" + std::to_string(c) + ";";
+        SCOPED_TRACE(reference);
+        const std::string html = "<a href=\"mailto:a@b.ru\">x" + utf8 + "y</a><a href=\"mailto:c" +
+                                 utf8 + "@d.ru\">z</a><p>e" + utf8 + "f@g.ru</p>";
+        const ProtectedHtml result = ProtectHtml(html, true);
+        const std::string text = "&#120;" + (c1 ? utf8 : reference) + "&#121;";
+        const std::string href = c1 ? "c" + utf8 + "@d.ru" : "&#99;" + reference + "&#64;&#100;&#46;&#114;&#117;";
+        const std::string plain = c1 ? "e" + utf8 + "f@g.ru" : "&#101;" + reference + "&#102;&#64;&#103;&#46;&#114;&#117;";
+        EXPECT_EQ(result.html, "<a href=\"mailto:&#97;&#64;&#98;&#46;&#114;&#117;\">" + text +
+                                   "</a><a href=\"mailto:" + href + "\">&#122;</a><p>" + plain + "</p>");
+        EXPECT_FALSE(ProtectHtml(result.html, true).Changed());
+    }
 }
 
 // With scripting on, <noscript> holds text, not a link: protecting it would change that text.
