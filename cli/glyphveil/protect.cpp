@@ -158,6 +158,8 @@ int Protect(std::span<const std::string_view> args) {
             WriteStdout(
                 ProtectPage(input.view(), options.fallbackEncoding, options.plainAddresses).html);
         } catch (const HtmlRefusal& refusal) {
+            // An editor puts the output in place of the selection: hand it back as it came.
+            WriteStdout(input.view());
             throw Failure{kExitUsage, "protect: standard input: " + refusal.message};
         }
         return kExitOk;

@@ -182,11 +182,12 @@ TEST_P(GlyphveilRefusedPage, IsNamedAndLeftAsItIs) {
     EXPECT_TRUE(qbx::testing::ReadAll(file) == c.page);
     EXPECT_NE(qbx::testing::ReadAll(good), "<a href=mailto:a@b.ru>a</a>");
 
-    // As a filter: nothing on standard output, the reason on standard error.
+    // As a filter: the input handed back unchanged (an editor puts the output in place of its
+    // text), the reason on standard error.
     args.pop_back();
     const Outcome piped = RunGlyphveil(args, c.page);
     EXPECT_EQ(piped.status, 2);
-    EXPECT_EQ(piped.out, "");
+    EXPECT_TRUE(piped.out == c.page);
     EXPECT_EQ(piped.err, "glyphveil: protect: standard input: " + c.reason + "\n");
 }
 

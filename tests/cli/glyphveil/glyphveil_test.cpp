@@ -605,7 +605,11 @@ TEST(GlyphveilProtect, FiltersStandardInput) {
     }
     const Outcome text = RunGlyphveil({"protect", "--text"}, "<p>me@x.ru</p>");
     EXPECT_EQ(text.out, "<p>&#109;&#101;&#64;&#120;&#46;&#114;&#117;</p>");
-    ExpectRefused(RunGlyphveil({"protect"}, "<p>\xFF</p>"));
+    // A page it cannot read is handed back as it came, as relink does.
+    const Outcome refused = RunGlyphveil({"protect"}, "<p>\xFF</p>");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "<p>\xFF</p>");
+    EXPECT_EQ(refused.err, "glyphveil: protect: standard input: not valid UTF-8\n");
     ExpectRefused(RunGlyphveil({"protect", "--bogus"}));
     ExpectRefused(RunGlyphveil({"protect", "-", "x.html"}));
     ExpectRefused(RunGlyphveil({"protect", "--text", "--text"}));
