@@ -1,5 +1,6 @@
 // check's report for tools (--format json and github, --decoding) and the --exclude patterns of
 // check and protect.
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -361,6 +362,51 @@ struct ExcludeSite {
                 "--exclude", "*.min.html", site.path().string()};
     }
 };
+
+// Within a name a pattern matches as fnmatch does without flags (the C locale): checked against
+// it name by name.
+TEST(PathFilter, MatchesANameAsFnmatchDoes) {
+    const char* patterns[] = {"*", "a*", "*a", "a*b*c", "*.ht*m*l", "?", "??x", "[abc]x", "[!abc]x",
+                              "[^a]*", "[a-c]", "[]a]", "[!]a]", "[a-]", "[[:digit:]]*", "[[:alpha:]_]",
+                              "x[", "\\*", "a\\?b", "[\\]]", "**x", "*a*a*a*b"};
+    const char* names[] = {"", "a", "b", "x", "ax", "dx", "abc", "aXbYc", "p.html", "p.htm", "p.xhtml",
+                           "]", "-", "[", "x[", "*", "a?b", "aab", "7up", "_", "aaab", "aaaa", "a]x"};
+    for (const char* pattern : patterns) {
+        const glyphveil::PathFilter filter({pattern});
+        for (const char* name : names) {
+            if (*name == '\0') continue;  // a path of no name is none
+            EXPECT_EQ(filter.Excludes(name, false), ::fnmatch(pattern, name, 0) == 0)
+                << pattern << " against " << name;
+        }
+    }
+}
+
+// Repeated "**" and "*" cost no more than the path's length times the pattern's: counted in
+// comparisons, for cases that backtracking takes seconds or years on (8 "**/" over 40 levels
+// tries C(48, 8) ways).
+TEST(PathFilter, TakesTimeLinearInThePathTimesThePattern) {
+    std::string deep;
+    for (int level = 0; level < 40; ++level) deep += "level/";
+    const struct {
+        std::string pattern;
+        std::string path;
+        bool excluded;
+    } cases[] = {
+        {"**/**/**/**/**/**/**/**/nothing.html", deep + "page.html", false},
+        {"**/**/**/**/**/**/**/**/page.html", deep + "page.html", true},
+        {"/**/level/**/level/**/level/**/x", deep + "x", true},
+        {"*a*a*a*a*a*a*a*a*a*a*b", std::string(200, 'a'), false},
+        {"**/*l*e*v*e*l*x", deep + "levelevelevelevel", false},
+    };
+    for (const auto& c : cases) {
+        std::size_t steps = 0;
+        EXPECT_EQ(glyphveil::PathFilter({c.pattern}).Excludes(c.path, false, &steps), c.excluded)
+            << c.pattern;
+        // Each byte of the path against each byte of the pattern, once or twice.
+        EXPECT_LE(steps, 2 * (c.path.size() + 1) * (c.pattern.size() + 1)) << c.pattern;
+        EXPECT_GT(steps, 0u);
+    }
+}
 
 TEST(Exclude, CheckAndProtectLeaveOutWhatTheyMatch) {
     const ExcludeSite s;
