@@ -18,6 +18,8 @@ packages=(
   locales
   # the tests run as an ordinary user, who may need an ACL entry to reach a tree under /root
   acl
+  # protect keeps a page's extended attributes and ACL: its tests set them with setfattr
+  attr
   libgumbo-dev
   # tests only: windows under a virtual X server, links read back by a browser, a second
   # compiler with the fuzzing runtime

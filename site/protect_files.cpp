@@ -26,11 +26,11 @@ FileOutcome ProtectFile(const HtmlFile& file, const ProtectOptions& options) {
     };
     if (!file.error.empty()) return fail(file.error);
     try {
-        const ReadPage page = ReadPageFile(file.target);
+        const ReadPage page = ReadPageFile(file);
         const ProtectedHtml result =
             ProtectPage(page.bytes.view(), options.fallbackEncoding, options.plainAddresses);
         if (!result.Changed()) return outcome;
-        ReplacePage(file.target, result.html, page.file);
+        ReplacePage(file, page, result.html);
         outcome.links = result.links;
         outcome.addresses = result.addresses;
     } catch (const HtmlRefusal& refusal) {
@@ -45,17 +45,14 @@ void ProtectFiles(std::vector<HtmlFile> files, const ProtectOptions& options,
                   const std::function<void(const HtmlFile&, const FileOutcome&)>& told) {
     // A page reached by two names (a link inside the tree and the page itself) is done once,
     // under its first name: two rewrites at once would each find the other's.
-    std::set<std::filesystem::path> targets;
+    std::set<std::pair<dev_t, ino_t>> seen;
     std::erase_if(files, [&](const HtmlFile& file) {
-        return file.error.empty() && !targets.insert(file.target).second;
+        return file.error.empty() && !seen.emplace(file.listed.st_dev, file.listed.st_ino).second;
     });
-    // The sizes only choose the order: a file that cannot be looked at now fails when it is read.
+    // The sizes only choose the order: as the walk saw them.
     std::vector<std::uintmax_t> sizes(files.size(), 0);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        struct stat info {};
-        if (files[i].error.empty() && ::stat(files[i].target.c_str(), &info) == 0) {
-            sizes[i] = static_cast<std::uintmax_t>(info.st_size);
-        }
+        if (files[i].error.empty()) sizes[i] = static_cast<std::uintmax_t>(files[i].listed.st_size);
     }
     const std::vector<std::size_t> order = LargestFirst(sizes);
     std::vector<std::optional<FileOutcome>> outcomes(files.size());

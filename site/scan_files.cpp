@@ -1,7 +1,5 @@
 #include "site/scan_files.h"
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <exception>
 #include <optional>
@@ -12,13 +10,11 @@ namespace glyphveil {
 
 void ScanFiles(const std::vector<HtmlFile>& files, std::string_view fallbackEncoding, bool decoding,
                const std::function<void(const HtmlFile&, const FileFindings&)>& told) {
-    // The sizes only choose the order and the room a page takes: a file that cannot be looked at
-    // now fails when it is read.
+    // The sizes, as the walk saw them, only choose the order and the room a page takes.
     std::vector<std::uintmax_t> costs(files.size(), 0);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        struct stat info {};
-        if (files[i].error.empty() && ::stat(files[i].target.c_str(), &info) == 0) {
-            costs[i] = PageCost(static_cast<std::uintmax_t>(info.st_size));
+        if (files[i].error.empty()) {
+            costs[i] = PageCost(static_cast<std::uintmax_t>(files[i].listed.st_size));
         }
     }
     std::vector<std::optional<FileFindings>> results(files.size());
@@ -28,7 +24,7 @@ void ScanFiles(const std::vector<HtmlFile>& files, std::string_view fallbackEnco
             result.error = files[i].error;
         } else {
             try {
-                const ReadPage page = ReadPageFile(files[i].target);
+                const ReadPage page = ReadPageFile(files[i]);
                 result.findings = ScanEncodedPage(page.bytes.view(), fallbackEncoding, decoding);
             } catch (const std::exception& e) {
                 result.error = e.what();

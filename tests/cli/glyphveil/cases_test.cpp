@@ -178,7 +178,7 @@ TEST(GlyphveilProtectTextFiles, RefusesWhatItCannotRead) {
     for (const std::string& page : {std::string("<p>me@x.ru \xFF</p>"), std::string("<p>me@x.ru\0</p>", 15)}) {
         const Outcome o = RunGlyphveil({"protect", "--text"}, page);
         EXPECT_EQ(o.status, 2);
-        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.out, page);  // handed back as it came
         EXPECT_EQ(o.err.find('\n'), o.err.size() - 1) << o.err;
     }
     EXPECT_EQ(RunGlyphveil({"protect", "--text=yes"}).status, 2);

@@ -1,15 +1,20 @@
 // protect run by root on pages of other users, and by a user on a page it may write but does
 // not own. Label "root": these need root to give the pages their owners.
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "site/html_protect.h"
+#include "tests/cli/glyphveil/race_site.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
+#include "tests/support/required_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/requirement.h"
 
@@ -84,6 +89,64 @@ TEST(GlyphveilOwners, AUserCannotTakeAPageOverFromItsOwner) {
     // The writer's own page is done, and no temporary file is left.
     EXPECT_EQ(o.out, own.string() + ": protected 1 link\n");
     EXPECT_EQ(std::distance(fs::directory_iterator(site.path()), fs::directory_iterator()), 2);
+}
+
+// Root protects a tree that a user owns, and that user swaps links, folders and hard links in
+// while it runs, to make root copy a file only root may read into the tree (where its owner
+// would read it): the file root-only outside is never read into the tree, nor changed.
+TEST(GlyphveilOwners, RootCopiesNothingOfARootOnlyFileIntoAUsersTree) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the outside file and run protect";
+    for (const char* change : {"link-page-before-open", "other-file-before-open",
+                               "link-folder-before-list", "link-folder-before-open",
+                               "link-page-before-rename"}) {
+        SCOPED_TRACE(change);
+        const glyphveil_test::RaceSite s;
+        for (const auto& entry : fs::recursive_directory_iterator(s.site.path())) {
+            ASSERT_EQ(::lchown(entry.path().c_str(), kOwner, kGroup), 0);
+        }
+        ASSERT_EQ(::chown(s.site.path().c_str(), kOwner, kGroup), 0);
+        ASSERT_EQ(::chmod(s.outside.path().c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(s.outsideFile.c_str(), 0600), 0);
+        ASSERT_EQ(::chmod(s.outsidePage.c_str(), 0600), 0);
+
+        const Outcome o = s.Protect(change);
+        EXPECT_NE(o.status, 2) << o.err;
+        EXPECT_EQ(ReadAll(s.outsideFile), glyphveil_test::kOutsidePage);
+        EXPECT_EQ(ReadAll(s.outsidePage), glyphveil_test::kOutsidePage);
+        const std::string outsideProtected = glyphveil::ProtectHtml(glyphveil_test::kOutsidePage, false).html;
+        for (const auto& entry : fs::recursive_directory_iterator(s.site.path())) {
+            if (!entry.is_regular_file() || entry.is_symlink()) continue;
+            // A hard link to the outside file that the user put in the tree is that file itself,
+            // unchanged; no other file of the tree holds its bytes, protected or not.
+            if (fs::equivalent(entry.path(), s.outsideFile)) continue;
+            const std::string bytes = ReadAll(entry.path());
+            EXPECT_NE(bytes, glyphveil_test::kOutsidePage) << entry.path();
+            EXPECT_NE(bytes, outsideProtected) << entry.path();
+        }
+        EXPECT_EQ(s.Leftovers(), std::vector<std::string>{});
+    }
+}
+
+// An attribute the user cannot give the new page (root set it, in the security namespace) is
+// not dropped silently: the page is left as it is, and named.
+TEST(GlyphveilOwners, APageWithAnAttributeItsUserCannotSetIsLeftAsItIs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to set a security attribute";
+    QBX_REQUIRE_PROGRAM("/usr/bin/setpriv");
+    const qbx::testing::TempDir site;
+    const fs::path page = site.Write("page.html", kPage);
+    ASSERT_EQ(::setxattr(page.c_str(), "security.glyphveil-test", "x", 1, 0), 0) << std::strerror(errno);
+    ASSERT_EQ(::chown(site.path().c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chown(page.c_str(), kOwner, kGroup), 0);
+    const Outcome o = qbx::testing::RunProgram(
+        "/usr/bin/setpriv", {"--reuid=" + std::to_string(kOwner), "--regid=" + std::to_string(kGroup),
+                             "--clear-groups", "--", glyphveil_test::kBinary, "protect",
+                             site.path().string()});
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "glyphveil: protect: " + page.string() +
+                         ": not protected: cannot keep its extended attribute security.glyphveil-test"
+                         " (Operation not permitted); left as it is\n");
+    EXPECT_EQ(ReadAll(page), kPage);
+    EXPECT_EQ(std::distance(fs::directory_iterator(site.path()), fs::directory_iterator()), 1);
 }
 
 }  // namespace

@@ -4,17 +4,21 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "site/html_protect.h"
+#include "tests/cli/glyphveil/race_site.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
+#include "tests/support/required_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -153,11 +157,27 @@ public:
     TooDeepFolders(const TooDeepFolders&) = delete;
     TooDeepFolders& operator=(const TooDeepFolders&) = delete;
 
-    // The first folder whose path is too long.
-    fs::path FirstTooLong() const {
+    // The page at the bottom, by its whole path (too long to be opened).
+    fs::path Page() const {
         fs::path path = under_;
-        while (path.string().size() < PATH_MAX) path /= kName;
-        return path;
+        for (int level = 0; level < kLevels; ++level) path /= kName;
+        return path / "deep.html";
+    }
+    // Its bytes, read through the descriptors of the folders above it.
+    std::string ReadPage() const {
+        int at = ::open(under_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        for (int level = 0; level < kLevels && at >= 0; ++level) {
+            const int next = ::openat(at, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(at);
+            at = next;
+        }
+        const int page = ::openat(at, "deep.html", O_RDONLY | O_CLOEXEC);
+        ::close(at);
+        std::string bytes(64 * 1024, '\0');
+        const ssize_t n = page < 0 ? -1 : ::read(page, bytes.data(), bytes.size());
+        if (page >= 0) ::close(page);
+        bytes.resize(n < 0 ? 0 : static_cast<std::size_t>(n));
+        return bytes;
     }
 
 private:
@@ -175,22 +195,24 @@ private:
     fs::path under_;
 };
 
-TEST(GlyphveilTree, AFolderWhosePathIsTooLongIsNamedRootOrNot) {
+// Folders whose path is too long to be opened by name are walked all the same, through the
+// descriptors of the folders above them, and their pages are checked and protected.
+TEST(GlyphveilTree, AFolderWhosePathIsTooLongIsWalkedThroughDescriptors) {
     const ScratchFolder site;
     const fs::path before = site.Write("a.html", kPage);
     const fs::path after = site.Write("z/z.html", kPage);
     const TooDeepFolders deep(site.path());
     const Outcome c = RunGlyphveil({"check", site.path().string()});
-    EXPECT_EQ(c.status, 2);
-    EXPECT_EQ(c.out, before.string() + ":2:29: ivan@example.ru\n" + after.string() +
-                         ":2:29: ivan@example.ru\n");
-    EXPECT_EQ(c.err, "glyphveil: check: " + deep.FirstTooLong().string() +
-                         ": cannot list the folder: File name too long\n");
+    EXPECT_EQ(c.status, 1) << c.err;
+    EXPECT_EQ(c.out, before.string() + ":2:29: ivan@example.ru\n" + deep.Page().string() +
+                         ":2:29: ivan@example.ru\n" + after.string() + ":2:29: ivan@example.ru\n");
+    EXPECT_EQ(c.err, "");
     const Outcome p = RunGlyphveil({"protect", site.path().string()});
-    EXPECT_EQ(p.status, 1);
-    EXPECT_EQ(Lines(p.err), 1u) << p.err;
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(Lines(p.out), 3u) << p.out;
     EXPECT_EQ(ReadAll(before), Protected(kPage));
     EXPECT_EQ(ReadAll(after), Protected(kPage));
+    EXPECT_EQ(deep.ReadPage(), Protected(kPage));
 }
 
 // A tree deeper than the descriptors the program may hold open: the walk keeps none open per
@@ -372,5 +394,154 @@ const ChangeCase kChangeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, GlyphveilPageChanges, ::testing::ValuesIn(kChangeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every extended attribute of a page, by name.
+std::map<std::string, std::string> AttributesOf(const fs::path& path) {
+    std::map<std::string, std::string> attributes;
+    std::string names(64 * 1024, '\0');
+    const ssize_t size = ::listxattr(path.c_str(), names.data(), names.size());
+    EXPECT_GE(size, 0) << path;
+    for (std::size_t at = 0; size > 0 && at < static_cast<std::size_t>(size);) {
+        const std::string name(names.data() + at);
+        at += name.size() + 1;
+        std::string value(64 * 1024, '\0');
+        const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        EXPECT_GE(got, 0) << name;
+        value.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+        attributes[name] = value;
+    }
+    return attributes;
+}
+
+// A protected page keeps its ACL (named users and groups, and the mask: the group class does not
+// widen) and its user attributes, as setfacl and setfattr gave them.
+TEST(GlyphveilTree, APageKeepsItsAclAndExtendedAttributes) {
+    QBX_REQUIRE_PROGRAM("/usr/bin/setfacl");
+    QBX_REQUIRE_PROGRAM("/usr/bin/setfattr");
+    const ScratchFolder site;
+    const fs::path page = site.Write("page.html", kPage);
+    ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
+    const std::string quoted = qbx::testing::ShellQuoted(page.string());
+    const auto set = qbx::testing::RunShell(
+        "setfacl -m u:4321:r--,g:4322:rw-,m::r-- " + quoted + " && setfattr -n user.origin -v 'from the CMS' " +
+        quoted + " && setfattr -n user.empty " + quoted + " 2>&1");
+    ASSERT_EQ(set.status, 0) << set.out;
+    const std::map<std::string, std::string> before = AttributesOf(page);
+    ASSERT_EQ(before.count("system.posix_acl_access"), 1u);
+    ASSERT_EQ(before.count("user.origin"), 1u);
+    struct stat was {};
+    ASSERT_EQ(::stat(page.c_str(), &was), 0);
+
+    const Outcome o = RunGlyphveil({"protect", site.path().string()});
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadAll(page), Protected(kPage));
+    EXPECT_EQ(AttributesOf(page), before);
+    struct stat now {};
+    ASSERT_EQ(::stat(page.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, was.st_ino);  // a new file, given them all
+    EXPECT_EQ(now.st_mode, was.st_mode);
+    const auto acl = qbx::testing::RunShell("getfacl -cp " + quoted + " 2>&1");
+    EXPECT_TRUE(Contains(acl.out, "user:4321:r--\n")) << acl.out;
+    EXPECT_TRUE(Contains(acl.out, "group:4322:rw-\t#effective:r--\n")) << acl.out;
+    EXPECT_TRUE(Contains(acl.out, "mask::r--\n")) << acl.out;
+}
+
+// Another program (or a user who owns the tree) swaps a link, another file or a second name in
+// while protect works: between the walk's listing and the page's opening, between the listing
+// of a folder's parent and the folder's, or between the read and the rename. protect never
+// writes outside the site, never puts an outside file's bytes into it, names the page it left
+// alone, and still does the other page. Also the file operations failing as a full or failing
+// disk makes them fail: the page is then as it was (or, when only the folder's sync after the
+// rename fails, protected) and the failure is named.
+struct RaceCase {
+    const char* name;
+    const char* change;
+    const char* fail;
+    // What the page's name holds after the run: the page as it was, protected, the link the
+    // other program put there (to the page, or to its folder), the outside file's other name, or
+    // what the other program wrote.
+    enum Result { kLeft, kProtected, kLink, kFolderLink, kOutside, kRewritten } page;
+    const char* message;  // after "glyphveil: protect: PAGE: "; empty: none
+    bool folderNamed = false;  // the message names the page's folder, not the page
+};
+
+class GlyphveilRaces : public ::testing::TestWithParam<RaceCase> {};
+
+TEST_P(GlyphveilRaces, NothingOutsideTheSiteNorOfItIsLost) {
+    const RaceCase& c = GetParam();
+    const glyphveil_test::RaceSite s;
+    const Outcome o = s.Protect(c.change, c.fail);
+    const fs::path named = c.folderNamed ? s.page.parent_path() : s.page;
+    if (*c.message != '\0') {
+        EXPECT_EQ(o.err, "glyphveil: protect: " + named.string() + ": " + c.message + "\n");
+        EXPECT_EQ(o.status, 1);
+    } else {
+        EXPECT_EQ(o.err, "");
+        EXPECT_EQ(o.status, 0);
+    }
+    EXPECT_TRUE(Contains(o.out, s.other.string() + ": protected 1 link\n")) << o.out;
+    // Nothing outside changed, nothing of it came in.
+    EXPECT_EQ(ReadAll(s.outsidePage), glyphveil_test::kOutsidePage);
+    EXPECT_EQ(ReadAll(s.outsideFile), glyphveil_test::kOutsidePage);
+    const std::string kProtectedRace = Protected(glyphveil_test::kRacePage);
+    switch (c.page) {
+        case RaceCase::kLeft: EXPECT_EQ(ReadAll(s.page), glyphveil_test::kRacePage); break;
+        case RaceCase::kProtected: EXPECT_EQ(ReadAll(s.page), kProtectedRace); break;
+        case RaceCase::kLink: EXPECT_TRUE(fs::is_symlink(s.page)); break;
+        case RaceCase::kFolderLink: EXPECT_TRUE(fs::is_symlink(s.page.parent_path())); break;
+        case RaceCase::kOutside: EXPECT_TRUE(fs::equivalent(s.page, s.outsideFile)); break;
+        case RaceCase::kRewritten: {
+            std::string rewritten = glyphveil_test::kRacePage;
+            std::replace(rewritten.begin(), rewritten.end(), 'a', 'b');
+            EXPECT_EQ(ReadAll(s.page), rewritten);
+            break;
+        }
+    }
+    EXPECT_EQ(s.Leftovers(), std::vector<std::string>{});
+}
+
+const RaceCase kRaceCases[] = {
+    {"LinkBeforeTheOpen", "link-page-before-open", "", RaceCase::kLink,
+     "replaced by a link since it was listed; left as it is"},
+    {"OtherFileBeforeTheOpen", "other-file-before-open", "", RaceCase::kOutside,
+     "replaced by another file since it was listed; left as it is"},
+    {"FolderLinkBeforeTheListing", "link-folder-before-list", "", RaceCase::kFolderLink,
+     "not a folder any more (replaced since it was listed); left as it is", true},
+    {"LinkBeforeTheRename", "link-page-before-rename", "", RaceCase::kLink,
+     "changed since it was read; left as it is"},
+    {"HardLinkBeforeTheRename", "hardlink-before-rename", "", RaceCase::kLeft,
+     "not protected: it has 2 hard links, which a rewrite would split; left as it is"},
+    // Only the ctime tells this one: the size and the modification time are as they were.
+    {"SameSizeRewriteBeforeTheRename", "same-size-before-rename", "", RaceCase::kRewritten,
+     "changed since it was read; left as it is"},
+    {"DiskFullAtTheWrite", "", "write:ENOSPC", RaceCase::kLeft,
+     "cannot write: No space left on device"},
+    {"DiskFailsAtTheWrite", "", "write:EIO", RaceCase::kLeft, "cannot write: Input/output error"},
+    {"DiskFullAtTheSync", "", "fsync:ENOSPC", RaceCase::kLeft,
+     "cannot write: No space left on device"},
+    {"DiskFailsAtTheSync", "", "fsync:EIO", RaceCase::kLeft, "cannot write: Input/output error"},
+    {"DiskFullAtTheRename", "", "rename:ENOSPC", RaceCase::kLeft,
+     "cannot replace it: No space left on device"},
+    {"DiskFailsAtTheRename", "", "rename:EIO", RaceCase::kLeft,
+     "cannot replace it: Input/output error"},
+    {"DiskFailsAtTheFolderSync", "", "fsync-folder:EIO", RaceCase::kProtected,
+     "replaced, but its folder cannot be synced: Input/output error"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, GlyphveilRaces, ::testing::ValuesIn(kRaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The page's folder swapped for a link to an outside folder after the walk listed it: the
+// page is reached through the folder's descriptor, as it was listed, so the outside page of
+// the same name is not touched and the page itself, moved aside with its folder, is protected.
+TEST(GlyphveilRaces, AFolderSwappedForALinkAfterTheWalkIsNotFollowed) {
+    const glyphveil_test::RaceSite s;
+    const Outcome o = s.Protect("link-folder-before-open");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(ReadAll(s.outsidePage), glyphveil_test::kOutsidePage);
+    EXPECT_TRUE(fs::is_symlink(s.page.parent_path()));
+    EXPECT_EQ(ReadAll(s.site / "sub.away" / "page.html"), Protected(glyphveil_test::kRacePage));
+    EXPECT_EQ(s.Leftovers(), std::vector<std::string>{});
+}
 
 }  // namespace
