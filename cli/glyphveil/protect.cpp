@@ -36,10 +36,13 @@ constexpr std::string_view kProtectHelp =
     "EUC-KR), is named on standard error and left as it is; so is a page whose <meta> the\n"
     "references would push out of the first 1024 bytes (a browser would read it otherwise).\n"
     "\n"
-    "A changed file keeps its owner, group and mode. A file with more than one hard link is not\n"
-    "rewritten (that would split it from its other names), nor is a file that changes while it\n"
-    "is worked on. Every file or folder that cannot be read or protected is named on standard\n"
-    "error, and the others are still done.\n"
+    "A changed file is synced to the disk before it replaces the page, and keeps its owner,\n"
+    "group, mode and extended attributes (ACLs included). A file with more than one hard link\n"
+    "is not rewritten (that would split it from its other names), nor is a file that changes\n"
+    "while it is worked on, nor one swapped for a link or another file since it was listed.\n"
+    "Every file or folder that cannot be read or protected is named on standard error, and the\n"
+    "others are still done. As a filter, a page that cannot be protected is written out as it\n"
+    "came, with the reason on standard error and exit status 2.\n"
     "\n"
     "  --text            also protect addresses that stand in the text of a page\n"
     "  --encoding NAME   the encoding of pages that declare none (a name or label of the\n"
@@ -49,7 +52,7 @@ constexpr std::string_view kProtectHelp =
     "                    \"glyphveil check --help\")\n"
     "\n"
     "Exit status: 0 when every file was protected, 1 when a file or folder failed (the others\n"
-    "are still done), 2 for bad usage.\n";
+    "are still done), 2 for bad usage or a page on standard input that cannot be protected.\n";
 
 constexpr std::string_view kCheckHelp =
     "Usage: glyphveil check [--format text|json|github] [--decoding] [--encoding NAME]\n"
