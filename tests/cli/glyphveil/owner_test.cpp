@@ -14,7 +14,7 @@
 #include "site/html_protect.h"
 #include "tests/cli/glyphveil/race_site.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
-#include "tests/support/required_program.h"
+#include "tests/support/requirement.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/requirement.h"
 
@@ -131,7 +131,7 @@ TEST(GlyphveilOwners, RootCopiesNothingOfARootOnlyFileIntoAUsersTree) {
 // not dropped silently: the page is left as it is, and named.
 TEST(GlyphveilOwners, APageWithAnAttributeItsUserCannotSetIsLeftAsItIs) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to set a security attribute";
-    QBX_REQUIRE_PROGRAM("/usr/bin/setpriv");
+    QBX_REQUIRE_INSTALLED(::access("/usr/bin/setpriv", X_OK) == 0, "setpriv (package util-linux)");
     const qbx::testing::TempDir site;
     const fs::path page = site.Write("page.html", kPage);
     ASSERT_EQ(::setxattr(page.c_str(), "security.glyphveil-test", "x", 1, 0), 0) << std::strerror(errno);

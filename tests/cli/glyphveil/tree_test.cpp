@@ -18,7 +18,7 @@
 #include "site/html_protect.h"
 #include "tests/cli/glyphveil/race_site.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
-#include "tests/support/required_program.h"
+#include "tests/support/requirement.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -416,8 +416,8 @@ std::map<std::string, std::string> AttributesOf(const fs::path& path) {
 // A protected page keeps its ACL (named users and groups, and the mask: the group class does not
 // widen) and its user attributes, as setfacl and setfattr gave them.
 TEST(GlyphveilTree, APageKeepsItsAclAndExtendedAttributes) {
-    QBX_REQUIRE_PROGRAM("/usr/bin/setfacl");
-    QBX_REQUIRE_PROGRAM("/usr/bin/setfattr");
+    QBX_REQUIRE_INSTALLED(qbx::testing::ProgramOnPath("setfacl"), "setfacl (package acl)");
+    QBX_REQUIRE_INSTALLED(qbx::testing::ProgramOnPath("setfattr"), "setfattr (package attr)");
     const ScratchFolder site;
     const fs::path page = site.Write("page.html", kPage);
     ASSERT_EQ(::chmod(page.c_str(), 0640), 0);
