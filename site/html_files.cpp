@@ -24,8 +24,9 @@ namespace {
 std::string Reason(int error) { return std::strerror(error); }
 
 // How many folders below the named ones may stay open while their pages wait: half of what the
-// process may open, less room for the threads' pages and their temporary files; the limit is
-// first raised as far as the system lets this process raise it.
+// process may open, less room for the threads' pages and their temporary files (none under a
+// small limit: every folder is then opened again when it is wanted); the limit is first raised
+// as far as the system lets this process raise it.
 long FolderBudget() {
     rlimit limit {};
     if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return 16;
@@ -35,7 +36,7 @@ long FolderBudget() {
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     const long open = limit.rlim_cur == RLIM_INFINITY ? 1 << 20 : static_cast<long>(limit.rlim_cur);
-    return std::max(4L, open / 2 - 256);
+    return std::max(0L, open / 2 - 256);
 }
 
 std::atomic<long>& FoldersLeft() {

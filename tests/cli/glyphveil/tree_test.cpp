@@ -531,6 +531,34 @@ const RaceCase kRaceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, GlyphveilRaces, ::testing::ValuesIn(kRaceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// Under a small limit of descriptors no folder stays open while its pages wait: each is opened
+// again from its parent when its pages are done, and compared with what the walk opened.
+const std::vector<std::string> kFewDescriptors = {"/bin/sh", "-c", "ulimit -n 256 && exec \"$0\" \"$@\""};
+
+TEST(GlyphveilRaces, FoldersOpenedAgainAreThoseTheWalkListed) {
+    const ScratchFolder site;
+    std::vector<fs::path> pages;
+    for (int i = 0; i < 30; ++i) {
+        pages.push_back(site.Write("f" + std::to_string(i) + "/deeper/p.html", kPage));
+    }
+    const auto run = qbx::testing::RunProgram(kFewDescriptors[0],
+                                              {kFewDescriptors[1], kFewDescriptors[2],
+                                               glyphveil_test::kBinary, "protect", site.path().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Lines(run.out), 30u) << run.out;
+    for (const fs::path& page : pages) EXPECT_EQ(ReadAll(page), Protected(kPage)) << page;
+
+    // The folder swapped for a link before it is opened again: seen, and left alone.
+    const glyphveil_test::RaceSite s;
+    const Outcome o = s.Protect("link-folder-before-open", "", kFewDescriptors);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err, "glyphveil: protect: " + s.page.string() +
+                         ": its folder changed since it was listed; left as it is\n");
+    EXPECT_EQ(ReadAll(s.outsidePage), glyphveil_test::kOutsidePage);
+    EXPECT_EQ(ReadAll(s.site / "sub.away" / "page.html"), glyphveil_test::kRacePage);
+    EXPECT_EQ(ReadAll(s.other), Protected(glyphveil_test::kRacePage));
+}
+
 // The page's folder swapped for a link to an outside folder after the walk listed it: the
 // page is reached through the folder's descriptor, as it was listed, so the outside page of
 // the same name is not touched and the page itself, moved aside with its folder, is protected.
