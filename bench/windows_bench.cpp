@@ -22,7 +22,7 @@
 
 namespace {
 
-using qbx::forms::DeCodeWindow;
+using qbx::forms::FrmDeCode;
 
 const std::u16string kText(100000, u'x');
 
@@ -31,14 +31,14 @@ void EndWhenShown(std::function<void()> end) { QTimer::singleShot(0, std::move(e
 
 void BM_PluginToWindowShown(benchmark::State& state) {
     for (auto _ : state) {
-        DeCodeWindow window;  // built and loaded afresh, as on the first Plugin call
-        window.Load();
-        window.SetAddressText(u"a@b");
-        window.SetLinkText(u"text");
-        EndWhenShown([&] { window.window()->form().Hide(); });
+        FrmDeCode window;  // built and loaded afresh, as on the first Plugin call
+        window.form().Load();
+        window.txtAddr.SetText(u"a@b");
+        window.txtText.SetText(u"text");
+        EndWhenShown([&] { window.form().Hide(); });
         benchmark::DoNotOptimize(window.ShowModal());
         state.PauseTiming();
-        window.window()->form().Unload();
+        window.form().Unload();
         state.ResumeTiming();
     }
 }
@@ -46,12 +46,12 @@ BENCHMARK(BM_PluginToWindowShown)->Unit(benchmark::kMillisecond);
 
 // A later Plugin call: the window stayed loaded while hidden, so it is only shown again.
 void BM_PluginShowsTheKeptWindowAgain(benchmark::State& state) {
-    DeCodeWindow window;
-    window.Load();
+    FrmDeCode window;
+    window.form().Load();
     for (auto _ : state) {
-        window.SetAddressText(u"a@b");
-        window.SetLinkText(u"text");
-        EndWhenShown([&] { window.window()->form().Hide(); });
+        window.txtAddr.SetText(u"a@b");
+        window.txtText.SetText(u"text");
+        EndWhenShown([&] { window.form().Hide(); });
         benchmark::DoNotOptimize(window.ShowModal());
     }
 }
@@ -71,9 +71,8 @@ void BM_BareQtDialogShown(benchmark::State& state) {
 BENCHMARK(BM_BareQtDialogShown)->Unit(benchmark::kMillisecond);
 
 void BM_EncodeInTheShownWindow(benchmark::State& state) {
-    DeCodeWindow window;
-    window.Load();
-    qbx::forms::FrmDeCode& w = *window.window();
+    FrmDeCode w;
+    w.form().Load();
     w.txtAddr.SetText(u"a@b");
     w.txtText.SetText(kText);
     // The iterations run inside the modal showing, where the Qt pump is installed, once the
@@ -86,7 +85,7 @@ void BM_EncodeInTheShownWindow(benchmark::State& state) {
         }
         w.form().Hide();
     });
-    window.ShowModal();
+    w.ShowModal();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kText.size()));
 }
 BENCHMARK(BM_EncodeInTheShownWindow)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -94,14 +93,14 @@ BENCHMARK(BM_EncodeInTheShownWindow)->Unit(benchmark::kMillisecond)->Iterations(
 // The encoder with the window's pump but without the boxes: what pumping after every character
 // costs while the window is shown.
 void BM_EncodeWithTheWindowsPump(benchmark::State& state) {
-    DeCodeWindow window;
-    window.Load();
+    FrmDeCode window;
+    window.form().Load();
     EndWhenShown([&] {
         for (auto _ : state) {
             benchmark::DoNotOptimize(qbx::encoder::EncodeMailtoLink(
                 u"a@b", kText, [] { qbx::ui::ProcessPendingMessages(); }));
         }
-        window.window()->form().Hide();
+        window.form().Hide();
     });
     window.ShowModal();
     state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(kText.size()));

@@ -238,7 +238,13 @@ FrmDeCode::FrmDeCode()
 // The unload step uses the controls, so it runs while they are all still there.
 FrmDeCode::~FrmDeCode() { form_.Unload(); }
 
-std::optional<std::u16string> FrmDeCode::TakeInserted() { return std::exchange(inserted_, {}); }
+std::optional<std::u16string> FrmDeCode::ShowModal() {
+    // Also when the window was hidden with the focus elsewhere (on cmdPast, which hid it).
+    txtAddr.SetFocus();
+    inserted_.reset();
+    form_.ShowModal(nullptr);
+    return std::exchange(inserted_, {});
+}
 
 std::int32_t FrmDeCode::SpriteLeft() const { return img1_2.Left(); }
 
@@ -323,59 +329,5 @@ void FrmDeCode::img1_DblClick(int index) {
     img1_Click(index);
     FlipSprite();
 }
-
-// ---- the module's window ----------------------------------------------------------------------
-
-DeCodeWindow::DeCodeWindow() = default;
-DeCodeWindow::~DeCodeWindow() = default;
-
-void DeCodeWindow::DropUnloaded() {
-    if (window_ && !window_->form().Loaded()) window_.reset();
-}
-
-void DeCodeWindow::Load() {
-    DropUnloaded();
-    if (!window_) {
-        // Before any surface exists, so that the buttons draw their captions with the desktop's
-        // fonts.
-        ui::EnsureApplication();
-        window_ = std::make_unique<FrmDeCode>();
-    }
-    try {
-        window_->form().Load();
-    } catch (...) {
-        window_.reset();  // nothing of a failed load stays
-        throw;
-    }
-}
-
-bool DeCodeWindow::Loaded() const { return window_ && window_->form().Loaded(); }
-
-void DeCodeWindow::SetAddressText(std::u16string_view text) {
-    Load();
-    window_->txtAddr.SetText(std::u16string(text));
-}
-
-void DeCodeWindow::SetLinkText(std::u16string_view text) {
-    Load();
-    window_->txtText.SetText(std::u16string(text));
-}
-
-std::optional<std::u16string> DeCodeWindow::ShowModal() {
-    Load();
-    // Every showing starts at the address, also when the window was hidden with the focus
-    // elsewhere (on cmdPast, which hid it).
-    window_->txtAddr.SetFocus();
-    window_->form().ShowModal(nullptr);
-    std::optional<std::u16string> inserted = window_->TakeInserted();
-    DropUnloaded();
-    return inserted;
-}
-
-void DeCodeWindow::Unload() {
-    if (Loaded()) window_->form().Unload();
-}
-
-FrmDeCode* DeCodeWindow::window() const { return Loaded() ? window_.get() : nullptr; }
 
 }  // namespace qbx::forms

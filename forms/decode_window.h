@@ -2,10 +2,11 @@
 // encodes, then copies the link or inserts it. A frameless window with its own header (dragged
 // by the left button, unloaded by a right click) and a close picture.
 //
-// The window exists once per module (DeCodeWindow). Loading builds it from its control table and
-// runs the start-up step (the options record: the remembered address, the gradient); unloading
-// runs the unload step (the address back into the record) and drops everything, so the next
-// load starts afresh. Hiding keeps everything.
+// Building FrmDeCode lays out its control table; loading its form runs the start-up step (the
+// options record: the remembered address, the gradient); unloading runs the unload step (the
+// address back into the record). Hiding keeps everything. The module keeps one while it is
+// loaded and builds a new one after an unload, so that the next load starts afresh
+// (plugin/forms_windows.cpp).
 #pragma once
 
 #include <cstdint>
@@ -50,8 +51,10 @@ public:
 
     ui::Form& form() { return form_; }
 
-    // What the insert button handed over since the last call, taken.
-    std::optional<std::u16string> TakeInserted();
+    // Shows the window modally with no owner (loading it first), with the focus on the address
+    // wherever it was when the window was hidden; returns once it is hidden or unloaded, with
+    // the text the insert button handed over, or nullopt.
+    std::optional<std::u16string> ShowModal();
 
     // The close sprite's Left in P(0)'s pixels: 0 normal, -18 pressed.
     std::int32_t SpriteLeft() const;
@@ -98,36 +101,6 @@ private:
     std::optional<std::u16string> inserted_;
     // The result box shows the busy text of a running encode: nothing to copy or insert yet.
     bool busy_ = false;
-};
-
-// The module's one encoder window, as Plugin drives it.
-class DeCodeWindow {
-public:
-    DeCodeWindow();
-    ~DeCodeWindow();
-    DeCodeWindow(const DeCodeWindow&) = delete;
-    DeCodeWindow& operator=(const DeCodeWindow&) = delete;
-
-    // Builds and loads the window unless it is loaded. A failing start-up step (the settings
-    // store's error) leaves nothing loaded; the next call starts again.
-    void Load();
-    bool Loaded() const;
-    void SetAddressText(std::u16string_view text);
-    void SetLinkText(std::u16string_view text);
-    // Shows the window modally with no owner, loading it first; returns once it is hidden or
-    // unloaded, with the text the insert button handed over, or nullopt.
-    std::optional<std::u16string> ShowModal();
-    // Unloads the window if it is loaded (its unload step runs).
-    void Unload();
-
-    // The loaded window, or nullptr.
-    FrmDeCode* window() const;
-
-private:
-    // Drops a window that was unloaded (not while its handlers may still run).
-    void DropUnloaded();
-
-    std::unique_ptr<FrmDeCode> window_;
 };
 
 }  // namespace qbx::forms

@@ -10,7 +10,7 @@
 
 namespace qbx::plugin {
 
-// The encoder window frmDeCode, as Plugin drives it.
+// The encoder window frmDeCode, as Plugin drives it (over the form: plugin/forms_windows.cpp).
 class EncoderWindow : public anchor::SelectionBoxes {
 public:
     // Loads the window unless it is loaded; loading runs its start-up step. A failure (a
@@ -27,14 +27,12 @@ protected:
 // The module's windows, each existing once per module.
 class ModuleWindows {
 public:
+    virtual ~ModuleWindows() = default;
     virtual EncoderWindow& DeCode() = 0;  // created on first use
     // The settings entry point: true once the dialog has closed, false when it could not be
     // shown (the failure was shown to the user in a message box).
     virtual bool Config() = 0;
     virtual void About() = 0;             // the about box, returning when it closes
-
-protected:
-    ~ModuleWindows() = default;
 };
 
 }  // namespace qbx::plugin

@@ -1,13 +1,62 @@
 #include "plugin/forms_windows.h"
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include "forms/about_box.h"
 #include "forms/config_dialog.h"
+#include "forms/decode_window.h"
+#include "platform/ui/form.h"
 #include "plugin/module_state.h"
-
-#include <cstdlib>
 
 namespace qbx::plugin {
 namespace {
+
+// The installed windows; the encoder window Plugin drives is the form itself, kept here.
+class ModuleForms final : public ModuleWindows, private EncoderWindow {
+public:
+    ModuleForms() { InstallWindows(this); }
+    ~ModuleForms() { InstallWindows(nullptr); }
+    ModuleForms(const ModuleForms&) = delete;
+    ModuleForms& operator=(const ModuleForms&) = delete;
+
+    EncoderWindow& DeCode() override { return *this; }
+    bool Config() override { return forms::RunConfig(VersionText()); }
+    void About() override { forms::ShowAbout(); }
+
+    forms::FrmDeCode* Loaded() const { return form_ && form_->form().Loaded() ? form_.get() : nullptr; }
+    // Unloads the encoder window if it is loaded (its unload step runs).
+    void Unload() {
+        if (forms::FrmDeCode* form = Loaded()) form->form().Unload();
+    }
+
+private:
+    // EncoderWindow. A failing start-up step (the settings store's error) leaves nothing loaded;
+    // the next call starts again.
+    void Load() override;
+    void SetAddressText(std::u16string_view text) override {
+        Load();
+        form_->txtAddr.SetText(std::u16string(text));
+    }
+    void SetLinkText(std::u16string_view text) override {
+        Load();
+        form_->txtText.SetText(std::u16string(text));
+    }
+    std::optional<std::u16string> ShowModal() override {
+        Load();
+        std::optional<std::u16string> inserted = form_->ShowModal();
+        DropUnloaded();
+        return inserted;
+    }
+
+    // Drops a form that was unloaded (not while its handlers may still run).
+    void DropUnloaded() {
+        if (form_ && !form_->form().Loaded()) form_.reset();
+    }
+
+    std::unique_ptr<forms::FrmDeCode> form_;
+};
 
 // Unloads the encoder window when the process exits or the module is unloaded (an atexit
 // handler of a module runs when it is unloaded), so its unload step stores the address. It is
@@ -15,23 +64,34 @@ namespace {
 // brought up (the registry, the application) is torn down; the static destructors that run
 // after that find the window unloaded.
 void UnloadAtExit() {
-    if (auto* windows = dynamic_cast<FormsWindows*>(InstalledWindows())) {
-        windows->window().Unload();
-    }
+    if (auto* windows = dynamic_cast<ModuleForms*>(InstalledWindows())) windows->Unload();
 }
 
-}  // namespace
-
-void FormsWindows::Load() {
-    deCode_.Load();
+void ModuleForms::Load() {
+    DropUnloaded();
+    if (!form_) {
+        // Before any surface exists, so that the buttons draw their captions with the desktop's
+        // fonts.
+        ui::EnsureApplication();
+        form_ = std::make_unique<forms::FrmDeCode>();
+    }
+    try {
+        form_->form().Load();
+    } catch (...) {
+        form_.reset();  // nothing of a failed load stays
+        throw;
+    }
     static const bool registered = std::atexit(&UnloadAtExit) == 0;
     (void)registered;
 }
 
-FormsWindows::FormsWindows() { InstallWindows(this); }
-FormsWindows::~FormsWindows() { InstallWindows(nullptr); }
+}  // namespace
 
-bool FormsWindows::Config() { return forms::RunConfig(VersionText()); }
-void FormsWindows::About() { forms::ShowAbout(); }
+std::unique_ptr<ModuleWindows> InstallFormsWindows() { return std::make_unique<ModuleForms>(); }
+
+forms::FrmDeCode* LoadedDeCode(ModuleWindows& windows) {
+    auto* forms = dynamic_cast<ModuleForms*>(&windows);
+    return forms != nullptr ? forms->Loaded() : nullptr;
+}
 
 }  // namespace qbx::plugin

@@ -1,41 +1,24 @@
-// The module's real windows behind the narrow interface of encoder_window.h: the one place in
-// plugin/ that names the window classes. module.cpp installs one for as long as the module is
-// loaded.
+// The module's real windows behind the interfaces of encoder_window.h: the one place in plugin/
+// that names the forms. module.cpp installs them for as long as the module is loaded.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
+#include <memory>
 
-#include "forms/decode_window.h"
 #include "plugin/encoder_window.h"
+
+namespace qbx::forms {
+class FrmDeCode;
+}
 
 namespace qbx::plugin {
 
-// The forms' windows; the encoder window is forms::DeCodeWindow itself, seen as Plugin drives
-// it. Installs itself while it lives.
-class FormsWindows final : public ModuleWindows, private EncoderWindow {
-public:
-    FormsWindows();
-    ~FormsWindows();
-    FormsWindows(const FormsWindows&) = delete;
-    FormsWindows& operator=(const FormsWindows&) = delete;
+// Installs the forms' windows while the returned object lives. Their encoder window is the
+// form forms::FrmDeCode, built when it is first loaded and built anew after an unload, so that
+// the next load starts afresh; hidden, it stays as it is.
+std::unique_ptr<ModuleWindows> InstallFormsWindows();
 
-    EncoderWindow& DeCode() override { return *this; }
-    bool Config() override;
-    void About() override;
-
-    // The encoder window itself, for tests and tools.
-    forms::DeCodeWindow& window() { return deCode_; }
-
-private:
-    // EncoderWindow.
-    void Load() override;
-    void SetAddressText(std::u16string_view text) override { deCode_.SetAddressText(text); }
-    void SetLinkText(std::u16string_view text) override { deCode_.SetLinkText(text); }
-    std::optional<std::u16string> ShowModal() override { return deCode_.ShowModal(); }
-
-    forms::DeCodeWindow deCode_;
-};
+// The encoder window's form of `windows` (made by InstallFormsWindows) while it is loaded, or
+// nullptr: for tests and tools.
+forms::FrmDeCode* LoadedDeCode(ModuleWindows& windows);
 
 }  // namespace qbx::plugin

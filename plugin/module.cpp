@@ -1,6 +1,7 @@
 // The module's entry points, the only symbols glyvel.qbx exports.
 #include "plugin/module_exports.h"
 
+#include <memory>
 #include <string>
 
 #include "platform/com/class_factory.h"
@@ -15,7 +16,7 @@ using namespace qbx::plugin;
 
 // Installed while the module is loaded; unloading the module destroys the encoder window, which
 // runs its unload step.
-FormsWindows g_windows;
+const std::unique_ptr<ModuleWindows> g_windows = InstallFormsWindows();
 
 // The module's absolute path, found while it is being loaded: a module loaded by a relative path
 // is known to the loader by that path only, and the host may change its current folder before

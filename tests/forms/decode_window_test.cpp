@@ -29,18 +29,28 @@ const std::u16string kLinkABHi = u"<A HREF=\"mailto:&#97;&#64;&#98;\">&#72;&#105
 
 class DeCodeTest : public FormsTest {
 protected:
+    void SetUp() override {
+        FormsTest::SetUp();
+        ui::EnsureApplication();  // before the buttons' surfaces, as the module does
+        window_ = std::make_unique<FrmDeCode>();
+    }
+    void TearDown() override {
+        window_.reset();
+        FormsTest::TearDown();
+    }
     // Loads the window (running its start-up step) and returns it.
     FrmDeCode& Loaded() {
-        window_.Load();
-        return *window_.window();
+        window_->form().Load();
+        return *window_;
     }
+    bool WindowLoaded() const { return window_->form().Loaded(); }
     // Shows the window modally; `step` runs while it is shown.
     std::optional<std::u16string> Show(std::function<void(FrmDeCode&)> step) {
-        presenter_->Then([this, step](ui::Form&) { step(*window_.window()); });
-        return window_.ShowModal();
+        presenter_->Then([this, step](ui::Form&) { step(*window_); });
+        return window_->ShowModal();
     }
 
-    DeCodeWindow window_;
+    std::unique_ptr<FrmDeCode> window_;
 };
 
 // ---- layout -----------------------------------------------------------------------------------
@@ -270,8 +280,8 @@ TEST_F(DeCodeTest, InsertHandsTheResultOverAndHides) {
         Press(w.cmdPast);
     });
     EXPECT_EQ(inserted, u"any text");
-    ASSERT_TRUE(window_.Loaded());
-    EXPECT_FALSE(window_.window()->form().Visible());
+    ASSERT_TRUE(WindowLoaded());
+    EXPECT_FALSE(window_->form().Visible());
 }
 
 TEST_F(DeCodeTest, HiddenAndShownAgainKeepsEverythingAndSkipsTheStartUp) {
@@ -312,9 +322,9 @@ TEST_F(DeCodeTest, EscapeClosesAsTheCloseButtonDoesAndEnterPressesTheFocusedButt
                   EXPECT_FALSE(w.form().Visible());
               }),
               std::nullopt);
-    ASSERT_TRUE(window_.Loaded());                    // hidden, not unloaded
+    ASSERT_TRUE(WindowLoaded());                    // hidden, not unloaded
     EXPECT_EQ(StoredOptions(), "+FILL,+ADR=");        // so the unload step did not run
-    EXPECT_EQ(U8(window_.window()->txtResult.Text()), U8(kLinkABHi));
+    EXPECT_EQ(U8(window_->txtResult.Text()), U8(kLinkABHi));
 }
 
 // The focus is on the address each time the window is shown, wherever it was when the window
@@ -327,14 +337,14 @@ TEST_F(DeCodeTest, EveryShowingStartsWithTheFocusOnTheAddress) {
         ASSERT_TRUE(w.form().FocusControl(w.form().HostOf(w.cmdPast)));
         Press(w.cmdPast);
     });
-    EXPECT_EQ(first, &window_.window()->txtAddr);
+    EXPECT_EQ(first, &window_->txtAddr);
     ui::Control* second = nullptr;
     Show([&](FrmDeCode& w) {
         second = w.form().FocusedControl();
         ASSERT_TRUE(w.form().FocusControl(w.form().HostOf(w.cmdClose)));
         Press(w.cmdClose);
     });
-    EXPECT_EQ(second, &window_.window()->txtAddr);
+    EXPECT_EQ(second, &window_->txtAddr);
     Show([&](FrmDeCode& w) {
         EXPECT_EQ(w.form().FocusedControl(), &w.txtAddr);
         Press(w.cmdClose);
@@ -358,7 +368,7 @@ TEST_P(DeCodeUnloadTest, TheRightClickOnTheHeaderUnloadsAndWritesTheAddressBack)
         w.form().MouseUp(100, 8, ui::kRightButton);
     });
     EXPECT_EQ(result, std::nullopt);
-    EXPECT_FALSE(window_.Loaded());
+    EXPECT_FALSE(WindowLoaded());
     EXPECT_EQ(StoredOptions(), c.expected);
     EXPECT_EQ(presenter_->UnfinishedShowings(), 0);
 }
@@ -436,13 +446,12 @@ TEST_F(DeCodeTest, AFailedStartUpLeavesNothingLoadedAndTheNextLoadStartsAgain) {
     StoreOptions(u"+FILL,+ADR=me@x");
     SetSwitch(u"yes");
     try {
-        window_.Load();
+        window_->form().Load();
         ADD_FAILURE() << "loaded";
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.number(), 13);
     }
-    EXPECT_FALSE(window_.Loaded());
-    EXPECT_EQ(window_.window(), nullptr);
+    EXPECT_FALSE(WindowLoaded());
     SetSwitch(u"0");
     EXPECT_EQ(Loaded().txtAddr.Text(), u"me@x");
 }
@@ -455,7 +464,7 @@ TEST_F(DeCodeTest, UnloadingWithAFailingStoreClosesAndWritesNothing) {
         w.form().MouseDown(100, 8, ui::kRightButton);
         w.form().MouseUp(100, 8, ui::kRightButton);
     });
-    EXPECT_FALSE(window_.Loaded());
+    EXPECT_FALSE(WindowLoaded());
     EXPECT_EQ(StoredOptions(), "+FILL,+ADR=old@x");
 }
 
@@ -463,8 +472,8 @@ TEST_F(DeCodeTest, ClosedByTheWindowManagerWhileAnEncodeRuns) {
     StoreOptions(u"+FILL,+ADR=");
     // The window manager's close arrives while the encoder pumps.
     ui::ScopedMessagePump pump([&] {
-        FrmDeCode* w = window_.window();
-        if (w != nullptr && w->txtResult.Text() == u"Идет шифрование...") w->form().RequestClose();
+        FrmDeCode* w = window_.get();
+        if (w->form().Loaded() && w->txtResult.Text() == u"Идет шифрование...") w->form().RequestClose();
     });
     const auto result = Show([](FrmDeCode& w) {
         w.txtAddr.SetText(u"abcdef");
@@ -473,7 +482,7 @@ TEST_F(DeCodeTest, ClosedByTheWindowManagerWhileAnEncodeRuns) {
         EXPECT_EQ(w.txtResult.Text().substr(0, 8), u"<A HREF=");
     });
     EXPECT_EQ(result, std::nullopt);
-    EXPECT_FALSE(window_.Loaded());
+    EXPECT_FALSE(WindowLoaded());
     EXPECT_EQ(StoredOptions(), "+FILL,+ADR=abcdef");
     EXPECT_EQ(presenter_->UnfinishedShowings(), 0);
 }
@@ -535,7 +544,7 @@ TEST_F(DeCodeTest, LongAndMalformedTextsEncode) {
     EXPECT_TRUE(link.ends_with(u">&#120;&#55296;&#121;&#56320;</A>"));
     // A megabyte selection's text goes into the box whole.
     const std::u16string big(1 << 20, u'z');
-    window_.SetLinkText(big);
+    w.txtText.SetText(big);
     EXPECT_EQ(w.txtText.Text().size(), big.size());
 }
 

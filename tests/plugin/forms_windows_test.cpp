@@ -3,6 +3,8 @@
 // between calls.
 #include "plugin/forms_windows.h"
 
+#include "forms/decode_window.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,13 +24,13 @@ const std::u16string kLinkABHi = u"<A HREF=\"mailto:&#97;&#64;&#98;\">&#72;&#105
 
 class PluginWithWindows : public FormsTest {
 protected:
-    forms::FrmDeCode& Shown() { return *windows_.window().window(); }
+    forms::FrmDeCode& Shown() { return *LoadedDeCode(*windows_); }
     PluginOutcome Run(std::u16string_view selection, std::function<void(forms::FrmDeCode&)> step) {
         presenter_->Then([this, step](ui::Form&) { step(Shown()); });
-        return RunPlugin(windows_.DeCode(), selection);
+        return RunPlugin(windows_->DeCode(), selection);
     }
 
-    FormsWindows windows_;
+    const std::unique_ptr<ModuleWindows> windows_ = InstallFormsWindows();
 };
 
 TEST_F(PluginWithWindows, AMegabyteSelectionWithBrokenUtf16AroundItsLink) {
@@ -73,7 +75,7 @@ TEST_F(PluginWithWindows, AFailedStartUpRunsAgainOnTheNextCall) {
     StoreOptions(u"+FILL,+ADR=me@x");
     SetSwitch(u"yes");
     try {
-        RunPlugin(windows_.DeCode(), u"");
+        RunPlugin(windows_->DeCode(), u"");
         ADD_FAILURE() << "no failure";
     } catch (const RuntimeError& e) {
         EXPECT_EQ(e.number(), 13);

@@ -22,7 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qbx::forms::DeCodeWindow;
+using qbx::forms::FrmDeCode;
 
 fs::path g_output;
 int g_failures = 0;
@@ -56,16 +56,15 @@ void StoreOptions(std::u16string_view value) {
 
 void ShowDeCode(const std::string& name, std::u16string_view options, bool encode) {
     StoreOptions(options);
-    DeCodeWindow window;
-    window.Load();
-    qbx::forms::FrmDeCode& w = *window.window();
+    FrmDeCode w;
+    w.form().Load();
     w.txtText.SetText(u"Write to me");
     if (w.txtAddr.Text().empty()) w.txtAddr.SetText(u"me@example.org");
     if (encode) {
         w.cmdCrypt.NotifyAccessKeyPress(0);  // what the button's Click does
     }
     GrabWhenShown(name, [&](QWidget*) { w.form().Unload(); });
-    window.ShowModal();
+    w.ShowModal();
 }
 
 }  // namespace
