@@ -55,6 +55,19 @@ int CodeEditor::lineNumberAreaWidth() const {
     return 8 + fontMetrics().horizontalAdvance(QLatin1Char('9')) * qMax(3, digits);
 }
 
+QTextBlock CodeEditor::firstShownLine() const { return firstVisibleBlock(); }
+
+QTextBlock CodeEditor::lastShownLine() const {
+    QTextBlock last = firstVisibleBlock();
+    const qreal bottom = viewport()->height();
+    for (QTextBlock block = last; block.isValid(); block = block.next()) {
+        if (!block.isVisible()) continue;
+        last = block;
+        if (blockBoundingGeometry(block).translated(contentOffset()).bottom() >= bottom) break;
+    }
+    return last;
+}
+
 void CodeEditor::updateMargin() { setViewportMargins(lineNumberAreaWidth(), 0, 0, 0); }
 
 void CodeEditor::scrollMargin(const QRect& rect, int dy) {

@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QString>
+#include <QTextBlock>
 
 class QTextCursor;
 class QTextDocument;
@@ -19,6 +20,9 @@ public:
     explicit CodeEditor(QWidget* parent = nullptr);
 
     int lineNumberAreaWidth() const;
+    // The first and the last line on screen.
+    QTextBlock firstShownLine() const;
+    QTextBlock lastShownLine() const;
     void paintLineNumbers(QPaintEvent* event);
 
 protected:

@@ -1,10 +1,12 @@
 #include "host/document.h"
 
+#include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -89,9 +91,78 @@ Document::Document(DocumentHost& host)
     connect(watcher_, &QFileSystemWatcher::fileChanged, &diskCheck_, qOverload<>(&QTimer::start));
     connect(watcher_, &QFileSystemWatcher::directoryChanged, &diskCheck_,
             qOverload<>(&QTimer::start));
+    recoveryIdle_.setSingleShot(true);
+    recoveryLongest_.setSingleShot(true);
+    connect(&recoveryIdle_, &QTimer::timeout, this, [this] { writeRecovery(); });
+    connect(&recoveryLongest_, &QTimer::timeout, this, [this] { writeRecovery(); });
+    connect(editor_->document(), &QTextDocument::contentsChanged, this, [this] { scheduleRecovery(); });
+    // Saved, reloaded, or undone back to the file's text: the copy has nothing left to keep.
+    connect(editor_->document(), &QTextDocument::modificationChanged, this, [this](bool modified) {
+        if (!modified) dropRecovery();
+    });
 }
 
-Document::~Document() = default;
+// Closing a tab asks first, so what it held was saved or given up; a crash never gets here.
+Document::~Document() { dropRecovery(); }
+
+void Document::scheduleRecovery() {
+    if (RecoveryStore::idleDelay() <= 0) return;
+    recoveryIdle_.start(RecoveryStore::idleDelay());
+    if (!recoveryLongest_.isActive()) recoveryLongest_.start(RecoveryStore::longestDelay());
+}
+
+void Document::writeRecovery() {
+    recoveryIdle_.stop();
+    recoveryLongest_.stop();
+    if (!isModified()) {
+        dropRecovery();
+        return;
+    }
+    if (recoveryFile_.isEmpty()) recoveryFile_ = RecoveryStore::instance().newCopyFile();
+    RecoveryCopy copy;
+    copy.path = path_;
+    copy.encoding = encoding_;
+    copy.ending = ending_;
+    copy.fileExisted = disk_.exists;
+    copy.fileDigest = disk_.digest;
+    copy.written = QDateTime::currentDateTimeUtc();
+    // The text as it is stored (paragraph separators between lines): one copy of it here, the
+    // rest on the worker thread.
+    copy.text = editor_->document()->toRawText();
+    QPointer<Document> self(this);
+    RecoveryStore::instance().write(recoveryFile_, std::move(copy), [self](const QString& error) {
+        if (self) {
+            self->host_.showStatus(
+                tr("Cannot keep a recovery copy of %1: %2").arg(self->displayName(), error));
+        }
+    });
+}
+
+void Document::dropRecovery() {
+    recoveryIdle_.stop();
+    recoveryLongest_.stop();
+    if (recoveryFile_.isEmpty()) return;
+    RecoveryStore::instance().remove(recoveryFile_);
+    recoveryFile_.clear();
+}
+
+void Document::restore(const RecoveryCopy& copy) {
+    FileBytes file;
+    if (!copy.path.isEmpty() && QFileInfo::exists(copy.path)) file = ReadFileBytes(copy.path);
+    const ReadResult read = file.ok ? DecodeFile(file, copy.encoding) : ReadResult{};
+    editor_->setPlainText(read.ok ? read.text : QString());
+    encoding_ = copy.encoding;
+    ending_ = copy.ending;
+    // The file as read now is what a save would replace: no question about it then.
+    setCurrentFile(copy.path, file.ok ? file.disk : DiskState{});
+    QTextCursor all(editor_->document());
+    all.select(QTextCursor::Document);
+    all.beginEditBlock();
+    all.insertText(copy.text);
+    all.endEditBlock();
+    editor_->moveCursor(QTextCursor::Start);
+    writeRecovery();
+}
 
 Document* Document::of(QWidget* editor) {
     return editor == nullptr ? nullptr

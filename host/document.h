@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "host/document_file.h"
+#include "host/recovery.h"
 
 class QFileSystemWatcher;
 class QWidget;
@@ -94,6 +95,13 @@ public:
     // where a look must have found nothing to do.
     std::size_t diskChecks() const { return diskChecks_; }
 
+    // Shows a recovery copy's text as unsaved changes over the file as it is now (read in the
+    // copy's encoding; nothing when it has gone or does not read in it), one undo step away
+    // from it. The document keeps a recovery copy of its own from then on.
+    void restore(const RecoveryCopy& copy);
+    // The file of the document's recovery copy; empty while it has none.
+    const QString& recoveryFile() const { return recoveryFile_; }
+
 private:
     void setCurrentFile(const QString& path, const DiskState& disk);
     QWidget* dialogParent() const;
@@ -134,6 +142,15 @@ private:
     std::optional<DiskState> declined_;  // a change the user chose to keep their text over
     bool checkingDisk_ = false, recheckDisk_ = false;
     std::size_t diskChecks_ = 0;
+
+    // After an edit: a copy once edits pause, and at the latest after the longest delay.
+    void scheduleRecovery();
+    // Hands a snapshot of the text to the recovery store, or drops the copy when there is
+    // nothing unsaved.
+    void writeRecovery();
+    void dropRecovery();
+    QString recoveryFile_;
+    QTimer recoveryIdle_, recoveryLongest_;
 };
 
 }  // namespace qbx::host

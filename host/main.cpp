@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "host/main_window.h"
 #include "modules/module_file.h"
 #include "host/plugins.h"
+#include "host/recovery.h"
 #include "host/translations.h"
 #include "platform/posix_handles.h"
 #include "platform/text/codepage.h"
@@ -224,8 +226,12 @@ int main(int argc, char** argv) {
         window.setPlugins(LoadAll(window.handleForPlugins(), AskLoadAgain));
         if (!files.isEmpty()) window.openFiles(files);
         window.show();
+        // What a crash or a kill left unsaved, once the window is up.
+        QTimer::singleShot(0, &window, [&window] { window.offerRecovery(); });
         status = QApplication::exec();
     }
+    // The removals of the copies of documents closed on the way out.
+    qbx::host::RecoveryStore::instance().flush();
     // The plug-ins are released with the window; their modules go now, while the application
     // their windows belong to still exists.
     CoFreeUnusedLibraries();

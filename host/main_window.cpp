@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabBar>
@@ -20,8 +21,10 @@
 #include <QToolBar>
 
 #include "host/code_editor.h"
+#include "host/find_bar.h"
 #include "host/plugin_menu.h"
 #include "host/recent_files.h"
+#include "host/recovery.h"
 
 namespace qbx::host {
 
@@ -44,8 +47,10 @@ MainWindow::MainWindow() : tabs_(new QTabWidget(this)) {
     statusBar()->addPermanentWidget(encodingLabel_);
     position_ = new QLabel(this);
     statusBar()->addPermanentWidget(position_);
+    findBar_ = new FindBar(this, [this] { return editor(); },
+                           [this](const QString& text, int timeout) { showStatus(text, timeout); });
+    addToolBar(Qt::BottomToolBarArea, findBar_);
     buildMenus();
-    buildFindBar();
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { currentChanged(); });
     connect(tabs_, &QTabWidget::tabCloseRequested, this,
             [this](int index) { closeDocument(Document::of(tabs_->widget(index))); });
@@ -126,6 +131,7 @@ void MainWindow::currentChanged() {
     redoAction_->setEnabled(document->editor()->document()->isRedoAvailable());
     updateTitle();
     updateCursorPosition();
+    findBar_->editorChanged();
 }
 
 void MainWindow::updateTitle() {
@@ -133,19 +139,20 @@ void MainWindow::updateTitle() {
     setWindowModified(current()->isModified());
 }
 
+Document* MainWindow::documentFor(const QString& path) const {
+    for (Document* document : documents()) {
+        if (!path.isEmpty() && document->path() == path) return document;
+    }
+    return nullptr;
+}
+
 bool MainWindow::openFiles(const QStringList& paths) {
     bool all = true;
     for (const QString& path : paths) {
-        const QString absolute = QFileInfo(path).absoluteFilePath();
-        bool shown = false;
-        for (Document* document : documents()) {
-            if (!document->path().isEmpty() && document->path() == absolute) {
-                bringForward(*document);
-                shown = true;
-                break;
-            }
+        if (Document* open = documentFor(QFileInfo(path).absoluteFilePath())) {
+            bringForward(*open);
+            continue;
         }
-        if (shown) continue;
         if (current()->isPristine()) {
             all = current()->open(path) && all;
             continue;
@@ -223,10 +230,10 @@ void MainWindow::buildMenus() {
     edit->addAction(tr("Select &All"), QKeySequence(QStringLiteral("Ctrl+A")), this,
                     [this] { editor()->selectAll(); });
     edit->addAction(tr("&Find…"), QKeySequence(QStringLiteral("Ctrl+F")), this,
-                    [this] { showFindBar(false); })
+                    [this] { findBar_->open(false); })
         ->setObjectName("actionFind");
     edit->addAction(tr("R&eplace…"), QKeySequence(QStringLiteral("Ctrl+H")), this,
-                    [this] { showFindBar(true); })
+                    [this] { findBar_->open(true); })
         ->setObjectName("actionReplace");
 
     QMenu* plugins = menuBar()->addMenu(tr("&Plugins"));
@@ -252,55 +259,6 @@ void MainWindow::buildMenus() {
         editor()->setFocus();
     });
     addActions({nextTab, previousTab});
-}
-
-void MainWindow::buildFindBar() {
-    findBar_ = new QToolBar(tr("Find"), this);
-    findBar_->setObjectName("findBar");
-    findBar_->setMovable(false);
-    findText_ = new QLineEdit(findBar_);
-    findText_->setObjectName("findText");
-    findText_->setPlaceholderText(tr("Find"));
-    findText_->setClearButtonEnabled(true);
-    findBar_->addWidget(findText_);
-    QAction* previous = findBar_->addAction(tr("Previous"), this, [this] { find(true); });
-    previous->setShortcut(QKeySequence::FindPrevious);
-    QAction* next = findBar_->addAction(tr("Next"), this, [this] { find(false); });
-    next->setShortcut(QKeySequence::FindNext);
-    // The replace part of the bar, shown by Replace… (Ctrl+H).
-    replaceText_ = new QLineEdit(findBar_);
-    replaceText_->setObjectName("replaceText");
-    replaceText_->setPlaceholderText(tr("Replace with"));
-    replaceText_->setClearButtonEnabled(true);
-    replaceParts_ << findBar_->addWidget(replaceText_);
-    QAction* replaceOneAction = findBar_->addAction(tr("&Replace"), this, [this] { replaceOne(); });
-    replaceOneAction->setObjectName("actionReplaceOne");
-    QAction* replaceAllAction = findBar_->addAction(tr("Replace &All"), this, [this] { replaceAll(); });
-    replaceAllAction->setObjectName("actionReplaceAll");
-    for (QAction* action : {replaceOneAction, replaceAllAction}) {
-        // Alt and the underlined letter while the bar has the keyboard.
-        action->setShortcut(QKeySequence::mnemonic(action->text()));
-        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        replaceParts_ << action;
-    }
-    connect(replaceText_, &QLineEdit::returnPressed, this, [this] { replaceOne(); });
-    auto* matchCase = new QCheckBox(tr("Match case"), findBar_);
-    matchCase->setObjectName("findMatchCase");
-    findBar_->addWidget(matchCase);
-    QWidget::setTabOrder(findText_, replaceText_);
-    QWidget::setTabOrder(replaceText_, matchCase);
-    findBar_->addAction(tr("Close"), findBar_, &QWidget::hide);
-    connect(findText_, &QLineEdit::returnPressed, this, [this] {
-        find(QApplication::keyboardModifiers() & Qt::ShiftModifier);
-    });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), findBar_);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] {
-        findBar_->hide();
-        editor()->setFocus();
-    });
-    addToolBar(Qt::BottomToolBarArea, findBar_);
-    findBar_->hide();
 }
 
 void MainWindow::setPlugins(PluginSet plugins) { pluginMenu_->setPlugins(std::move(plugins)); }
@@ -342,6 +300,62 @@ bool MainWindow::maybeSaveAll() {
     return true;
 }
 
+void MainWindow::offerRecovery() {
+    RecoveryStore& store = RecoveryStore::instance();
+    QStringList unreadable;
+    for (const LeftCopy& left : store.leftCopies(&unreadable)) {
+        const RecoveryCopy& copy = left.copy;
+        QString text =
+            (copy.path.isEmpty()
+                 ? tr("Quillbox ended without saving an untitled document.")
+                 : tr("Quillbox ended without saving the changes to %1.").arg(copy.path)) +
+            QLatin1Char(' ') +
+            tr("A recovery copy of its text was kept at %1.")
+                .arg(QLocale().toString(copy.written.toLocalTime(), QLocale::ShortFormat));
+        switch (CompareFileWithCopy(copy)) {
+        case FileSinceCopy::Same:
+            break;
+        case FileSinceCopy::Changed:
+            text += QStringLiteral("\n\n") +
+                    tr("The file was changed on disk since: recovering shows the copy's text in "
+                       "place of what the file holds now, unsaved.");
+            break;
+        case FileSinceCopy::Deleted:
+            text += QStringLiteral("\n\n") + tr("The file has been deleted since.");
+            break;
+        case FileSinceCopy::Created:
+            text += QStringLiteral("\n\n") +
+                    tr("A file of that name has been made since: recovering shows the copy's "
+                       "text in place of what it holds, unsaved.");
+            break;
+        }
+        QMessageBox box(QMessageBox::Question, kTitle, text, QMessageBox::NoButton, this);
+        box.setObjectName("recoveryQuestion");
+        QPushButton* recover = box.addButton(tr("&Recover"), QMessageBox::AcceptRole);
+        QPushButton* discard = box.addButton(tr("&Discard"), QMessageBox::DestructiveRole);
+        QPushButton* later = box.addButton(tr("&Later"), QMessageBox::RejectRole);
+        box.setDefaultButton(recover);
+        box.setEscapeButton(later);
+        box.exec();
+        if (box.clickedButton() == discard) {
+            store.remove(left.file);
+        } else if (box.clickedButton() == recover) {
+            Document* document = documentFor(copy.path);
+            if (document == nullptr || document->isModified()) {
+                document = current()->isPristine() ? current() : addDocument();
+            }
+            bringForward(*document);
+            document->restore(copy);
+            // After the document's own copy is written: the text is never in no copy at all.
+            store.remove(left.file);
+            showStatus(tr("Recovered %1: the changes are not saved yet").arg(document->displayName()), 0);
+        }
+    }
+    if (!unreadable.isEmpty()) {
+        showStatus(tr("Recovery copies that could not be read: %1").arg(unreadable.join(QStringLiteral("; "))), 0);
+    }
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A plug-in's window runs its own loop inside the call; the window stays until it returns.
     if (pluginMenu_->running() || !maybeSaveAll()) {
@@ -370,75 +384,6 @@ void MainWindow::refreshRecentMenu() {
 void MainWindow::updateCursorPosition() {
     const QTextCursor cursor = editor()->textCursor();
     position_->setText(tr("Ln %1, Col %2").arg(cursor.blockNumber() + 1).arg(cursor.positionInBlock() + 1));
-}
-
-void MainWindow::showFindBar(bool replace) {
-    const QString selected = SelectionText(editor()->textCursor());
-    if (!selected.isEmpty() && !selected.contains(u'\n')) findText_->setText(selected);
-    for (QAction* part : replaceParts_) part->setVisible(replace);
-    findBar_->show();
-    findText_->setFocus();
-    findText_->selectAll();
-}
-
-bool MainWindow::matchCase() const {
-    return findBar_->findChild<QCheckBox*>("findMatchCase")->isChecked();
-}
-
-void MainWindow::replaceOne() {
-    const QString text = findText_->text();
-    if (text.isEmpty()) return;
-    // The match the last search selected is replaced; then on to the next one.
-    QTextCursor cursor = editor()->textCursor();
-    const Qt::CaseSensitivity sensitivity = matchCase() ? Qt::CaseSensitive : Qt::CaseInsensitive;
-    if (cursor.hasSelection() && SelectionText(cursor).compare(text, sensitivity) == 0) {
-        cursor.insertText(replaceText_->text());
-        editor()->setTextCursor(cursor);
-    }
-    find(false);
-}
-
-void MainWindow::replaceAll() {
-    const QString text = findText_->text();
-    if (text.isEmpty()) return;
-    QTextDocument::FindFlags flags;
-    if (matchCase()) flags |= QTextDocument::FindCaseSensitively;
-    QTextDocument* document = editor()->document();
-    const QString replacement = replaceText_->text();
-    int count = 0;
-    QTextCursor step(document);  // every replacement is one undo step together
-    step.beginEditBlock();
-    // Each search goes on after the last replacement, so a replacement is never searched.
-    for (QTextCursor at(document);;) {
-        QTextCursor found = document->find(text, at, flags);
-        if (found.isNull()) break;
-        found.insertText(replacement);
-        at = found;
-        ++count;
-    }
-    step.endEditBlock();
-    showStatus(count == 0 ? tr("Not found: %1").arg(text)
-                                        : tr("Replaced %1 of %2").arg(count).arg(text),
-                             5000);
-}
-
-void MainWindow::find(bool backwards) {
-    const QString text = findText_->text();
-    if (text.isEmpty()) return;
-    QTextDocument::FindFlags flags;
-    if (backwards) flags |= QTextDocument::FindBackward;
-    if (matchCase()) flags |= QTextDocument::FindCaseSensitively;
-    if (editor()->find(text, flags)) return;
-    // Wrap around once from the other end.
-    QTextCursor cursor = editor()->textCursor();
-    cursor.movePosition(backwards ? QTextCursor::End : QTextCursor::Start);
-    const QTextCursor found = editor()->document()->find(text, cursor, flags);
-    if (found.isNull()) {
-        showStatus(tr("Not found: %1").arg(text), 5000);
-        return;
-    }
-    editor()->setTextCursor(found);
-    showStatus(tr("Search wrapped around"), 3000);
 }
 
 }  // namespace qbx::host

@@ -23,6 +23,7 @@ class QToolBar;
 namespace qbx::host {
 
 class CodeEditor;
+class FindBar;
 class PluginMenu;
 
 class MainWindow : public QMainWindow, private DocumentHost {
@@ -59,6 +60,11 @@ public:
     // way to a new empty document. False when the user cancelled.
     bool closeDocument(Document* document);
 
+    // Offers the recovery copies that Quillbox sessions ended without removing, one question
+    // each: Recover (the file in a tab with the copy's text as unsaved changes), Discard
+    // (removes the copy) or Later (keeps it for the next start).
+    void offerRecovery();
+
     // The non-zero handle the plug-ins get as MainHandle and TextHandle.
     LONG handleForPlugins();
     // Runs the plug-in at `index` of the Plugins menu on the current tab's selection.
@@ -78,8 +84,9 @@ private:
 
     // A new tab with an empty document, made current.
     Document* addDocument();
+    // The tab showing the file `path` (absolute), if any.
+    Document* documentFor(const QString& path) const;
     void buildMenus();
-    void buildFindBar();
     void openDialog();
     // Asks once about every tab with unsaved changes; true when the window may close.
     bool maybeSaveAll();
@@ -88,13 +95,6 @@ private:
     void updateTitle();
     void refreshRecentMenu();
     void updateCursorPosition();
-    // The find bar, with its replace part when `replace`.
-    void showFindBar(bool replace);
-    bool matchCase() const;
-    void replaceOne();
-    // Replaces every match as one undo step.
-    void replaceAll();
-    void find(bool backwards);
 
     QTabWidget* tabs_ = nullptr;
     QLabel* position_ = nullptr;
@@ -102,10 +102,7 @@ private:
     QAction* reopenAction_ = nullptr;
     QAction* undoAction_ = nullptr;
     QAction* redoAction_ = nullptr;
-    QToolBar* findBar_ = nullptr;
-    QLineEdit* findText_ = nullptr;
-    QLineEdit* replaceText_ = nullptr;
-    QList<QAction*> replaceParts_;
+    FindBar* findBar_ = nullptr;
     QMenu* recentMenu_ = nullptr;
     std::unique_ptr<PluginMenu> pluginMenu_;
 };

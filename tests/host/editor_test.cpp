@@ -5,6 +5,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QFile>
 #include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
@@ -42,6 +45,7 @@
 #include "host/html_highlighter.h"
 #include "host/main_window.h"
 #include "host/plugin_menu.h"
+#include "host/recovery.h"
 #include "host/text_encoding.h"
 #include "host/translations.h"
 #include "platform/registry/registry_hive.h"
@@ -114,6 +118,7 @@ protected:
         setenv("QBX_REGISTRY", (dir_ / "registry.sqlite").c_str(), 1);
         setenv("QBX_FIXTURE_LOG", (dir_ / "calls.log").c_str(), 1);
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        setenv("XDG_STATE_HOME", (dir_ / "state").c_str(), 1);  // the recovery copies
         unsetenv("QBX_FIXTURE_RESULT");
         unsetenv("QBX_FIXTURE_DOMODULE");
         QSettings().clear();  // Qt keeps the settings file of the first test for the process
@@ -1308,4 +1313,180 @@ TEST_F(TabsTest, ThePluginWorksOnTheCurrentTab) {
     const std::string calls = ReadAll(dir_ / "calls.log");
     EXPECT_NE(calls.find("aaa"), std::string::npos) << calls;
     EXPECT_EQ(calls.find("bbb"), std::string::npos) << calls;
+}
+
+// Recovery copies of the window's documents, with short delays.
+class RecoveryWindowTest : public TabsTest {
+protected:
+    void SetUp() override {
+        RecoveryStore::setDelays(30, 300);
+        TabsTest::SetUp();
+    }
+    void TearDown() override {
+        TabsTest::TearDown();
+        RecoveryStore::instance().flush();
+        RecoveryStore::setDelays(2000, 30000);
+    }
+    fs::path Folder() const { return dir_ / "state" / "quillbox" / "recovery"; }
+    // The text of the current document's recovery copy once one is written; empty if none came.
+    std::optional<RecoveryCopy> AwaitCopy(const QString& holding) {
+        std::optional<RecoveryCopy> copy;
+        WaitUntil([&] {
+            const QString file = window_->current()->recoveryFile();
+            if (file.isEmpty()) return false;
+            RecoveryStore::instance().flush();
+            QFile read(file);
+            if (!read.open(QIODevice::ReadOnly)) return false;
+            copy = DecodeRecoveryCopy(read.readAll());
+            return copy && copy->text == holding;
+        });
+        return copy && copy->text == holding ? copy : std::nullopt;
+    }
+    std::size_t CopiesLeft() const {
+        RecoveryStore::instance().flush();
+        if (!fs::exists(Folder())) return 0;
+        std::size_t n = 0;
+        for (const auto& entry : fs::directory_iterator(Folder())) n += entry.path().extension() == ".qbxr";
+        return n;
+    }
+    // A copy of `path` left by a session that ended.
+    fs::path LeaveCopy(const QString& path, const QString& text, const QByteArray& encoding,
+                       const std::string& fileAsRead) {
+        RecoveryCopy copy;
+        copy.path = path;
+        copy.text = text;
+        copy.encoding = encoding;
+        copy.fileExisted = !path.isEmpty();
+        copy.fileDigest = QCryptographicHash::hash(QByteArray::fromStdString(fileAsRead),
+                                                   QCryptographicHash::Sha1);
+        copy.written = QDateTime::currentDateTimeUtc();
+        fs::create_directories(Folder());
+        const fs::path file = Folder() / "0a0b0c0d-1111-2222-3333-444455556666-1.qbxr";
+        WriteAll(file, EncodeRecoveryCopy(copy).toStdString());
+        return file;
+    }
+};
+
+TEST_F(RecoveryWindowTest, AModifiedDocumentKeepsACopyUntilSavedOrGivenUp) {
+    WriteAll(dir_ / "page.html", "<meta charset=windows-1251>\xCC\xE8\xF0");
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "page.html")}));
+    EXPECT_EQ(window_->current()->recoveryFile(), QString());  // nothing unsaved, no copy
+    window_->editor()->moveCursor(QTextCursor::End);
+    window_->editor()->insertPlainText(QStringLiteral("\nновое"));
+    const std::optional<RecoveryCopy> copy = AwaitCopy(QStringLiteral("<meta charset=windows-1251>Мир\nновое"));
+    ASSERT_TRUE(copy.has_value());
+    EXPECT_EQ(copy->path, Q(dir_ / "page.html"));
+    EXPECT_EQ(copy->encoding, QByteArray("windows-1251"));
+    EXPECT_EQ(ReadAll(dir_ / "page.html"), "<meta charset=windows-1251>\xCC\xE8\xF0");  // the file as it was
+    ASSERT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+    EXPECT_EQ(CopiesLeft(), 0u);
+
+    // Undone back to the file's text, and closed with Discard: the copy goes each time.
+    struct Case {
+        const char* what;
+        std::function<void()> giveUp;
+    };
+    const Case cases[] = {
+        {"undone", [&] { window_->editor()->undo(); }},
+        {"closed, discarded", [&] {
+             MessageBoxAnswer answer(QMessageBox::Discard);
+             window_->findChild<QAction*>("actionClose")->trigger();
+             EXPECT_EQ(answer.seen(), 1);
+         }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(window_->openFiles({Q(dir_ / "page.html")}));
+        window_->editor()->insertPlainText(QStringLiteral("x"));
+        ASSERT_TRUE(AwaitCopy(DocumentText(*window_->editor()->document())).has_value()) << c.what;
+        EXPECT_EQ(CopiesLeft(), 1u) << c.what;
+        c.giveUp();
+        EXPECT_EQ(CopiesLeft(), 0u) << c.what;
+    }
+}
+
+TEST_F(RecoveryWindowTest, EditsThatGoOnAreCopiedAtTheLongestDelay) {
+    RecoveryStore::setDelays(60000, 300);  // no pause long enough in this test
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<RecoveryCopy> seen;
+    while (clock.elapsed() < 4000 && !seen) {
+        window_->editor()->insertPlainText(QStringLiteral("k"));
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+        const QString file = window_->current()->recoveryFile();
+        if (!file.isEmpty()) {
+            RecoveryStore::instance().flush();
+            QFile read(file);
+            if (read.open(QIODevice::ReadOnly)) seen = DecodeRecoveryCopy(read.readAll());
+        }
+    }
+    ASSERT_TRUE(seen.has_value()) << "no copy while the edits went on";
+    EXPECT_TRUE(seen->text.startsWith(QStringLiteral("k"))) << seen->text.toStdString();
+    EXPECT_EQ(seen->path, QString());  // an untitled document
+}
+
+TEST_F(RecoveryWindowTest, RecoverShowsTheCopyAsUnsavedChangesOverTheFile) {
+    const std::string bytes = "<meta charset=windows-1251>\xCC\xE8\xF0";
+    WriteAll(dir_ / "page.html", bytes);
+    const fs::path left = LeaveCopy(Q(dir_ / "page.html"),
+                                    QStringLiteral("<meta charset=windows-1251>Мир\nпотерянное"),
+                                    "windows-1251", bytes);
+    {
+        MessageBoxAnswer answer(QStringLiteral("Recover"));
+        window_->offerRecovery();
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(Q(dir_ / "page.html"))) << answer.text().toStdString();
+        EXPECT_FALSE(answer.text().contains(QStringLiteral("changed"))) << answer.text().toStdString();
+        QStringList buttons = answer.buttons();  // in the order of the platform's layout
+        buttons.sort();
+        EXPECT_EQ(buttons, (QStringList{"&Discard", "&Later", "&Recover"}));
+    }
+    EXPECT_EQ(Tabs()->count(), 1);  // the empty document gave its tab
+    EXPECT_EQ(window_->filePath(), Q(dir_ / "page.html"));
+    EXPECT_EQ(window_->encoding(), QByteArray("windows-1251"));
+    EXPECT_EQ(Text(), QStringLiteral("<meta charset=windows-1251>Мир\nпотерянное"));
+    EXPECT_TRUE(window_->isWindowModified());
+    EXPECT_EQ(ReadAll(dir_ / "page.html"), bytes);  // never written by itself
+    // The left copy went once the document's own was written.
+    RecoveryStore::instance().flush();
+    EXPECT_FALSE(fs::exists(left));
+    EXPECT_EQ(CopiesLeft(), 1u);
+    // One undo gives back the file's own text; saving the recovered text writes it.
+    window_->editor()->undo();
+    EXPECT_EQ(Text(), QStringLiteral("<meta charset=windows-1251>Мир"));
+    window_->editor()->redo();
+    ASSERT_TRUE(window_->saveTo(Q(dir_ / "page.html")));
+    EXPECT_EQ(ReadAll(dir_ / "page.html"), bytes + "\n\xEF\xEE\xF2\xE5\xF0\xFF\xED\xED\xEE\xE5");
+    EXPECT_EQ(CopiesLeft(), 0u);
+}
+
+TEST_F(RecoveryWindowTest, DiscardLaterAndAFileChangedSince) {
+    WriteAll(dir_ / "page.html", "now on disk");
+    struct Case {
+        const char* answer;
+        std::string fileAsRead;  // the file when the copy was made
+        const char* told;        // in the question; nullptr: nothing about the file
+        bool kept;
+    };
+    const Case cases[] = {
+        {"Later", "now on disk", nullptr, true},
+        {"Discard", "now on disk", nullptr, false},
+        {"Discard", "before another program saved", "was changed on disk since", false},
+    };
+    for (const Case& c : cases) {
+        const fs::path left = LeaveCopy(Q(dir_ / "page.html"), QStringLiteral("lost"), "UTF-8", c.fileAsRead);
+        MessageBoxAnswer answer{QString::fromLatin1(c.answer)};
+        window_->offerRecovery();
+        EXPECT_EQ(answer.seen(), 1) << c.answer;
+        if (c.told != nullptr) {
+            EXPECT_TRUE(answer.text().contains(QString::fromLatin1(c.told))) << answer.text().toStdString();
+        } else {
+            EXPECT_FALSE(answer.text().contains(QStringLiteral("changed"))) << answer.text().toStdString();
+        }
+        RecoveryStore::instance().flush();
+        EXPECT_EQ(fs::exists(left), c.kept) << c.answer;
+        EXPECT_TRUE(window_->current()->isPristine()) << "opened something for " << c.answer;
+        fs::remove(left);
+    }
+    EXPECT_EQ(ReadAll(dir_ / "page.html"), "now on disk");
 }

@@ -1,0 +1,267 @@
+#include "host/find_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include "host/code_editor.h"
+
+namespace qbx::host {
+
+namespace {
+
+// `standard`'s keys without Ctrl+G and Ctrl+Shift+G, which some desktops give it: here they
+// are Go to Line's.
+QList<QKeySequence> KeysWithoutCtrlG(QKeySequence::StandardKey standard) {
+    QList<QKeySequence> keys = QKeySequence::keyBindings(standard);
+    keys.removeAll(QKeySequence(QStringLiteral("Ctrl+G")));
+    keys.removeAll(QKeySequence(QStringLiteral("Ctrl+Shift+G")));
+    return keys;
+}
+
+}  // namespace
+
+FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
+                 std::function<void(const QString&, int)> status)
+    : QToolBar(tr("Find"), parent), editor_(std::move(editor)), status_(std::move(status)) {
+    setObjectName("findBar");
+    setMovable(false);
+    findText_ = new QLineEdit(this);
+    findText_->setObjectName("findText");
+    findText_->setPlaceholderText(tr("Find"));
+    findText_->setClearButtonEnabled(true);
+    addWidget(findText_);
+    QAction* previous = addAction(tr("Previous"), this, [this] { find(true); });
+    previous->setShortcuts(KeysWithoutCtrlG(QKeySequence::FindPrevious));
+    QAction* next = addAction(tr("Next"), this, [this] { find(false); });
+    next->setShortcuts(KeysWithoutCtrlG(QKeySequence::FindNext));
+    // The replace part of the bar, shown by Replace… (Ctrl+H).
+    replaceText_ = new QLineEdit(this);
+    replaceText_->setObjectName("replaceText");
+    replaceText_->setPlaceholderText(tr("Replace with"));
+    replaceText_->setClearButtonEnabled(true);
+    replaceParts_ << addWidget(replaceText_);
+    QAction* replaceOneAction = addAction(tr("&Replace"), this, [this] { replaceOne(); });
+    replaceOneAction->setObjectName("actionReplaceOne");
+    QAction* replaceAllAction = addAction(tr("Replace &All"), this, [this] { replaceAll(); });
+    replaceAllAction->setObjectName("actionReplaceAll");
+    for (QAction* action : {replaceOneAction, replaceAllAction}) {
+        // Alt and the underlined letter while the bar has the keyboard.
+        action->setShortcut(QKeySequence::mnemonic(action->text()));
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        replaceParts_ << action;
+    }
+    connect(replaceText_, &QLineEdit::returnPressed, this, [this] { replaceOne(); });
+    auto addSwitch = [this](const QString& text, const char* name) {
+        auto* box = new QCheckBox(text, this);
+        box->setObjectName(name);
+        addWidget(box);
+        connect(box, &QCheckBox::toggled, this, [this] { refreshSoon(); });
+        return box;
+    };
+    matchCase_ = addSwitch(tr("Match case"), "findMatchCase");
+    wholeWords_ = addSwitch(tr("&Whole words"), "findWholeWords");
+    regex_ = addSwitch(tr("Regular e&xpression"), "findRegex");
+    highlightAll_ = addSwitch(tr("&Highlight all"), "findHighlightAll");
+    highlightAll_->setChecked(true);
+    count_ = new QLabel(this);
+    count_->setObjectName("findCount");
+    count_->setContentsMargins(6, 0, 6, 0);
+    addWidget(count_);
+    QWidget::setTabOrder(findText_, replaceText_);
+    QWidget::setTabOrder(replaceText_, matchCase_);
+    addAction(tr("Close"), this, [this] { close(); });
+    connect(findText_, &QLineEdit::returnPressed, this, [this] {
+        find(QApplication::keyboardModifiers() & Qt::ShiftModifier);
+    });
+    connect(findText_, &QLineEdit::textChanged, this, [this] { refreshSoon(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { close(); });
+    // Typing in the field or the document asks for one count after a short pause, not one
+    // for each key.
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(150);
+    connect(&refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    hide();
+}
+
+void FindBar::open(bool replace) {
+    const QString selected = SelectionText(editor_()->textCursor());
+    if (!selected.isEmpty() && !selected.contains(u'\n')) findText_->setText(selected);
+    for (QAction* part : replaceParts_) part->setVisible(replace);
+    show();
+    findText_->setFocus();
+    findText_->selectAll();
+    editorChanged();
+}
+
+void FindBar::close() {
+    hide();
+    refreshTimer_.stop();
+    if (watched_ != nullptr) watched_->setExtraSelections({});
+    editor_()->setFocus();
+}
+
+TextSearch FindBar::search() const {
+    return TextSearch(findText_->text(), SearchOptions{matchCase_->isChecked(),
+                                                      wholeWords_->isChecked(), regex_->isChecked()});
+}
+
+void FindBar::editorChanged() {
+    CodeEditor* editor = editor_();
+    if (editor != watched_) {
+        for (const QMetaObject::Connection& connection : watching_) disconnect(connection);
+        watching_.clear();
+        if (watched_ != nullptr) watched_->setExtraSelections({});
+        watched_ = editor;
+        watching_ << connect(editor->document(), &QTextDocument::contentsChanged, this,
+                             [this] { refreshSoon(); })
+                  << connect(editor->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                             [this] { highlight(); })
+                  << connect(editor->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                             [this] { highlight(); })
+                  << connect(editor, &QPlainTextEdit::selectionChanged, this,
+                             [this] { refreshSoon(); })
+                  << connect(editor, &QObject::destroyed, this, [this] {
+                         watched_ = nullptr;
+                         watching_.clear();
+                     });
+    }
+    refreshSoon();
+}
+
+void FindBar::refreshSoon() {
+    if (isVisible()) refreshTimer_.start();
+}
+
+void FindBar::refresh() {
+    highlight();
+    const TextSearch search = this->search();
+    if (!search.valid()) {
+        count_->setText(findText_->text().isEmpty() ? QString()
+                                                    : tr("Invalid regular expression: %1").arg(search.error()));
+        return;
+    }
+    CodeEditor* editor = editor_();
+    const QTextCursor selection = editor->textCursor();
+    int total = 0, current = 0;
+    search.forEach(editor->document()->firstBlock(), QTextBlock(), [&](int position, int length) {
+        ++total;
+        if (position == selection.selectionStart() && position + length == selection.selectionEnd()) {
+            current = total;
+        }
+        return true;
+    });
+    if (total == 0) {
+        count_->setText(tr("No matches"));
+    } else if (current > 0) {
+        count_->setText(tr("%1 of %2").arg(current).arg(total));
+    } else {
+        count_->setText(total == 1 ? tr("1 match") : tr("%1 matches").arg(total));
+    }
+}
+
+void FindBar::highlight() {
+    if (watched_ == nullptr) return;
+    const TextSearch search = this->search();
+    if (!isVisible() || !highlightAll_->isChecked() || !search.valid()) {
+        if (!watched_->extraSelections().isEmpty()) watched_->setExtraSelections({});
+        return;
+    }
+    // Only the lines on screen: a large page has far more matches than anyone sees.
+    const QTextBlock first = watched_->firstShownLine();
+    const QTextBlock last = watched_->lastShownLine();
+    QTextCharFormat mark;
+    mark.setBackground(QColor(255, 225, 80));
+    mark.setForeground(QColor(Qt::black));
+    QList<QTextEdit::ExtraSelection> marks;
+    search.forEach(first, last, [&](int position, int length) {
+        QTextCursor cursor(watched_->document());
+        cursor.setPosition(position);
+        cursor.setPosition(position + length, QTextCursor::KeepAnchor);
+        marks << QTextEdit::ExtraSelection{cursor, mark};
+        return true;
+    });
+    watched_->setExtraSelections(marks);
+}
+
+void FindBar::find(bool backwards) {
+    const TextSearch search = this->search();
+    if (!search.valid()) {
+        if (!findText_->text().isEmpty()) {
+            status_(tr("Invalid regular expression: %1").arg(search.error()), 5000);
+        }
+        return;
+    }
+    CodeEditor* editor = editor_();
+    const QTextCursor cursor = editor->textCursor();
+    QTextCursor found = search.find(*editor->document(),
+                                    backwards ? cursor.selectionStart() : cursor.selectionEnd(), backwards);
+    bool wrapped = false;
+    if (found.isNull()) {  // round once from the other end
+        found = search.find(*editor->document(), backwards ? editor->document()->characterCount() - 1 : 0,
+                            backwards);
+        wrapped = true;
+    }
+    if (found.isNull()) {
+        status_(tr("Not found: %1").arg(findText_->text()), 5000);
+        return;
+    }
+    editor->setTextCursor(found);
+    if (wrapped) status_(tr("Search wrapped around"), 3000);
+    refresh();  // at once: the count says which match this is
+}
+
+void FindBar::replaceOne() {
+    const TextSearch search = this->search();
+    if (!search.valid()) return;
+    // The match the last search selected is replaced; then on to the next one.
+    CodeEditor* editor = editor_();
+    QTextCursor cursor = editor->textCursor();
+    if (cursor.hasSelection()) {
+        const QTextBlock block = editor->document()->findBlock(cursor.selectionStart());
+        const QString line = block.text();
+        const int start = cursor.selectionStart() - block.position();
+        const TextSearch::Match match = search.next(line, start);
+        if (match.start == start && match.length == cursor.selectionEnd() - cursor.selectionStart()) {
+            cursor.insertText(search.replacementFor(line, match, replaceText_->text()));
+            editor->setTextCursor(cursor);
+        }
+    }
+    find(false);
+}
+
+void FindBar::replaceAll() {
+    const TextSearch search = this->search();
+    if (!search.valid()) return;
+    QTextDocument* document = editor_()->document();
+    int count = 0;
+    QTextCursor step(document);  // every replacement is one undo step together
+    step.beginEditBlock();
+    // Each search goes on after the last replacement, so a replacement is never searched.
+    for (int at = 0;;) {
+        QTextCursor found = search.find(*document, at, false);
+        if (found.isNull()) break;
+        const QTextBlock block = found.block();
+        const QString line = block.text();
+        const TextSearch::Match match{found.selectionStart() - block.position(),
+                                      found.selectionEnd() - found.selectionStart()};
+        found.insertText(search.replacementFor(line, match, replaceText_->text()));
+        at = found.position();
+        ++count;
+    }
+    step.endEditBlock();
+    status_(count == 0 ? tr("Not found: %1").arg(findText_->text())
+                       : tr("Replaced %1 of %2").arg(count).arg(findText_->text()),
+            5000);
+}
+
+}  // namespace qbx::host
