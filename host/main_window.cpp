@@ -6,6 +6,9 @@
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
+#include <QScreen>
+#include <QTextBlock>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -55,7 +58,34 @@ MainWindow::MainWindow() : tabs_(new QTabWidget(this)) {
     connect(tabs_, &QTabWidget::tabCloseRequested, this,
             [this](int index) { closeDocument(Document::of(tabs_->widget(index))); });
     addDocument();
-    resize(900, 640);
+    fitToScreen();
+}
+
+void MainWindow::fitToScreen() {
+    // What the window would like, within the screen's free area (panels left out), with room
+    // for a window manager's frame: at a scale factor of 2 a small screen is small indeed.
+    const QRect area = screen()->availableGeometry();
+    const QSize room(area.width() * 9 / 10, area.height() * 9 / 10);
+    const QSize size = QSize(900, 640).boundedTo(room).expandedTo(minimumSizeHint().boundedTo(room));
+    resize(size);
+    move(area.left() + (area.width() - size.width()) / 2, area.top() + (area.height() - size.height()) / 2);
+}
+
+void MainWindow::goToLine() {
+    CodeEditor* editor = this->editor();
+    QInputDialog dialog(this);
+    dialog.setObjectName("goToLineDialog");
+    dialog.setWindowTitle(tr("Go to Line"));
+    dialog.setInputMode(QInputDialog::IntInput);
+    dialog.setLabelText(tr("Line (1 to %1):").arg(editor->blockCount()));
+    dialog.setIntRange(1, editor->blockCount());
+    dialog.setIntValue(editor->textCursor().blockNumber() + 1);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const QTextBlock block = editor->document()->findBlockByNumber(dialog.intValue() - 1);
+    if (!block.isValid()) return;
+    editor->setTextCursor(QTextCursor(block));
+    editor->centerCursor();
+    editor->setFocus();
 }
 
 MainWindow::~MainWindow() {
@@ -235,6 +265,9 @@ void MainWindow::buildMenus() {
     edit->addAction(tr("R&eplace…"), QKeySequence(QStringLiteral("Ctrl+H")), this,
                     [this] { findBar_->open(true); })
         ->setObjectName("actionReplace");
+    edit->addAction(tr("Go to &Line…"), QKeySequence(QStringLiteral("Ctrl+G")), this,
+                    [this] { goToLine(); })
+        ->setObjectName("actionGoToLine");
 
     QMenu* plugins = menuBar()->addMenu(tr("&Plugins"));
     plugins->setObjectName("menuPlugins");

@@ -82,6 +82,10 @@ private:
     void bringForward(Document& document) override;
     void recentChanged() override;
 
+    // A size within the screen's free area, and the window in its middle.
+    void fitToScreen();
+    // Edit > Go to Line: the cursor to the start of the line asked for, in the middle of the view.
+    void goToLine();
     // A new tab with an empty document, made current.
     Document* addDocument();
     // The tab showing the file `path` (absolute), if any.

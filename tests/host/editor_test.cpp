@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <ostream>
 #include <memory>
@@ -1489,4 +1490,205 @@ TEST_F(RecoveryWindowTest, DiscardLaterAndAFileChangedSince) {
         fs::remove(left);
     }
     EXPECT_EQ(ReadAll(dir_ / "page.html"), "now on disk");
+}
+
+// The editing habits, driven by keys.
+class HabitsTest : public TabsTest {
+protected:
+    void SetUp() override {
+        TabsTest::SetUp();
+        window_->show();
+        Activate();
+    }
+    void Activate() {
+        // Without a window manager nobody gives the window back the keyboard after a dialog.
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+        if (QApplication::focusWidget() == nullptr) window_->editor()->setFocus();
+    }
+    void Press(const char* keys) {
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence(QString::fromLatin1(keys)));
+        QApplication::processEvents();
+    }
+    void Type(const char* text) {
+        QTest::keyClicks(QApplication::focusWidget(), QString::fromUtf8(text));
+        QApplication::processEvents();
+    }
+    QString Count() const { return window_->findChild<QLabel*>("findCount")->text(); }
+    // Waits for the count in the find bar to read `text`.
+    bool CountReads(const QString& text) const { return WaitUntil([&] { return Count() == text; }); }
+    int Marks() const { return static_cast<int>(window_->editor()->extraSelections().size()); }
+};
+
+// Types `keys` (then Return, or Escape when `cancel`) into the dialog named `name` once it is
+// shown.
+class DialogKeys {
+public:
+    DialogKeys(const char* name, QString keys, bool cancel = false) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, name, keys, cancel] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->objectName() != QLatin1String(name) || !widget->isVisible()) continue;
+                timer_.stop();
+                widget->activateWindow();
+                if (!QTest::qWaitForWindowActive(widget)) ADD_FAILURE() << name << " never active";
+                QWidget* focus = QApplication::focusWidget();
+                QTest::keySequence(focus, QKeySequence(QStringLiteral("Ctrl+A")));
+                QTest::keyClicks(focus, keys);
+                QTest::keyClick(focus, cancel ? Qt::Key_Escape : Qt::Key_Return);
+                seen_ = true;
+                return;
+            }
+        });
+        timer_.start();
+    }
+    bool seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    bool seen_ = false;
+};
+
+TEST_F(HabitsTest, CtrlGGoesToTheLineAskedFor) {
+    QStringList lines;
+    for (int i = 1; i <= 500; ++i) lines << QStringLiteral("line %1").arg(i);
+    window_->editor()->setPlainText(lines.join(u'\n'));
+    struct Case {
+        const char* typed;
+        bool cancel;
+        int line;  // where the cursor is after, 1-based
+    };
+    for (const Case c : {Case{"420", false, 420}, Case{"7", true, 420}, Case{"3", false, 3},
+                         Case{"500", false, 500}}) {
+        DialogKeys keys("goToLineDialog", QString::fromLatin1(c.typed), c.cancel);
+        Press("Ctrl+G");
+        EXPECT_TRUE(keys.seen()) << c.typed;
+        Activate();
+        const QTextCursor cursor = window_->editor()->textCursor();
+        EXPECT_EQ(cursor.blockNumber() + 1, c.line) << c.typed;
+        EXPECT_EQ(cursor.positionInBlock(), 0) << c.typed;
+        EXPECT_TRUE(window_->editor()->viewport()->rect().contains(window_->editor()->cursorRect()))
+            << c.typed << ": the line is not in view";
+        EXPECT_EQ(QApplication::focusWidget(), window_->editor());
+    }
+}
+
+TEST_F(HabitsTest, FindSwitchesChangeWhatMatchesAndTheCount) {
+    window_->editor()->setPlainText(QStringLiteral("cat concat Cat cat_x cats\ncat2 (cat) кат cat"));
+    struct Case {
+        const char* pattern;
+        bool matchCase, wholeWords, regex;
+        QList<int> starts;  // where Next goes, in order
+    };
+    const Case cases[] = {
+        {"cat", false, false, false, {0, 7, 11, 15, 21, 26, 32, 41}},
+        {"cat", true, false, false, {0, 7, 15, 21, 26, 32, 41}},
+        {"cat", false, true, false, {0, 11, 15, 32, 41}},  // "_" is no letter; "2" is a digit
+        {"c[a-z]t", true, false, true, {0, 7, 15, 21, 26, 32, 41}},
+        {"\\bcat\\b", false, false, true, {0, 11, 32, 41}},  // "_" is a word's in \b
+        {"^cat", false, false, true, {0, 26}},
+        {"кат", false, true, false, {37}},
+    };
+    Press("Ctrl+F");
+    for (const Case& c : cases) {
+        window_->findChild<QCheckBox*>("findMatchCase")->setChecked(c.matchCase);
+        window_->findChild<QCheckBox*>("findWholeWords")->setChecked(c.wholeWords);
+        window_->findChild<QCheckBox*>("findRegex")->setChecked(c.regex);
+        auto* field = window_->findChild<QLineEdit*>("findText");
+        field->setFocus();
+        field->selectAll();
+        const QString pattern = QString::fromUtf8(c.pattern);
+        if (pattern.toLatin1() != c.pattern) {
+            field->setText(pattern);  // QTest types ASCII only
+        } else {
+            Type(c.pattern);
+        }
+        const QString total = c.starts.size() == 1 ? QStringLiteral("1 match")
+                                                   : QStringLiteral("%1 matches").arg(c.starts.size());
+        window_->editor()->setTextCursor(QTextCursor(window_->editor()->document()));
+        EXPECT_TRUE(CountReads(total)) << c.pattern << ": " << Count().toStdString();
+        QList<int> seen;
+        for (qsizetype i = 0; i <= c.starts.size(); ++i) {  // once round and back to the first
+            Press("Return");
+            seen << window_->editor()->textCursor().selectionStart();
+        }
+        EXPECT_EQ(seen, c.starts + QList<int>{c.starts.front()}) << c.pattern;
+        EXPECT_EQ(Count(), QStringLiteral("1 of %1").arg(c.starts.size())) << c.pattern;
+        Press("Shift+Return");
+        EXPECT_EQ(window_->editor()->textCursor().selectionStart(), c.starts.back()) << c.pattern;
+        EXPECT_EQ(Marks(), c.starts.size()) << c.pattern;  // everything is in view
+    }
+}
+
+TEST_F(HabitsTest, TheSwitchesAnswerToTheirKeysAndABadExpressionIsSaid) {
+    window_->editor()->setPlainText(QStringLiteral("cat concat cats"));
+    Press("Ctrl+F");
+    Type("cat");
+    EXPECT_TRUE(CountReads(QStringLiteral("3 matches"))) << Count().toStdString();
+    // A switch's key clicks it as a mouse would, pressed for a moment.
+    auto checked = [this](const char* name) {
+        return WaitUntil([&] { return window_->findChild<QCheckBox*>(name)->isChecked(); });
+    };
+    Press("Alt+W");
+    EXPECT_TRUE(checked("findWholeWords"));
+    EXPECT_TRUE(CountReads(QStringLiteral("1 match"))) << Count().toStdString();
+    Press("Alt+H");  // highlight all off
+    EXPECT_TRUE(WaitUntil([&] { return Marks() == 0; }));
+    Press("Alt+H");
+    EXPECT_TRUE(WaitUntil([&] { return Marks() == 1; }));
+    Press("Alt+W");
+    EXPECT_TRUE(WaitUntil([&] { return !window_->findChild<QCheckBox*>("findWholeWords")->isChecked(); }));
+    Press("Alt+X");
+    EXPECT_TRUE(checked("findRegex"));
+    window_->findChild<QLineEdit*>("findText")->setFocus();
+    Type("(");
+    EXPECT_TRUE(WaitUntil([&] { return Count().startsWith(QStringLiteral("Invalid regular expression")); }))
+        << Count().toStdString();
+    EXPECT_EQ(Marks(), 0);
+    const int before = window_->editor()->textCursor().position();
+    Press("Return");
+    EXPECT_EQ(window_->editor()->textCursor().position(), before);
+    EXPECT_TRUE(window_->statusBar()->currentMessage().startsWith(QStringLiteral("Invalid regular expression")));
+    // Escape closes the bar and takes the marks away.
+    Press("Backspace");
+    EXPECT_TRUE(WaitUntil([&] { return Marks() == 3; }));
+    Press("Escape");
+    EXPECT_EQ(Marks(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), window_->editor());
+}
+
+TEST_F(HabitsTest, OnALongPageOnlyTheShownMatchesAreMarkedButAllAreCounted) {
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i) lines << QStringLiteral("<a href=\"mailto:x%1@example.ru\">x</a>").arg(i);
+    window_->editor()->setPlainText(lines.join(u'\n'));
+    Press("Ctrl+F");
+    Type("mailto");
+    EXPECT_TRUE(CountReads(QStringLiteral("20000 matches"))) << Count().toStdString();
+    EXPECT_TRUE(WaitUntil([&] { return Marks() > 0; }));
+    const int shown = Marks();
+    EXPECT_LT(shown, 200);
+    // Scrolled to the end: the marks follow.
+    window_->editor()->verticalScrollBar()->setValue(window_->editor()->verticalScrollBar()->maximum());
+    EXPECT_TRUE(WaitUntil([&] {
+        const auto marks = window_->editor()->extraSelections();
+        return !marks.isEmpty() && marks.back().cursor.blockNumber() == 19999;
+    }));
+}
+
+TEST_F(HabitsTest, RegularExpressionReplaceUsesTheGroups) {
+    window_->editor()->setPlainText(QStringLiteral("ivan@example.ru, olga@example.org\\"));
+    Press("Ctrl+H");
+    window_->findChild<QCheckBox*>("findRegex")->setChecked(true);
+    window_->findChild<QLineEdit*>("findText")->setText(QStringLiteral("(\\w+)@(\\w+)"));
+    window_->findChild<QLineEdit*>("replaceText")->setText(QStringLiteral("\\2 at \\1\\\\"));
+    BarAction(*window_, "actionReplaceAll")->trigger();
+    EXPECT_EQ(Text(), QStringLiteral("example at ivan\\.ru, example at olga\\.org\\"));
+    window_->editor()->undo();
+    EXPECT_EQ(Text(), QStringLiteral("ivan@example.ru, olga@example.org\\"));
+    // One at a time: the match found, then replaced.
+    window_->editor()->setTextCursor(QTextCursor(window_->editor()->document()));
+    BarAction(*window_, "actionReplaceOne")->trigger();  // finds the first
+    BarAction(*window_, "actionReplaceOne")->trigger();  // replaces it, finds the next
+    EXPECT_EQ(Text(), QStringLiteral("example at ivan\\.ru, olga@example.org\\"));
+    EXPECT_EQ(SelectionText(window_->editor()->textCursor()), QStringLiteral("olga@example"));
 }
