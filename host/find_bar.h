@@ -3,6 +3,7 @@
 // and Highlight all, and the number of matches. It works on the editor of the current tab.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <QTimer>
 #include <QToolBar>
@@ -20,6 +21,8 @@ namespace qbx::host {
 class CodeEditor;
 
 class FindBar : public QToolBar {
+    Q_DECLARE_TR_FUNCTIONS(qbx::host::FindBar)
+
 public:
     // `editor` gives the current editor; `status` shows a message in the status bar for a
     // number of ms.

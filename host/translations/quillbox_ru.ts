@@ -141,6 +141,10 @@ The file was not changed.</source>
         <source>Save changes to %1?</source>
         <translation>Сохранить изменения в «%1»?</translation>
     </message>
+    <message>
+        <source>Cannot keep a recovery copy of %1: %2</source>
+        <translation>Не удаётся сохранить резервную копию %1: %2</translation>
+    </message>
 </context>
 <context>
     <name>qbx::host::DocumentFile</name>
@@ -245,6 +249,85 @@ The file was not changed.</source>
     </message>
 </context>
 <context>
+    <name>qbx::host::FindBar</name>
+    <message>
+        <source>Find</source>
+        <translation>Найти</translation>
+    </message>
+    <message>
+        <source>Previous</source>
+        <translation>Предыдущее</translation>
+    </message>
+    <message>
+        <source>Next</source>
+        <translation>Следующее</translation>
+    </message>
+    <message>
+        <source>Replace with</source>
+        <translation>Заменить на</translation>
+    </message>
+    <message>
+        <source>&amp;Replace</source>
+        <translation>&amp;Заменить</translation>
+    </message>
+    <message>
+        <source>Replace &amp;All</source>
+        <translation>Заменить &amp;все</translation>
+    </message>
+    <message>
+        <source>Match case</source>
+        <translation>Учитывать регистр</translation>
+    </message>
+    <message>
+        <source>&amp;Whole words</source>
+        <translation>&amp;Слова целиком</translation>
+    </message>
+    <message>
+        <source>Regular e&amp;xpression</source>
+        <translation>Р&amp;егулярное выражение</translation>
+    </message>
+    <message>
+        <source>&amp;Highlight all</source>
+        <translation>Подсве&amp;тить все</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Invalid regular expression: %1</source>
+        <translation>Неверное регулярное выражение: %1</translation>
+    </message>
+    <message>
+        <source>No matches</source>
+        <translation>Совпадений нет</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 из %2</translation>
+    </message>
+    <message>
+        <source>1 match</source>
+        <translation>1 совпадение</translation>
+    </message>
+    <message>
+        <source>%1 matches</source>
+        <translation>Совпадений: %1</translation>
+    </message>
+    <message>
+        <source>Not found: %1</source>
+        <translation>Не найдено: %1</translation>
+    </message>
+    <message>
+        <source>Search wrapped around</source>
+        <translation>Поиск продолжен с другого конца</translation>
+    </message>
+    <message>
+        <source>Replaced %1 of %2</source>
+        <translation>Заменено вхождений «%2»: %1</translation>
+    </message>
+</context>
+<context>
     <name>qbx::host::MainWindow</name>
     <message>
         <source>&amp;File</source>
@@ -323,38 +406,6 @@ The file was not changed.</source>
         <translation>П&amp;лагины</translation>
     </message>
     <message>
-        <source>Find</source>
-        <translation>Найти</translation>
-    </message>
-    <message>
-        <source>Previous</source>
-        <translation>Предыдущее</translation>
-    </message>
-    <message>
-        <source>Next</source>
-        <translation>Следующее</translation>
-    </message>
-    <message>
-        <source>Replace with</source>
-        <translation>Заменить на</translation>
-    </message>
-    <message>
-        <source>&amp;Replace</source>
-        <translation>&amp;Заменить</translation>
-    </message>
-    <message>
-        <source>Replace &amp;All</source>
-        <translation>Заменить &amp;все</translation>
-    </message>
-    <message>
-        <source>Match case</source>
-        <translation>Учитывать регистр</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Закрыть</translation>
-    </message>
-    <message>
         <source>HTML files (*.html *.htm);;All files (*)</source>
         <translation>Файлы HTML (*.html *.htm);;Все файлы (*)</translation>
     </message>
@@ -369,18 +420,6 @@ The file was not changed.</source>
     <message>
         <source>Ln %1, Col %2</source>
         <translation>Стр. %1, стлб. %2</translation>
-    </message>
-    <message>
-        <source>Not found: %1</source>
-        <translation>Не найдено: %1</translation>
-    </message>
-    <message>
-        <source>Replaced %1 of %2</source>
-        <translation>Заменено вхождений «%2»: %1</translation>
-    </message>
-    <message>
-        <source>Search wrapped around</source>
-        <translation>Поиск продолжен с другого конца</translation>
     </message>
     <message>
         <source>&amp;Close</source>
@@ -401,6 +440,62 @@ Save them before closing?</source>
         <translation>Несохранённые изменения в документах (%1):
 %2
 Сохранить их перед закрытием?</translation>
+    </message>
+    <message>
+        <source>Go to Line</source>
+        <translation>Переход к строке</translation>
+    </message>
+    <message>
+        <source>Line (1 to %1):</source>
+        <translation>Строка (от 1 до %1):</translation>
+    </message>
+    <message>
+        <source>Go to &amp;Line…</source>
+        <translation>Перейти к &amp;строке…</translation>
+    </message>
+    <message>
+        <source>Quillbox ended without saving an untitled document.</source>
+        <translation>Quillbox завершился, не сохранив безымянный документ.</translation>
+    </message>
+    <message>
+        <source>Quillbox ended without saving the changes to %1.</source>
+        <translation>Quillbox завершился, не сохранив изменения в %1.</translation>
+    </message>
+    <message>
+        <source>A recovery copy of its text was kept at %1.</source>
+        <translation>Резервная копия текста сохранена в %1.</translation>
+    </message>
+    <message>
+        <source>The file was changed on disk since: recovering shows the copy&apos;s text in place of what the file holds now, unsaved.</source>
+        <translation>С тех пор файл изменён на диске: при восстановлении вместо его нынешнего содержимого будет показан текст копии, не сохранённый.</translation>
+    </message>
+    <message>
+        <source>The file has been deleted since.</source>
+        <translation>С тех пор файл удалён.</translation>
+    </message>
+    <message>
+        <source>A file of that name has been made since: recovering shows the copy&apos;s text in place of what it holds, unsaved.</source>
+        <translation>С тех пор создан файл с этим именем: при восстановлении вместо его содержимого будет показан текст копии, не сохранённый.</translation>
+    </message>
+    <message>
+        <source>&amp;Recover</source>
+        <translation>&amp;Восстановить</translation>
+    </message>
+    <message>
+        <source>&amp;Discard</source>
+        <translation>&amp;Отбросить</translation>
+    </message>
+    <message>
+        <source>&amp;Later</source>
+        <translation>&amp;Позже</translation>
+    </message>
+    <message>
+        <source>Recovered %1: the changes are not saved yet</source>
+        <translation>%1 восстановлен: изменения ещё не сохранены</translation>
+    </message>
+    <message>
+        <source>Recovery copies that could not be read: %1</source>
+        <translation>Не удалось прочитать резервные копии: %1</translation>
     </message>
 </context>
 <context>
