@@ -267,7 +267,9 @@ public:
         piece.kind = kind;
         piece.dropsLeadingLineFeed = dropLineFeed_;
         dropLineFeed_ = false;
-        if (kind == TextKind::kData && HtmlContentForText() && !OnlySpace(range)) Reconstruct();
+        if (kind == TextKind::kData && ReconstructionDue() && HtmlContentForText() && !OnlySpace(range)) {
+            Reconstruct();
+        }
         piece.link = CurrentLink();
         visitor_.Text(piece);
     }
@@ -456,6 +458,14 @@ private:
         if (level.activeLink == kNoLink || LinkOnStack(level)) return;
         const Range name{level.activeLink + 1, level.activeLink + 2};
         level.entry = Push(kA, Ns::kHtml, name, 0, static_cast<std::uint32_t>(level.activeLink));
+    }
+
+    // Whether Reconstruct would put anything on the stack: the last formatting element after the
+    // last marker is off it (it looks no further back than the first one on it), or the link is.
+    bool ReconstructionDue() const {
+        const Level& level = levels_.back();
+        return (formatting_.size() > level.formatting && !OnStack(formatting_.back())) ||
+               (level.activeLink != kNoLink && !LinkOnStack(level));
     }
 
     bool OnStack(const Formatting& f) const {

@@ -124,16 +124,36 @@ std::optional<std::size_t> AddressStart(std::string_view raw) {
     return i;
 }
 
-// Whether the word stands in the page: where it may begin, at an "m" or at a "&". Sixteen bytes
-// are looked at at once where the processor can (every page without a link is read whole here).
+// Whether the word may begin at `at` by its first two bytes: an "m" followed by an "a", a "&"
+// (a reference) or a tab or line break (dropped between the letters), or "&#" (the "m" as a
+// numeric reference; no named one stands for a letter).
+bool MayBeginMailto(std::string_view html, std::size_t at) {
+    if (html.size() - at < 2) return false;
+    const char c = html[at], next = html[at + 1];
+    if (c == '&') return next == '#';
+    return (c | 0x20) == 'm' &&
+           ((next | 0x20) == 'a' || next == '&' || next == '\t' || next == '\n' || next == '\r');
+}
+
+// Whether the word stands in the page. Sixteen places are tried at once by their first two
+// bytes where the processor can (every page without a link is read whole here).
 bool HoldsMailtoWord(std::string_view html) {
     std::size_t at = 0;
 #if defined(__SSE2__)
-    const __m128i caseBit = _mm_set1_epi8(0x20), m = _mm_set1_epi8('m'), amp = _mm_set1_epi8('&');
-    for (; html.size() - at >= 16; at += 16) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(html.data() + at));
-        const __m128i hits = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, caseBit), m),
-                                          _mm_cmpeq_epi8(bytes, amp));
+    const __m128i caseBit = _mm_set1_epi8(0x20), m = _mm_set1_epi8('m'), a = _mm_set1_epi8('a'),
+                  amp = _mm_set1_epi8('&'), hash = _mm_set1_epi8('#'), tab = _mm_set1_epi8('\t'),
+                  lineFeed = _mm_set1_epi8('\n'), carriageReturn = _mm_set1_epi8('\r');
+    for (; html.size() - at >= 17; at += 16) {
+        const char* p = html.data() + at;
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1));
+        const __m128i nextAfterM =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(next, caseBit), a), _mm_cmpeq_epi8(next, amp)),
+                         _mm_or_si128(_mm_cmpeq_epi8(next, tab),
+                                      _mm_or_si128(_mm_cmpeq_epi8(next, lineFeed), _mm_cmpeq_epi8(next, carriageReturn))));
+        const __m128i hits = _mm_or_si128(
+            _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(bytes, caseBit), m), nextAfterM),
+            _mm_and_si128(_mm_cmpeq_epi8(bytes, amp), _mm_cmpeq_epi8(next, hash)));
         for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0;
              mask &= mask - 1) {
             if (MailtoAt(html, at + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
@@ -141,8 +161,7 @@ bool HoldsMailtoWord(std::string_view html) {
     }
 #endif
     for (; at < html.size(); ++at) {
-        const char c = html[at];
-        if (((c | 0x20) == 'm' || c == '&') && MailtoAt(html, at)) return true;
+        if (MayBeginMailto(html, at) && MailtoAt(html, at)) return true;
     }
     return false;
 }

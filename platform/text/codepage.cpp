@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qbx::text {
 namespace {
 
@@ -106,7 +110,14 @@ bool IsValidUtf8(std::string_view utf8) {
     while (p < end) {
         if (*p < 0x80) {
             ++p;
-            // Past an ASCII byte, a run of ASCII goes eight bytes at a time.
+            // Past an ASCII byte, a run of ASCII goes sixteen bytes at a time where the
+            // processor can, else eight.
+#if defined(__SSE2__)
+            while (end - p >= 16 &&
+                   _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))) == 0) {
+                p += 16;
+            }
+#endif
             while (end - p >= 8) {
                 std::uint64_t word;
                 std::memcpy(&word, p, sizeof word);

@@ -64,8 +64,8 @@ TEST(Utf8, ValidAndInvalid) {
 }
 
 TEST(Utf8, ValidationAgreesWithConversion) {
-    // Long ASCII runs around each sequence take the eight-byte path too.
-    const std::string pad(13, 'a');
+    // Long ASCII runs around each sequence take the eight- and sixteen-byte paths too.
+    for (const std::string& pad : {std::string(13, 'a'), std::string(37, 'a')})
     for (const char* piece : {"", "Я", "\xF0\x9F\x98\x80", "\xEF\xBF\xBF", "\xF4\x8F\xBF\xBF",
                               "\xC0\x80", "\xE0\x80\x80", "\xE0\xA0\x80", "\xED\xA0\x80",
                               "\xED\x9F\xBF", "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80", "\xC3",
