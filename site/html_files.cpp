@@ -377,26 +377,33 @@ Folder::~Folder() {
 }
 
 int InputBytes::ReadFrom(int fd) {
-    bytes_.clear();
+    size_ = 0;
     struct stat info {};
     // A file's size is only a guess at what read() gives: room for one byte more, so a file
     // that stayed as it was is read to its end without growing the buffer.
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        bytes_.resize(static_cast<std::size_t>(info.st_size) + 1);
+    const std::size_t guess =
+        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 0;
+    if (guess > capacity_) {
+        bytes_ = std::make_unique_for_overwrite<char[]>(guess);
+        capacity_ = guess;
     }
-    std::size_t used = 0;
     for (;;) {
-        if (bytes_.size() == used) bytes_.resize(bytes_.size() * 2 + 64 * 1024);
-        const ssize_t n = ::read(fd, bytes_.data() + used, bytes_.size() - used);
+        if (size_ == capacity_) {
+            const std::size_t larger = capacity_ * 2 + 64 * 1024;
+            std::unique_ptr<char[]> grown = std::make_unique_for_overwrite<char[]>(larger);
+            if (size_ > 0) std::memcpy(grown.get(), bytes_.get(), size_);
+            bytes_ = std::move(grown);
+            capacity_ = larger;
+        }
+        const ssize_t n = ::read(fd, bytes_.get() + size_, capacity_ - size_);
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            bytes_.clear();
+            size_ = 0;
             return errno;
         }
-        used += static_cast<std::size_t>(n);
+        size_ += static_cast<std::size_t>(n);
     }
-    bytes_.resize(used);
     return 0;
 }
 

@@ -100,13 +100,15 @@ std::vector<HtmlFile> ListHtmlFiles(const std::vector<std::string>& operands,
 // gives what read() returned, and a caller that must know compares the file before and after.
 class InputBytes {
 public:
-    std::string_view view() const { return bytes_; }
+    std::string_view view() const { return {bytes_.get(), size_}; }
 
     // Reads `fd` to its end; on a failure returns the error number.
     int ReadFrom(int fd);
 
 private:
-    std::string bytes_;
+    // Room that read() fills: never cleared first (a page's worth of zeros written for nothing).
+    std::unique_ptr<char[]> bytes_;
+    std::size_t size_ = 0, capacity_ = 0;
 };
 
 // A page read whole, its file as it was when it was read, and the file still open.

@@ -202,8 +202,9 @@ bool NeedsReading(std::string_view text, bool plainAddresses) {
     return MayHoldMailto(text) || (plainAddresses && text.find('@') != std::string_view::npos);
 }
 
-// Protects the text of `session`, refused or read as `plainAddresses` asks.
-ProtectedHtml ProtectText(PageSession& session, bool plainAddresses) {
+// Protects the text of `session`, refused or read as `plainAddresses` asks; the page is copied
+// into the result unchanged only when `copyUnchanged`.
+ProtectedHtml ProtectText(PageSession& session, bool plainAddresses, bool copyUnchanged = true) {
     const std::string_view text = session.text();
     RefuseUnreadableText(text);
     if (session.encoding().name == "UTF-8" && !qbx::text::IsValidUtf8(text)) {
@@ -214,7 +215,7 @@ ProtectedHtml ProtectText(PageSession& session, bool plainAddresses) {
         Protector protector(session, plainAddresses, result);
         session.Read(protector);
     }
-    result.html = session.Finish();
+    if (copyUnchanged || session.Edited()) result.html = session.Finish();
     return result;
 }
 
@@ -225,12 +226,14 @@ ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses) {
     return ProtectText(session, plainAddresses);
 }
 
-ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncoding,
-                          bool plainAddresses) {
+namespace {
+
+ProtectedHtml ProtectEncodedPage(std::string_view page, std::string_view fallbackEncoding,
+                                 bool plainAddresses, bool copyUnchanged) {
     PageSession session(page, fallbackEncoding);
     if (session.undecodable()) throw HtmlRefusal{*session.undecodable()};
     const qbx::html::PageEncoding encoding = session.encoding();
-    ProtectedHtml result = ProtectText(session, plainAddresses);
+    ProtectedHtml result = ProtectText(session, plainAddresses, copyUnchanged);
     // References before a <meta> that declares the encoding can push it out of the first 1024
     // bytes, where browsers look for it: the page would then be read in another encoding.
     if (result.Changed() && encoding.source == qbx::html::PageEncoding::Source::kMeta &&
@@ -240,6 +243,18 @@ ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncodi
                           " <meta> up, or give --encoding " + std::string(encoding.name) + ")"};
     }
     return result;
+}
+
+}  // namespace
+
+ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncoding,
+                          bool plainAddresses) {
+    return ProtectEncodedPage(page, fallbackEncoding, plainAddresses, true);
+}
+
+ProtectedHtml ProtectPageIfChanged(std::string_view page, std::string_view fallbackEncoding,
+                                   bool plainAddresses) {
+    return ProtectEncodedPage(page, fallbackEncoding, plainAddresses, false);
 }
 
 }  // namespace glyphveil

@@ -42,4 +42,9 @@ ProtectedHtml ProtectHtml(std::string_view html, bool plainAddresses);
 ProtectedHtml ProtectPage(std::string_view page, std::string_view fallbackEncoding,
                           bool plainAddresses);
 
+// As ProtectPage, for a caller that keeps the page: `html` stays empty when nothing changed, so
+// an unchanged page is not copied.
+ProtectedHtml ProtectPageIfChanged(std::string_view page, std::string_view fallbackEncoding,
+                                   bool plainAddresses);
+
 }  // namespace glyphveil

@@ -2,15 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
-#include <filesystem>
-#include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 
 #include "site/html_protect.h"
 #include "site/work_order.h"
@@ -28,7 +23,7 @@ FileOutcome ProtectFile(const HtmlFile& file, const ProtectOptions& options) {
     try {
         const ReadPage page = ReadPageFile(file);
         const ProtectedHtml result =
-            ProtectPage(page.bytes.view(), options.fallbackEncoding, options.plainAddresses);
+            ProtectPageIfChanged(page.bytes.view(), options.fallbackEncoding, options.plainAddresses);
         if (!result.Changed()) return outcome;
         ReplacePage(file, page, result.html);
         outcome.links = result.links;
@@ -49,39 +44,18 @@ void ProtectFiles(std::vector<HtmlFile> files, const ProtectOptions& options,
     std::erase_if(files, [&](const HtmlFile& file) {
         return file.error.empty() && !seen.emplace(file.listed.st_dev, file.listed.st_ino).second;
     });
-    // The sizes only choose the order: as the walk saw them.
-    std::vector<std::uintmax_t> sizes(files.size(), 0);
+    // The sizes, as the walk saw them, choose the order and the room a page takes.
+    std::vector<std::uintmax_t> costs(files.size(), 0);
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].error.empty()) sizes[i] = static_cast<std::uintmax_t>(files[i].listed.st_size);
+        if (files[i].error.empty()) costs[i] = PageCost(static_cast<std::uintmax_t>(files[i].listed.st_size));
     }
-    const std::vector<std::size_t> order = LargestFirst(sizes);
     std::vector<std::optional<FileOutcome>> outcomes(files.size());
-    std::mutex mutex;
-    std::condition_variable done;
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t k; (k = next.fetch_add(1)) < order.size();) {
-            const std::size_t i = order[k];
-            FileOutcome outcome = ProtectFile(files[i], options);
-            const std::lock_guard<std::mutex> lock(mutex);
-            outcomes[i] = std::move(outcome);
-            done.notify_all();
-        }
-    };
-    const std::size_t threads = ThreadCount(AllowedProcessors(), files.size());
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t) workers.emplace_back(work);
-    std::jthread last(work);
-
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        std::unique_lock<std::mutex> lock(mutex);
-        done.wait(lock, [&] { return outcomes[i].has_value(); });
-        const FileOutcome outcome = std::move(*outcomes[i]);
-        outcomes[i].reset();
-        lock.unlock();
-        told(files[i], outcome);
-    }
+    RunJobs(
+        costs, PagesInHandBudget(), [&](std::size_t i) { outcomes[i] = ProtectFile(files[i], options); },
+        [&](std::size_t i) {
+            told(files[i], *outcomes[i]);
+            outcomes[i].reset();
+        });
 }
-
 
 }  // namespace glyphveil
