@@ -109,7 +109,7 @@ TEST(GlyphveilWorkOrder, JobsInHandStayWithinTheBudget) {
 TEST(GlyphveilWorkOrder, RunJobsTellsEveryJobInOrder) {
     std::mt19937 random(26);
     std::vector<std::uintmax_t> costs(300);
-    for (std::uintmax_t& cost : costs) cost = random() % 1000;
+    for (std::uintmax_t& cost : costs) cost = 1 + random() % 1000;  // none free, to run beside any
     costs[7] = 5000;  // larger than the budget
     constexpr std::uintmax_t kBudget = 2500;
     std::mutex mutex;
