@@ -155,8 +155,27 @@ private:
             if (!(c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r')) onlySpace = false;
         }
         if (onlySpace) return;
-        EncodeCharacters(characters);
-        if (Replace(begin, raw.size(), scratch_)) Count(state);
+        // A C1 control written as itself keeps its bytes, and the text on either side of it is
+        // rewritten on its own: a page in another encoding than UTF-8 then gets ASCII only.
+        bool changed = false;
+        std::size_t from = 0;
+        for (std::size_t i = 0; i + 1 < raw.size(); ++i) {
+            const unsigned char next = static_cast<unsigned char>(raw[i + 1]);
+            if (raw[i] != '\xC2' || next < 0x80 || next > 0x9F) continue;
+            changed |= EncodeRun(begin + from, raw.substr(from, i - from));
+            from = i + 2;
+            ++i;
+        }
+        changed |= EncodeRun(begin + from, raw.substr(from));
+        if (changed) Count(state);
+    }
+
+    // The references of the characters of `raw`, text at `offset`, in its place; false when they
+    // are there already.
+    bool EncodeRun(std::size_t offset, std::string_view raw) {
+        if (raw.empty()) return false;
+        EncodeCharacters(Decode(raw, kInText));
+        return Replace(offset, raw.size(), scratch_);
     }
 
     void ProtectAddressesIn(Range range) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "site/address_scan.h"
+#include "tests/support/iconv_text.h"
 #include "site/mailto_rule.h"
 
 namespace glyphveil {
@@ -189,6 +190,11 @@ TEST(ProtectHtml, COneControlsKeepTheirBytes) {
         EXPECT_EQ(result.html, "<a href=\"mailto:&#97;&#64;&#98;&#46;&#114;&#117;\">" + text +
                                    "</a><a href=\"mailto:" + href + "\">&#122;</a><p>" + plain + "</p>");
         EXPECT_FALSE(ProtectHtml(result.html, true).Changed());
+        // In a page in another encoding the C1 control keeps its own bytes too, and the rest of
+        // the text is rewritten around it.
+        const std::string utf16 = "\xFF\xFE" + qbx::testing::Iconv(html, "UTF-16LE", "UTF-8");
+        const ProtectedHtml inUtf16 = ProtectPage(utf16, "UTF-8", true);
+        EXPECT_EQ(inUtf16.html, "\xFF\xFE" + qbx::testing::Iconv(result.html, "UTF-16LE", "UTF-8"));
     }
 }
 
