@@ -247,7 +247,7 @@ void AddFile(const std::string& operand, std::vector<HtmlFile>& files) {
     if (resolve) target = operand;
     const fs::path parent = target.has_parent_path() ? target.parent_path() : fs::path(".");
     int error = 0;
-    const std::shared_ptr<Folder> folder = Folder::OpenTop(parent.string(), true, error);
+    const std::shared_ptr<Folder> folder = Folder::OpenTop(parent.string(), true, error, false);
     if (!folder) {
         files.push_back({operand, {}, {}, {}, "cannot open: " + Reason(error)});
         return;
@@ -276,9 +276,12 @@ Folder::Lease::Lease(std::shared_ptr<Folder> folder) : folder_(std::move(folder)
 
 Folder::Lease::~Lease() { folder_->Return(); }
 
-std::shared_ptr<Folder> Folder::OpenTop(const std::string& path, bool followLink, int& error) {
-    qbx::UniqueFd fd(::open(path.c_str(),
-                            O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW)));
+std::shared_ptr<Folder> Folder::OpenTop(const std::string& path, bool followLink, int& error,
+                                        bool toList) {
+    const int flags = O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    qbx::UniqueFd fd(::open(path.c_str(), O_RDONLY | flags));
+    // A folder that may be searched but not read still leads to the file named in it.
+    if (!fd && errno == EACCES && !toList) fd.reset(::open(path.c_str(), O_PATH | flags));
     struct stat info {};
     if (!fd || ::fstat(fd.get(), &info) != 0) {
         error = errno;
@@ -579,9 +582,16 @@ void WriteAtomically(const HtmlFile& file, const ReadPage& page, std::string_vie
     }
     if (!SameFile(read, now)) fail("changed since it was read; left as it is", 0);
     if (::renameat(at, temporary.c_str(), at, file.entry.c_str()) != 0) fail("cannot replace it", errno);
-    // The rename itself on the disk.
+    // The rename itself on the disk. A folder opened only to be searched (it may not be read)
+    // cannot be synced by this process: the rename is then left to the system to write.
     if (::fsync(at) != 0) {
-        throw std::runtime_error("replaced, but its folder cannot be synced: " + Reason(errno));
+        if (errno != EBADF) {
+            throw std::runtime_error("replaced, but its folder cannot be synced: " + Reason(errno));
+        }
+        const qbx::UniqueFd readable(::openat(at, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (readable && ::fsync(readable.get()) != 0) {
+            throw std::runtime_error("replaced, but its folder cannot be synced: " + Reason(errno));
+        }
     }
 }
 

@@ -38,8 +38,10 @@ public:
     };
 
     // A folder the user named: its path resolved this once (a link followed when `followLink`).
-    // Returns null with `error` set when it cannot be opened.
-    static std::shared_ptr<Folder> OpenTop(const std::string& path, bool followLink, int& error);
+    // Returns null with `error` set when it cannot be opened. One that is not `toList` may be
+    // one this process can search but not read (held as a path: files named in it are reached).
+    static std::shared_ptr<Folder> OpenTop(const std::string& path, bool followLink, int& error,
+                                           bool toList = true);
     // The entry `name` of `parent`, a folder itself (a link is not followed: ELOOP, and a
     // file there gives ENOTDIR). Returns null with `error` set when it cannot be opened.
     static std::shared_ptr<Folder> OpenChild(const std::shared_ptr<Folder>& parent,

@@ -235,6 +235,22 @@ TEST(GlyphveilTree, TheWalkHoldsNoDescriptorPerLevel) {
     EXPECT_EQ(ReadAll(top), Protected(kPage));
 }
 
+// A page named in a folder that may be searched and written but not read is checked and
+// protected: its folder is reached, not listed.
+TEST(GlyphveilTree, APageNamedInAFolderThatCannotBeReadIsDone) {
+    const ScratchFolder site;
+    const fs::path page = site.Write("hidden/page.html", kPage);
+    fs::permissions(site / "hidden", fs::perms::owner_write | fs::perms::owner_exec);
+    const Outcome c = RunGlyphveil({"check", page.string()});
+    const Outcome p = RunGlyphveil({"protect", page.string()});
+    fs::permissions(site / "hidden", fs::perms::owner_all);
+    EXPECT_EQ(c.status, 1) << c.err;
+    EXPECT_EQ(c.out, page.string() + ":2:29: ivan@example.ru\n");
+    EXPECT_EQ(p.status, 0) << p.err;
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(ReadAll(page), Protected(kPage));
+}
+
 TEST(GlyphveilTree, AHardLinkedPageIsRefusedAndLeftAsItIs) {
     const ScratchFolder site, elsewhere;
     const fs::path page = site.Write("page.html", kPage);
