@@ -189,6 +189,7 @@ void Document::setCurrentFile(const QString& path, const DiskState& disk) {
     disk_ = disk;
     deleted_ = false;
     declined_.reset();
+    linkShown_.clear();
     watchFile();
     editor_->document()->setModified(false);
     host_.documentChanged(*this);
@@ -229,7 +230,8 @@ void Document::checkDisk() {
     }
     ++diskChecks_;
     if (QFileInfo::exists(path_) && !watcher_->files().contains(path_)) watcher_->addPath(path_);
-    switch (CompareWithDisk(path_, disk_)) {
+    QString leadsTo;
+    switch (CompareWithDisk(path_, disk_, &leadsTo)) {
     case DiskChange::None:
         if (deleted_) {  // back as it was
             deleted_ = false;
@@ -242,7 +244,16 @@ void Document::checkDisk() {
         host_.documentChanged(*this);
         host_.showStatus(tr("%1 was deleted by another program").arg(path_));
         return;
+    case DiskChange::Relinked:
+        // Not read through the link: the text stays, and Save names the link before anything.
+        if (linkShown_ != leadsTo) {
+            linkShown_ = leadsTo;
+            host_.showStatus(tr("%1 is now a link to %2; it was not read again")
+                                 .arg(QFileInfo(path_).fileName(), leadsTo));
+        }
+        return;
     case DiskChange::Changed:
+    case DiskChange::Replaced:
         break;
     }
     const DiskState now = StatFile(path_);
@@ -258,7 +269,7 @@ void Document::checkDisk() {
     }
     // Asked once for each change; Save asks again before it overwrites.
     if (declined_ && declined_->inode == now.inode && declined_->size == now.size &&
-        declined_->modifiedNs == now.modifiedNs) {
+        declined_->modifiedNs == now.modifiedNs && declined_->changedNs == now.changedNs) {
         return;
     }
     host_.bringForward(*this);
@@ -454,26 +465,52 @@ bool Document::saveWithEncoding(const QByteArray& encoding) {
     return true;
 }
 
-bool Document::mayOverwrite(const QString& path) {
-    if (path_.isEmpty() || QFileInfo(path).absoluteFilePath() != path_) return true;
+Document::Overwrite Document::mayOverwrite(const QString& path) {
+    if (path_.isEmpty() || QFileInfo(path).absoluteFilePath() != path_) return Overwrite::Yes;
     const QString name = QFileInfo(path_).fileName();
-    const DiskChange change = CompareWithDisk(path_, disk_);
-    if (change == DiskChange::None) return true;
+    QString leadsTo;
+    const DiskChange change = CompareWithDisk(path_, disk_, &leadsTo);
+    if (change == DiskChange::None) return Overwrite::Yes;
     beginQuestion();
-    const bool overwrite =
-        change == DiskChange::Deleted
-            ? QMessageBox::warning(dialogParent(), kTitle,
-                                   tr("%1 was deleted by another program. Save it again?").arg(name),
-                                   QMessageBox::Save | QMessageBox::Cancel,
-                                   QMessageBox::Cancel) == QMessageBox::Save
-            : Ask(dialogParent(),
-                  tr("%1 was changed by another program since it was read. Overwrite it with "
-                     "your version?")
-                      .arg(name),
-                  tr("&Overwrite"), QMessageBox::Cancel);
-    if (!overwrite) declined_ = StatFile(path_);  // answered already: no second question for it
+    Overwrite answer = Overwrite::No;
+    if (change == DiskChange::Relinked || change == DiskChange::Replaced) {
+        // The path leads elsewhere now: said as it is, and nothing written through a link.
+        QMessageBox box(QMessageBox::Warning, kTitle,
+                        change == DiskChange::Relinked
+                            ? tr("%1 is now a link to %2. Save your text as another file?")
+                                  .arg(name, leadsTo)
+                            : tr("%1 is now another file: one was put in its place since it was "
+                                 "read. Save your text as another file, or overwrite that one?")
+                                  .arg(name),
+                        QMessageBox::Cancel, dialogParent());
+        QPushButton* elsewhere = box.addButton(tr("Save &As…"), QMessageBox::AcceptRole);
+        QPushButton* overwrite = change == DiskChange::Replaced
+                                     ? box.addButton(tr("&Overwrite"), QMessageBox::DestructiveRole)
+                                     : nullptr;
+        box.setDefaultButton(elsewhere);
+        box.setEscapeButton(QMessageBox::Cancel);
+        box.exec();
+        if (box.clickedButton() == elsewhere) answer = Overwrite::SaveElsewhere;
+        if (overwrite != nullptr && box.clickedButton() == overwrite) answer = Overwrite::Yes;
+    } else if (change == DiskChange::Deleted) {
+        answer = QMessageBox::warning(dialogParent(), kTitle,
+                                      tr("%1 was deleted by another program. Save it again?").arg(name),
+                                      QMessageBox::Save | QMessageBox::Cancel,
+                                      QMessageBox::Cancel) == QMessageBox::Save
+                     ? Overwrite::Yes
+                     : Overwrite::No;
+    } else {
+        answer = Ask(dialogParent(),
+                     tr("%1 was changed by another program since it was read. Overwrite it with "
+                        "your version?")
+                         .arg(name),
+                     tr("&Overwrite"), QMessageBox::Cancel)
+                     ? Overwrite::Yes
+                     : Overwrite::No;
+    }
+    if (answer == Overwrite::No) declined_ = StatFile(path_);  // answered: no second question for it
     endQuestion();
-    return overwrite;
+    return answer;
 }
 
 bool Document::saveTo(const QString& path) { return saveTo(path, encoding_); }
@@ -502,7 +539,14 @@ bool Document::saveTo(const QString& path, const QByteArray& encoding) {
                                  .arg(DescribeCharacter(where.character)));
         return false;
     }
-    if (!mayOverwrite(path)) return false;
+    switch (mayOverwrite(path)) {
+    case Overwrite::Yes:
+        break;
+    case Overwrite::No:
+        return false;
+    case Overwrite::SaveElsewhere:
+        return saveAs();
+    }
     QString error;
     DiskState written;
     if (!WriteFileBytes(path, *bytes, error, &written)) {

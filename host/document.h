@@ -123,9 +123,11 @@ private:
     std::optional<QByteArray> askEncoding(const QString& question,
                                           const QList<QByteArray>& offered,
                                           const QByteArray& proposal);
-    // Before saving over the file: asks when another program changed or deleted it since it
-    // was read. True when the caller may write.
-    bool mayOverwrite(const QString& path);
+    enum class Overwrite { Yes, No, SaveElsewhere };
+    // Whether saving may write `path`: asked when another program changed or deleted the open
+    // file since it was read, and when the path leads elsewhere now (a link, another file),
+    // offering Save As.
+    Overwrite mayOverwrite(const QString& path);
     // While a question about the file is open the watcher's own waits; it looks again after.
     void beginQuestion();
     void endQuestion();
@@ -140,6 +142,7 @@ private:
     DiskState disk_;                     // the file as last read or written
     bool deleted_ = false;               // the file has gone since
     std::optional<DiskState> declined_;  // a change the user chose to keep their text over
+    QString linkShown_;                  // the link the status bar last named for the path
     bool checkingDisk_ = false, recheckDisk_ = false;
     std::size_t diskChecks_ = 0;
 

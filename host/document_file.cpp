@@ -3,11 +3,21 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <utility>
+
+#include "platform/posix_handles.h"
 
 namespace qbx::host {
 
@@ -19,7 +29,12 @@ QByteArray Digest(const QByteArray& bytes) {
 
 bool SameStamp(const DiskState& a, const DiskState& b) {
     return a.exists == b.exists && a.device == b.device && a.inode == b.inode &&
-           a.size == b.size && a.modifiedNs == b.modifiedNs;
+           a.size == b.size && a.modifiedNs == b.modifiedNs && a.changedNs == b.changedNs &&
+           a.linkTarget == b.linkTarget;
+}
+
+qint64 Nanoseconds(const timespec& time) {
+    return static_cast<qint64>(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
 DiskState FromStat(const struct stat& info) {
@@ -28,31 +43,92 @@ DiskState FromStat(const struct stat& info) {
     state.device = info.st_dev;
     state.inode = info.st_ino;
     state.size = info.st_size;
-    state.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    state.modifiedNs = Nanoseconds(info.st_mtim);
+    state.changedNs = Nanoseconds(info.st_ctim);
     return state;
 }
 
-// The open file's state with `bytes` as its content; taken from the descriptor before the bytes
-// are read (or after they are written), so that a change by another program in between shows
-// as a change later rather than being taken for the editor's own.
-DiskState StateOfOpenFile(QFileDevice& file, const QByteArray& bytes) {
+// What the symbolic link at `path` says; empty when the path is no link.
+QString LinkTarget(const QByteArray& path) {
     struct stat info {};
-    if (::fstat(file.handle(), &info) != 0) return {};
-    DiskState state = FromStat(info);
-    state.digest = Digest(bytes);
-    return state;
+    if (::lstat(path.constData(), &info) != 0 || !S_ISLNK(info.st_mode)) return {};
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.constData(), target.data(), target.size());
+    if (n <= 0) return QStringLiteral("?");
+    target.resize(static_cast<std::size_t>(n));
+    return QFile::decodeName(QByteArray::fromStdString(target));
+}
+
+QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// The process's file mode mask, read without changing it.
+mode_t CurrentUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status) != nullptr) {
+            found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        }
+        std::fclose(status);
+        if (found) return static_cast<mode_t>(mask);
+    }
+    return 022;
+}
+
+bool WriteAllAt(int fd, const QByteArray& bytes) {
+    const char* at = bytes.constData();
+    qsizetype left = bytes.size();
+    off_t offset = 0;
+    while (left > 0) {
+        const ssize_t n = ::pwrite(fd, at, static_cast<std::size_t>(left), offset);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        left -= n;
+        offset += n;
+    }
+    return true;
+}
+
+// A new file beside `target` (".name.XXXXXX", its name in `copy`) holding `bytes` with `mode`,
+// on disk; its descriptor, or none with the reason in `error`.
+UniqueFd WriteCopyBeside(const QByteArray& target, const QByteArray& bytes, mode_t mode,
+                         QByteArray& copy, QString& error) {
+    const QFileInfo info(QFile::decodeName(target));
+    copy = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+                             QStringLiteral(".XXXXXX"));
+    UniqueFd fd(::mkostemp(copy.data(), O_CLOEXEC));
+    if (!fd) {
+        error = SystemError(errno);
+        return {};
+    }
+    if (::fchmod(fd.get(), mode) != 0 || !WriteAllAt(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+        error = SystemError(errno);
+        ::unlink(copy.constData());
+        return {};
+    }
+    return fd;
 }
 
 }  // namespace
 
 DiskState StatFile(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    DiskState state;
     struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
-    return FromStat(info);
+    if (::stat(name.constData(), &info) == 0) state = FromStat(info);
+    state.linkTarget = LinkTarget(name);
+    return state;
 }
 
-DiskChange CompareWithDisk(const QString& path, DiskState& known) {
+DiskChange CompareWithDisk(const QString& path, DiskState& known, QString* leadsTo) {
     const DiskState now = StatFile(path);
+    // Before all else: through a link that appeared, nothing is read or written unnamed.
+    if (!now.linkTarget.isEmpty() && now.linkTarget != known.linkTarget) {
+        if (leadsTo != nullptr) *leadsTo = now.linkTarget;
+        return DiskChange::Relinked;
+    }
     if (!now.exists) return known.exists ? DiskChange::Deleted : DiskChange::None;
     if (!known.exists) return DiskChange::Changed;
     if (SameStamp(now, known)) return DiskChange::None;
@@ -61,7 +137,8 @@ DiskChange CompareWithDisk(const QString& path, DiskState& known) {
     if (!file.open(QIODevice::ReadOnly)) return DiskChange::Changed;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || Digest(bytes) != known.digest) {
-        return DiskChange::Changed;
+        return now.device != known.device || now.inode != known.inode ? DiskChange::Replaced
+                                                                      : DiskChange::Changed;
     }
     const QByteArray digest = known.digest;
     known = now;
@@ -71,6 +148,7 @@ DiskChange CompareWithDisk(const QString& path, DiskState& known) {
 
 FileBytes ReadFileBytes(const QString& path) {
     FileBytes result;
+    const QString link = LinkTarget(QFile::encodeName(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = file.errorString();
@@ -86,6 +164,7 @@ FileBytes ReadFileBytes(const QString& path) {
     }
     if (stated) {
         result.disk = FromStat(info);
+        result.disk.linkTarget = link;
         result.disk.digest = Digest(result.bytes);
     }
     result.ok = true;
@@ -152,23 +231,73 @@ std::optional<QByteArray> EncodeText(const QString& text, LineEnding ending,
 
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error,
                     DiskState* disk) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        error = file.errorString();
+    const QByteArray name = QFile::encodeName(path);
+    const QString link = LinkTarget(name);
+    // Through a link, the file it leads to is written; the link stays as it is.
+    QByteArray target = name;
+    if (!link.isEmpty()) {
+        char* resolved = ::realpath(name.constData(), nullptr);
+        if (resolved == nullptr) {
+            error = QCoreApplication::translate("qbx::host::DocumentFile",
+                                                "the link leads to no file (%1): %2")
+                        .arg(link, SystemError(errno));
+            return false;
+        }
+        target = resolved;
+        std::free(resolved);
+    }
+    struct stat existing {};
+    const bool exists = ::stat(target.constData(), &existing) == 0;
+    if (exists && !S_ISREG(existing.st_mode)) {
+        error = QCoreApplication::translate("qbx::host::DocumentFile", "not a regular file");
         return false;
     }
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        error = file.errorString();
-        file.cancelWriting();
+    const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~CurrentUmask();
+    QByteArray copy;
+    const UniqueFd written = WriteCopyBeside(target, bytes, mode, copy, error);
+    if (!written) return false;
+
+    if (exists && existing.st_nlink > 1) {
+        // Other names share this file: it is written in place, the copy kept until it is.
+        const UniqueFd file(::open(target.constData(), O_WRONLY | O_CLOEXEC));
+        if (!file || !WriteAllAt(file.get(), bytes) ||
+            ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0 ||
+            ::fsync(file.get()) != 0) {
+            const QString reason = SystemError(errno);
+            if (file) {
+                error = QCoreApplication::translate(
+                            "qbx::host::DocumentFile",
+                            "%1\nThe file may be cut short; your text is saved in %2")
+                            .arg(reason, QFile::decodeName(copy));
+            } else {
+                error = reason;
+                ::unlink(copy.constData());
+            }
+            return false;
+        }
+        struct stat info {};
+        const bool stated = ::fstat(file.get(), &info) == 0;
+        ::unlink(copy.constData());
+        if (disk != nullptr) {
+            *disk = stated ? FromStat(info) : DiskState{};
+            disk->linkTarget = link;
+            disk->digest = Digest(bytes);
+        }
+        return true;
+    }
+
+    if (::rename(copy.constData(), target.constData()) != 0) {
+        error = SystemError(errno);
+        ::unlink(copy.constData());
         return false;
     }
-    // The new file keeps its identity and time stamp when it is renamed into place.
-    const DiskState written = StateOfOpenFile(file, bytes);
-    if (!file.commit()) {
-        error = file.errorString();
-        return false;
+    // Taken after the rename, which moves the status time on.
+    struct stat info {};
+    if (disk != nullptr) {
+        *disk = ::fstat(written.get(), &info) == 0 ? FromStat(info) : DiskState{};
+        disk->linkTarget = link;
+        disk->digest = Digest(bytes);
     }
-    if (disk != nullptr) *disk = written;
     return true;
 }
 

@@ -15,23 +15,34 @@ namespace qbx::host {
 enum class LineEnding { Lf, CrLf };
 
 // A file as the editor last read or wrote it, to tell whether another program has changed it
-// since: the file's identity and time stamp, and a digest of its bytes for when only the stamp
-// moved.
+// since: the file's identity and time stamps (a change of the status time shows a rewrite whose
+// modification time was put back), whether the path was a symbolic link and to what, and a
+// digest of its bytes for when only the stamps moved.
 struct DiskState {
     bool exists = false;
     quint64 device = 0, inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
+    QString linkTarget;  // what the link at the path said, as written in it; empty: no link
     QByteArray digest;
 };
 
-// The state of `path` now, without its digest.
+// The state of `path` now (through a link at it, which is noted), without its digest.
 DiskState StatFile(const QString& path);
 
-enum class DiskChange { None, Changed, Deleted };
-// How the file at `path` differs from `known`. A file whose stamp moved with the same bytes is
-// no change; `known` then takes the new stamp, so the file is not read again for it.
-DiskChange CompareWithDisk(const QString& path, DiskState& known);
+enum class DiskChange {
+    None,
+    Changed,   // the same file, other bytes (or unreadable now)
+    Deleted,
+    Replaced,  // another file is at the path now, with other bytes (renamed over it)
+    Relinked,  // the path is a symbolic link now, or one that leads elsewhere than before
+};
+// How the file at `path` differs from `known`; for Relinked, `leadsTo` gets what the link says.
+// A file whose stamps moved with the same bytes is no change; `known` then takes the new
+// stamps, so the file is not read again for it. A link that appeared is a change whatever the
+// file it leads to holds.
+DiskChange CompareWithDisk(const QString& path, DiskState& known, QString* leadsTo = nullptr);
 
 // A file's bytes as read, with the file's state before they were read.
 struct FileBytes {
@@ -63,8 +74,12 @@ ReadResult ReadTextFile(const QString& path, const QByteArray& encoding = "UTF-8
 std::optional<QByteArray> EncodeText(const QString& text, LineEnding ending,
                                      const QByteArray& encoding, Unencodable* where = nullptr);
 
-// Writes `bytes`, replacing the file only once everything is written; `disk` is then the file
-// as written. The reason in `error` when it fails.
+// Writes `bytes` to the file at `path` (the file a link there leads to), nothing of it changed
+// until everything is written: a file of one name is replaced by a new one renamed over it
+// (keeping its permissions); a file with other hard links is written in place, so that every
+// name keeps reading the same file, after the new bytes are safely in a copy beside it (kept,
+// and named in `error`, should the write in place fail). `disk` is then the file as written.
+// The reason in `error` when it fails.
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error,
                     DiskState* disk = nullptr);
 

@@ -145,12 +145,42 @@ The file was not changed.</source>
         <source>Cannot keep a recovery copy of %1: %2</source>
         <translation>Не удаётся сохранить резервную копию %1: %2</translation>
     </message>
+    <message>
+        <source>%1 is now a link to %2; it was not read again</source>
+        <translation>%1 теперь ссылка на %2; файл не прочитан заново</translation>
+    </message>
+    <message>
+        <source>%1 is now a link to %2. Save your text as another file?</source>
+        <translation>%1 теперь ссылка на %2. Сохранить ваш текст в другой файл?</translation>
+    </message>
+    <message>
+        <source>%1 is now another file: one was put in its place since it was read. Save your text as another file, or overwrite that one?</source>
+        <translation>%1 теперь другой файл: после чтения на его место поставили другой. Сохранить ваш текст в другой файл или перезаписать этот?</translation>
+    </message>
+    <message>
+        <source>Save &amp;As…</source>
+        <translation>Сохранить &amp;как…</translation>
+    </message>
 </context>
 <context>
     <name>qbx::host::DocumentFile</name>
     <message>
         <source>the file is not valid %1</source>
         <translation>содержимое файла не соответствует кодировке %1</translation>
+    </message>
+    <message>
+        <source>the link leads to no file (%1): %2</source>
+        <translation>ссылка никуда не ведёт (%1): %2</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>не обычный файл</translation>
+    </message>
+    <message>
+        <source>%1
+The file may be cut short; your text is saved in %2</source>
+        <translation>%1
+Файл мог остаться обрезанным; ваш текст сохранён в %2</translation>
     </message>
 </context>
 <context>

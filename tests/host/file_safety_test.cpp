@@ -1,0 +1,299 @@
+// Quillbox's window saving real files that other programs change behind its back: a symbolic
+// link or another file put in the file's place, a rewrite at the same size with its modification
+// time put back, and a file with a second hard link.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QSettings>
+#include <QStatusBar>
+#include <QThread>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/code_editor.h"
+#include "host/main_window.h"
+#include "tests/support/qt/dialog_answers.h"
+#include "tests/support/qt/test_application.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qbx::host::MainWindow;
+using qbx::testing::MessageBoxAnswer;
+using qbx::testing::ReadAll;
+using qbx::testing::WriteAll;
+
+QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+bool WaitUntil(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 5000) return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+// Answers the next file dialog with `path`.
+class FileDialogAnswer {
+public:
+    explicit FileDialogAnswer(const fs::path& path) {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this, path] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QFileDialog*>(widget);
+                if (dialog == nullptr || !dialog->isVisible()) continue;
+                if (dialog != answered_) ++seen_;
+                answered_ = dialog;
+                // Typed into the name field, as a user would: selectFile leaves a focused field alone.
+                dialog->setDirectory(Q(path.parent_path()));
+                if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit")) {
+                    name->setText(Q(path.filename()));
+                }
+                static_cast<QDialog*>(dialog)->accept();  // QFileDialog::accept, as OK does
+                return;
+            }
+        });
+        timer_.start();
+    }
+    int seen() const { return seen_; }
+
+private:
+    QTimer timer_;
+    int seen_ = 0;
+    QFileDialog* answered_ = nullptr;
+};
+
+struct stat Stat(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Writes `bytes` over the file in place and puts its modification time back, until its status
+// time shows the change (its clock may tick slower than the writes).
+void RewriteKeepingTheTime(const fs::path& path, const std::string& bytes) {
+    const struct stat before = Stat(path);
+    for (;;) {
+        WriteAll(path, bytes);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+        const struct stat after = Stat(path);
+        if (after.st_ctim.tv_sec != before.st_ctim.tv_sec ||
+            after.st_ctim.tv_nsec != before.st_ctim.tv_nsec) {
+            ASSERT_EQ(after.st_ino, before.st_ino);
+            ASSERT_EQ(after.st_size, before.st_size);
+            return;
+        }
+    }
+}
+
+// The names in `folder` other than those given.
+std::vector<std::string> OtherNames(const fs::path& folder, std::vector<std::string> known) {
+    std::vector<std::string> others;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (std::find(known.begin(), known.end(), name) == known.end()) others.push_back(name);
+    }
+    return others;
+}
+
+class FileSafetyTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        qbx::testing::StartTestApplication();
+        QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
+        QApplication::setApplicationName(QStringLiteral("Quillbox"));
+    }
+    void SetUp() override {
+        setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);
+        QSettings().clear();
+        fs::create_directories(pages_);
+        window_ = std::make_unique<MainWindow>();
+    }
+    void TearDown() override {
+        window_->editor()->document()->setModified(false);
+        window_.reset();
+    }
+    // Opens `name` of the pages' folder holding `bytes` and types `mine` over all of it.
+    void OpenAndEdit(const char* name, const std::string& bytes, const QString& mine) {
+        WriteAll(pages_ / name, bytes);
+        ASSERT_TRUE(window_->openFile(Q(pages_ / name), false));
+        window_->editor()->selectAll();
+        window_->editor()->insertPlainText(mine);
+    }
+    QString Text() const { return window_->editor()->toPlainText(); }
+
+    const qbx::testing::TempDir dir_{"quillbox_file_safety"};
+    const fs::path pages_ = dir_ / "pages";
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(FileSafetyTest, APathThatLeadsElsewhereIsNamedAndNothingIsWrittenThroughIt) {
+    struct Case {
+        const char* name;
+        std::string other;  // other.txt's bytes
+        bool link;          // p5.html made a link to other.txt; else other.txt renamed over it
+        const char* said;
+    };
+    const Case cases[] = {
+        {"a link to another file", "theirs", true, "p5.html is now a link to other.txt."},
+        // The same bytes behind the link: still no write through it unnamed.
+        {"a link to a file with the same bytes", "old", true, "p5.html is now a link to other.txt."},
+        {"another file renamed over it", "theirs", false, "p5.html is now another file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pages_);
+        fs::create_directories(pages_);
+        OpenAndEdit("p5.html", "old", QStringLiteral("mine"));
+        WriteAll(pages_ / "other.txt", c.other);
+        fs::remove(pages_ / "p5.html");
+        if (c.link) {
+            fs::create_symlink("other.txt", pages_ / "p5.html");
+        } else {
+            fs::rename(pages_ / "other.txt", pages_ / "p5.html");
+        }
+        const fs::path reached = c.link ? pages_ / "other.txt" : pages_ / "p5.html";
+        {
+            MessageBoxAnswer answer(QStringLiteral("Cancel"));
+            EXPECT_FALSE(window_->saveTo(Q(pages_ / "p5.html")));
+            ASSERT_EQ(answer.seen(), 1);
+            EXPECT_TRUE(answer.text().startsWith(QString::fromUtf8(c.said)))
+                << answer.text().toStdString();
+            EXPECT_TRUE(answer.buttons().contains(QStringLiteral("Save &As…")));
+            // Through a link there is no overwriting at all.
+            EXPECT_EQ(answer.buttons().contains(QStringLiteral("&Overwrite")), !c.link);
+            EXPECT_EQ(ReadAll(reached), c.other);
+            EXPECT_EQ(fs::is_symlink(pages_ / "p5.html"), c.link);
+            EXPECT_TRUE(window_->isWindowModified());
+        }
+        {
+            // Save As: the text goes where the user says, the other file stays as it is.
+            MessageBoxAnswer answer(QStringLiteral("Save As…"));
+            FileDialogAnswer where(pages_ / "saved.html");
+            EXPECT_TRUE(window_->saveTo(Q(pages_ / "p5.html")));
+            EXPECT_EQ(answer.seen(), 1);
+            EXPECT_EQ(where.seen(), 1);
+            EXPECT_EQ(ReadAll(pages_ / "saved.html"), "mine");
+            EXPECT_EQ(ReadAll(reached), c.other);
+            EXPECT_EQ(window_->windowTitle(), QStringLiteral("saved.html[*] — Quillbox"));
+        }
+    }
+}
+
+TEST_F(FileSafetyTest, AFileRenamedOverTheOpenOneIsOverwrittenOnlyWhenTheUserSaysSo) {
+    OpenAndEdit("p5.html", "old", QStringLiteral("mine"));
+    WriteAll(pages_ / "other.txt", "theirs");
+    fs::rename(pages_ / "other.txt", pages_ / "p5.html");
+    MessageBoxAnswer answer(QStringLiteral("Overwrite"));
+    EXPECT_TRUE(window_->saveTo(Q(pages_ / "p5.html")));
+    EXPECT_EQ(answer.seen(), 1);
+    EXPECT_EQ(ReadAll(pages_ / "p5.html"), "mine");
+}
+
+TEST_F(FileSafetyTest, ALinkThatAppearsIsNotReadThroughAndTheStatusBarNamesIt) {
+    WriteAll(pages_ / "p5.html", "old");
+    ASSERT_TRUE(window_->openFile(Q(pages_ / "p5.html"), false));
+    WriteAll(pages_ / "other.txt", "theirs");
+    const std::size_t checks = window_->diskChecks();
+    fs::remove(pages_ / "p5.html");
+    fs::create_symlink("other.txt", pages_ / "p5.html");
+    ASSERT_TRUE(WaitUntil([&] {
+        return window_->statusBar()->currentMessage().contains(QStringLiteral("link"));
+    })) << window_->statusBar()->currentMessage().toStdString();
+    EXPECT_GT(window_->diskChecks(), checks);
+    EXPECT_EQ(window_->statusBar()->currentMessage(),
+              QStringLiteral("p5.html is now a link to other.txt; it was not read again"));
+    EXPECT_EQ(Text(), QStringLiteral("old"));  // not other.txt's text
+}
+
+TEST_F(FileSafetyTest, AFileOpenedThroughALinkIsSavedIntoWhatItLeadsToAndTheLinkStays) {
+    WriteAll(pages_ / "real.html", "old");
+    fs::create_symlink("real.html", pages_ / "link.html");
+    ASSERT_TRUE(window_->openFile(Q(pages_ / "link.html"), false));
+    window_->editor()->selectAll();
+    window_->editor()->insertPlainText(QStringLiteral("mine"));
+    MessageBoxAnswer answer(QStringLiteral("Cancel"));
+    EXPECT_TRUE(window_->saveTo(Q(pages_ / "link.html")));
+    EXPECT_EQ(answer.seen(), 0);
+    EXPECT_TRUE(fs::is_symlink(pages_ / "link.html"));
+    EXPECT_EQ(ReadAll(pages_ / "real.html"), "mine");
+    EXPECT_EQ(OtherNames(pages_, {"real.html", "link.html"}), std::vector<std::string>{});
+}
+
+TEST_F(FileSafetyTest, ARewriteAtTheSameSizeWithItsTimePutBackIsAChange) {
+    // With edits: Save asks before it overwrites.
+    OpenAndEdit("page.html", "abc", QStringLiteral("mine"));
+    RewriteKeepingTheTime(pages_ / "page.html", "xyz");
+    {
+        MessageBoxAnswer answer(QStringLiteral("Cancel"));
+        EXPECT_FALSE(window_->saveTo(Q(pages_ / "page.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("changed by another program since it was read")))
+            << answer.text().toStdString();
+        EXPECT_EQ(ReadAll(pages_ / "page.html"), "xyz");
+    }
+    // Without edits: the watcher reads it again.
+    WriteAll(pages_ / "quiet.html", "abc");
+    ASSERT_TRUE(window_->openFile(Q(pages_ / "quiet.html"), false));
+    RewriteKeepingTheTime(pages_ / "quiet.html", "xyz");
+    EXPECT_TRUE(WaitUntil([&] { return Text() == QStringLiteral("xyz"); })) << Text().toStdString();
+}
+
+TEST_F(FileSafetyTest, SavingKeepsHardLinksAndTheFilesMode) {
+    struct Case {
+        const char* name;
+        bool secondName;
+    };
+    for (const Case c : {Case{"one name", false}, Case{"two names", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(pages_);
+        fs::create_directories(pages_);
+        WriteAll(pages_ / "p.html", "old text");
+        ASSERT_EQ(::chmod((pages_ / "p.html").c_str(), 0640), 0);
+        if (c.secondName) fs::create_hard_link(pages_ / "p.html", pages_ / "q.html");
+        const struct stat before = Stat(pages_ / "p.html");
+        ASSERT_TRUE(window_->openFile(Q(pages_ / "p.html"), false));
+        window_->editor()->selectAll();
+        window_->editor()->insertPlainText(QStringLiteral("new"));
+        MessageBoxAnswer answer(QStringLiteral("Cancel"));
+        ASSERT_TRUE(window_->saveTo(Q(pages_ / "p.html")));
+        EXPECT_EQ(answer.seen(), 0);
+        const struct stat after = Stat(pages_ / "p.html");
+        EXPECT_EQ(ReadAll(pages_ / "p.html"), "new");
+        EXPECT_EQ(after.st_mode & 07777, 0640u);
+        if (c.secondName) {
+            EXPECT_EQ(ReadAll(pages_ / "q.html"), "new");  // both names read the new text
+            EXPECT_EQ(after.st_ino, before.st_ino);
+            EXPECT_EQ(after.st_nlink, 2u);
+            EXPECT_EQ(Stat(pages_ / "q.html").st_ino, after.st_ino);
+        }
+        // The copy made on the way is gone.
+        std::vector<std::string> names{"p.html"};
+        if (c.secondName) names.push_back("q.html");
+        EXPECT_EQ(OtherNames(pages_, names), std::vector<std::string>{});
+        // Saved again at once: the editor's own write is no change to ask about.
+        window_->editor()->insertPlainText(QStringLiteral("!"));
+        EXPECT_TRUE(window_->saveTo(Q(pages_ / "p.html")));
+        EXPECT_EQ(answer.seen(), 0);
+        EXPECT_EQ(ReadAll(pages_ / "p.html"), "new!");
+    }
+}
+
+}  // namespace
