@@ -155,16 +155,27 @@ private:
             if (!(c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r')) onlySpace = false;
         }
         if (onlySpace) return;
-        // A C1 control written as itself keeps its bytes, and the text on either side of it is
-        // rewritten on its own: a page in another encoding than UTF-8 then gets ASCII only.
+        // A C1 control keeps its bytes, written as itself or as a reference, and the text on
+        // either side of it is rewritten on its own: a page in another encoding than UTF-8 then
+        // gets ASCII only.
         bool changed = false;
         std::size_t from = 0;
-        for (std::size_t i = 0; i + 1 < raw.size(); ++i) {
-            const unsigned char next = static_cast<unsigned char>(raw[i + 1]);
-            if (raw[i] != '\xC2' || next < 0x80 || next > 0x9F) continue;
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            std::size_t length = 0;
+            if (raw[i] == '\xC2' && i + 1 < raw.size()) {
+                const unsigned char next = static_cast<unsigned char>(raw[i + 1]);
+                if (next >= 0x80 && next <= 0x9F) length = 2;
+            } else if (raw[i] == '&') {
+                const auto reference = qbx::text::ReadCharacterReference(raw.substr(i), kInText);
+                if (reference && reference->count == 1 && reference->codes[0] <= 0xFFFF &&
+                    IsC1Control(static_cast<char16_t>(reference->codes[0]))) {
+                    length = reference->length;
+                }
+            }
+            if (length == 0) continue;
             changed |= EncodeRun(begin + from, raw.substr(from, i - from));
-            from = i + 2;
-            ++i;
+            from = i + length;
+            i = from - 1;
         }
         changed |= EncodeRun(begin + from, raw.substr(from));
         if (changed) Count(state);

@@ -198,6 +198,24 @@ TEST(ProtectHtml, COneControlsKeepTheirBytes) {
     }
 }
 
+// The five C1 controls that a reference still stands for (the others read as windows-1252
+// characters) keep their reference as it is written, in UTF-8 and in UTF-16.
+TEST(ProtectHtml, COneControlsWrittenAsReferencesKeepThem) {
+    for (const char* reference : {"&#x81;", "&#141;", "&#x8f", "&#144;", "&#X9D;"}) {
+        SCOPED_TRACE(reference);
+        const std::string html = std::string("<a href=\"mailto:a@b.ru\">x") + reference + "y</a>";
+        const std::string expected = std::string("<a href=\"mailto:&#97;&#64;&#98;&#46;&#114;&#117;\">&#120;") +
+                                     reference + "&#121;</a>";
+        EXPECT_EQ(ProtectHtml(html, false).html, expected);
+        const std::string utf16 = "\xFF\xFE" + qbx::testing::Iconv(html, "UTF-16LE", "UTF-8");
+        EXPECT_EQ(ProtectPage(utf16, "UTF-8", false).html,
+                  "\xFF\xFE" + qbx::testing::Iconv(expected, "UTF-16LE", "UTF-8"));
+    }
+    // A reference to a windows-1252 character is that character, written as its own reference.
+    EXPECT_EQ(ProtectHtml("<a href=\"mailto:a@b.ru\">&#x80;</a>", false).html,
+              "<a href=\"mailto:&#97;&#64;&#98;&#46;&#114;&#117;\">&#8364;</a>");
+}
+
 // With scripting on, <noscript> holds text, not a link: protecting it would change that text.
 // The address stays readable, and check (which reads the bytes as a harvester does) names it.
 TEST(ProtectHtml, AddressInNoscriptIsLeftForCheckToName) {
