@@ -2,9 +2,10 @@
 # quillbox under a virtual X server, driven by real keys, with a module that crashes in its
 # second Plugin call (crashlate.qbx, answering "{selection}") beside one that runs well
 # (recorder.qbx, "[selection]"). The crash ends quillbox; the next start names the module,
-# asks "Load it again?" and, answered No, runs without it while the other loads as before; the
-# start after that names it without asking. Once the file changes it is loaded again; after a
-# second crash the question answered Yes loads it, and its first call runs.
+# asks "Load it again?" and, answered No, runs without it while the other loads as before, and
+# the text of the first call comes back from its recovery copy; the start after that names the
+# module without asking. Once the file changes it is loaded again; after a second crash the
+# question answered Yes loads it, and its first call runs.
 #   module_crash_e2e.sh BIN_DIR FIXTURE_MODULES
 set -euo pipefail
 bin=$1 modules=$2
@@ -66,11 +67,21 @@ answer() {
   xdotool windowfocus --sync "$box"
   xdotool key "$1"
 }
-# quillbox dies in the crashing module's second call.
+recovery=$XDG_STATE_HOME/quillbox/recovery
+# Waits (up to 20 s) for the recovery copy of the page to hold $1.
+await_copy() {
+  for _ in $(seq 200); do
+    grep -qxF "$1" "$recovery"/*.qbxr 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no recovery copy holds '$1': $(ls -la "$recovery" 2>&1)"
+}
+# quillbox dies in the crashing module's second call, the first one's text ($1) in its copy.
 crash() {
   start
   editor
   first_plugin
+  await_copy "$1"
   first_plugin
   await_end
   [ "$ended" -eq $((128 + 11)) ] || fail "quillbox did not end by SIGSEGV (status $ended): $(err)"
@@ -79,15 +90,17 @@ crash() {
 question="Crashes late stopped Quillbox during Plugin; it was not loaded. Load it again?"
 left_out="$work/plugins/crashlate.qbx: stopped Quillbox during Plugin at an earlier start (Crashes late); left out"
 
-crash
+crash "{hello}"
 
-# Asked, answered No: the menu's first entry is the recorder now.
+# Asked, answered No: the menu's first entry is the recorder now. The text comes back.
 start
 answer Escape
 editor
+answer Return  # Recover
+editor
 grep -qF "quillbox: $question" "$work/stderr.$run" || fail "the question was not said: $(err)"
 first_plugin
-saved_as "[hello]"
+saved_as "[{hello}]"
 quit
 grep -qF "$left_out" "$work/stderr.$run" || fail "the module left out was not named: $(err)"
 
@@ -95,19 +108,21 @@ grep -qF "$left_out" "$work/stderr.$run" || fail "the module left out was not na
 start
 editor
 first_plugin
-saved_as "[[hello]]"
+saved_as "[[{hello}]]"
 quit
 grep -qF "$left_out" "$work/stderr.$run" || fail "the module left out was not named again: $(err)"
 grep -qF "Load it again?" "$work/stderr.$run" && fail "asked again: $(err)"
 
 # A new file (a newer modification time) is loaded and probed as any new module.
 touch "$work/plugins/crashlate.qbx"
-crash
+crash "{[[{hello}]]}"
 start
 answer alt+y
 editor
+answer Return  # Recover
+editor
 first_plugin
-saved_as "{[[hello]]}"
+saved_as "{{[[{hello}]]}}"
 quit
 grep -qF "left out" "$work/stderr.$run" && fail "loaded again, yet named as left out: $(err)"
 echo "passed"
