@@ -127,6 +127,22 @@ TEST(GlyphveilOwners, RootCopiesNothingOfARootOnlyFileIntoAUsersTree) {
     }
 }
 
+// The same swaps before check reads the page: root does not tell the user what the file only
+// root may read holds.
+TEST(GlyphveilOwners, RootChecksNothingOfARootOnlyFileInAUsersTree) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the outside file and run check";
+    for (const char* change : {"link-page-before-open", "link-folder-before-list",
+                               "link-folder-before-open"}) {
+        SCOPED_TRACE(change);
+        const glyphveil_test::RaceSite s;
+        ASSERT_EQ(::chmod(s.outside.path().c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(s.outsideFile.c_str(), 0600), 0);
+        const Outcome o = s.Run("check", change);
+        EXPECT_EQ(o.out.find("root@example.ru"), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find(s.other.string() + ":2:29: ivan@example.ru\n"), std::string::npos) << o.out;
+    }
+}
+
 // An attribute the user cannot give the new page (root set it, in the security namespace) is
 // not dropped silently: the page is left as it is, and named.
 TEST(GlyphveilOwners, APageWithAnAttributeItsUserCannotSetIsLeftAsItIs) {

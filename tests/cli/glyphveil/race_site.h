@@ -33,6 +33,12 @@ struct RaceSite {
     // outside file, or for a folder to the outside folder) and failing `fail` ("" for none).
     Outcome Protect(const std::string& change, const std::string& fail = "",
                     const std::vector<std::string>& runAs = {}) const {
+        return Run("protect", change, fail, runAs);
+    }
+
+    // The same with another command ("check").
+    Outcome Run(const std::string& command, const std::string& change, const std::string& fail = "",
+                const std::vector<std::string>& runAs = {}) const {
         const bool folder = change.find("folder") != std::string::npos;
         qbx::testing::RunOptions options;
         options.environment = {"LD_PRELOAD=" QBX_CHANGE_SHIM, "GLYPHVEIL_SHIM_PAGE=" + page.string(),
@@ -40,7 +46,7 @@ struct RaceSite {
                                "GLYPHVEIL_SHIM_OUTSIDE=" + (folder ? outside.path() : outsideFile).string(),
                                "GLYPHVEIL_SHIM_FAIL=" + fail, "ASAN_OPTIONS=verify_asan_link_order=0"};
         std::vector<std::string> args = runAs;
-        args.insert(args.end(), {kBinary, "protect", site.path().string()});
+        args.insert(args.end(), {kBinary, command, site.path().string()});
         const std::string program = args.front();
         args.erase(args.begin());
         return qbx::testing::RunProgram(program, args, options);
