@@ -617,6 +617,56 @@ QMessageBox* ShownBox() {
     return nullptr;
 }
 
+// A form closed while it is the active window (the window system's activation came late). A box
+// shown now stands alone: as the hidden widget's child it would not be seen, and the widget of
+// an unloaded form, which the event loop deletes, would delete the box inside its own loop.
+TEST_F(QtFormTest, AMessageBoxAfterTheActiveFormClosedIsNoChildOfIt) {
+    for (const bool modal : {false, true}) {
+        auto form = std::make_unique<Form>(u"frmClosing");
+        form->SetClientSize(3000, 1500);
+        form->SetCaption(u"Closing");
+        QWidget* parent = nullptr;
+        bool shown = false;
+        auto close_then_box = [&] {
+            QWidget* widget = TopLevel("frmClosing");
+            ASSERT_NE(widget, nullptr);
+            widget->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(widget));
+            form->Hide();
+            // The window system's activation of the window, still on its way when the form
+            // closed, arrives now: the closed form is the active window.
+            QT_WARNING_PUSH
+            QT_WARNING_DISABLE_DEPRECATED
+            QApplication::setActiveWindow(widget);
+            QT_WARNING_POP
+            ASSERT_EQ(QApplication::activeWindow(), widget);
+            Soon([&] {
+                // Looked for among all widgets: a box made the hidden widget's child is not shown.
+                for (QWidget* w : QApplication::allWidgets()) {
+                    auto* box = qobject_cast<QMessageBox*>(w);
+                    if (box == nullptr) continue;
+                    shown = true;
+                    parent = box->parentWidget();
+                    box->accept();
+                    return;
+                }
+            });
+            MsgBox(u"after the close", kMsgBoxOkOnly, u"Glyphveil");
+        };
+        if (modal) {
+            Soon(close_then_box);
+            form->ShowModal();
+        } else {
+            form->Show();
+            close_then_box();
+        }
+        EXPECT_TRUE(shown) << "modal " << modal;
+        EXPECT_EQ(parent, nullptr) << "modal " << modal;
+        form.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(QtFormTest, MessageBoxesKeepALongLineWhole) {
     const QString first = QString::fromUtf16(u"Плагин для Quillbox - Glyphveil версия 1.0 сборка 32, и ещё немного текста");
     int label_width = 0;
