@@ -18,7 +18,9 @@ import time
 import pyatspi
 
 HOST, MODULE = sys.argv[1], sys.argv[2]
-STEP_SECONDS = 10
+# Each wait is bounded; under a loaded machine (ctest -j) the first window may take seconds to
+# reach the registry, since the application joins the accessibility bus as it starts.
+STEP_SECONDS = 30
 
 failures = []
 
@@ -76,7 +78,13 @@ def window(role, name):
                     "showing" in states(w):
                 return w
         return None
-    return wait_for(f"the {role} '{name}'", find)
+    try:
+        return wait_for(f"the {role} '{name}'", find)
+    except SystemExit:
+        seen = [(a.name, [(w.getRoleName(), w.name, sorted(states(w))) for w in a if w is not None])
+                for a in pyatspi.Registry.getDesktop(0) if a is not None]
+        print("the reader sees:", seen)
+        raise
 
 
 def control(win, role, name):
@@ -163,9 +171,14 @@ env.pop("QT_QPA_PLATFORMTHEME", None)
 module = os.path.join(work, "glyvel.qbx")
 shutil.copy(MODULE, module)
 out = os.path.join(work, "out")
+# The accessibility bus and its registry come up first (the reader's first call starts them): a
+# Qt application started before the bus is there waits for the bus's name to appear, and may miss
+# it when it appears while the application is still starting.
+pyatspi.Registry.getDesktop(0).childCount
 host = subprocess.Popen([HOST, module, "plugin=<a href='mailto:a@b'>x</a>", "config", "about"],
                         env=env, stdout=open(out, "w"), stderr=open(os.path.join(work, "err"), "w"))
 
+finished = False
 try:
     # ---- the encoder window -------------------------------------------------------------------
     decode = window("dialog", "Glyphveil")
@@ -238,11 +251,12 @@ try:
     with open(os.path.join(work, "Plugins.ini"), encoding="cp1251") as f:
         check("Options=+FILL,+ADR=mailto:a@b" in f.read().splitlines(),
               "the settings dialog's Отмена wrote the record")
+    finished = True
 finally:
     if host.poll() is None:
         host.kill()
     xvfb.kill()
-    if failures:
+    if failures or not finished:
         with open(os.path.join(work, "err"), errors="replace") as f:
             print("host said:", f.read())
     shutil.rmtree(work, ignore_errors=True)

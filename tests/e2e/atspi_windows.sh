@@ -21,4 +21,10 @@ absent() {
   absent "at-spi2-core (at-spi-bus-launcher)"
 "$python" -c 'import pyatspi' 2>/dev/null || absent "python3-pyatspi (import pyatspi in $python)"
 
-exec dbus-run-session -- "$python" "$(dirname "$0")/atspi_windows.py" "$host" "$module"
+# The accessibility bus's launcher puts its socket in the user's runtime folder under a fixed
+# name: each run gets a runtime folder of its own, so that runs side by side (and a desktop
+# session of the same user) never share or remove each other's bus.
+runtime=$(mktemp -d)
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime
+dbus-run-session -- "$python" "$(dirname "$0")/atspi_windows.py" "$host" "$module"
