@@ -3,7 +3,9 @@
 // translations as the program does, from the build tree's share/quillbox/translations.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QKeySequence>
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
+#include <QToolBar>
 
 #include <cstdlib>
 #include <filesystem>
@@ -134,6 +137,41 @@ TEST_F(LanguageTest, MenusAreInTheUsersLanguage) {
     ASSERT_NE(plugins, nullptr);
     ASSERT_FALSE(plugins->actions().isEmpty());
     EXPECT_EQ(plugins->actions().front()->text(), U(texts_->noPlugins));
+}
+
+// The letters after "&" in `texts` that more than one of them has (Alt and the letter would
+// reach only one of them).
+QStringList SharedAccessKeys(const QStringList& texts) {
+    QStringList seen, shared;
+    for (const QString& text : texts) {
+        const QString key = QKeySequence::mnemonic(text).toString();
+        if (key.isEmpty()) continue;
+        if (seen.contains(key) && !shared.contains(key)) shared << text;
+        seen << key;
+    }
+    return shared;
+}
+
+QStringList ActionTexts(const QList<QAction*>& actions) {
+    QStringList texts;
+    for (QAction* action : actions) {
+        if (!action->isSeparator()) texts << action->text();
+    }
+    return texts;
+}
+
+TEST_F(LanguageTest, AccessKeysAreUniqueInEachMenuAndBar) {
+    EXPECT_EQ(SharedAccessKeys(ActionTexts(window_->menuBar()->actions())), QStringList());
+    for (QAction* title : window_->menuBar()->actions()) {
+        ASSERT_NE(title->menu(), nullptr);
+        EXPECT_EQ(SharedAccessKeys(ActionTexts(title->menu()->actions())), QStringList())
+            << title->text().toStdString();
+    }
+    auto* bar = window_->findChild<QToolBar*>("findBar");
+    ASSERT_NE(bar, nullptr);
+    QStringList barTexts = ActionTexts(bar->actions());
+    for (QAbstractButton* button : bar->findChildren<QAbstractButton*>()) barTexts << button->text();
+    EXPECT_EQ(SharedAccessKeys(barTexts), QStringList()) << barTexts.join(u'|').toStdString();
 }
 
 TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
