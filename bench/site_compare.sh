@@ -4,11 +4,18 @@
 # links) against `cp -r` of the same tree, lol-html (npm "html-rewriter-wasm", every mailto
 # href rewritten) and Python with lxml (every page parsed, its mailto hrefs rewritten, written
 # back). Each run works on a fresh copy of the tree; RUNS runs of each, taking turns, medians and
-# ratios printed. One core is `taskset -c 0`, eight cores `taskset -c 0-7`. Peak memory is
+# ratios printed. One core is `taskset -c 0`, eight cores `taskset -c 0-7` (QBX_BENCH_ONE_CORE
+# and QBX_BENCH_EIGHT_CORES name others, on a machine where those are busy). Peak memory is
 # /usr/bin/time's maximum resident size.
 #
 #   bench/site_compare.sh [GLYPHVEIL] [RUNS] [MEGABYTES] [PEERS]
 #       (defaults: build/bin/glyphveil, 5, 50, yes; PEERS=no times glyphveil and cp -r only)
+#
+# Also timed, each on a fresh copy in the same turns: the floor under protect on one core
+# (site_floor, built beside GLYPHVEIL: every page read, every page holding "mailto" rewritten
+# atomically, with and without syncs); protect on eight cores with its syncs turned into no-ops
+# by eatmydata (Debian's package; skipped, and said so, where it is missing), for what the syncs
+# cost; and `glyphveil check` on every processor against `grep -rl mailto`.
 #
 # html-rewriter-wasm is installed with npm into a scratch folder; without node, npm or the
 # registry the comparison with it is skipped and the script says so. lxml is Debian's
@@ -101,15 +108,31 @@ PY
 fi
 
 # --- the runs ----------------------------------------------------------------------------------
-one="taskset -c 0"
-eight="taskset -c 0-7"
+one="taskset -c ${QBX_BENCH_ONE_CORE:-0}"
+eight="taskset -c ${QBX_BENCH_EIGHT_CORES:-0-7}"
+floor="$(dirname "$glyphveil")/site_floor"
 declare -A program=(
   [cp]="cp -r $scratch/site $scratch/copy"
   [protect1]="$one $glyphveil protect $scratch/work"
   [protect8]="$eight $glyphveil protect $scratch/work"
   [text1]="$one $glyphveil protect --text $scratch/work"
+  [check]="$glyphveil check $scratch/work"
+  [grep]="grep -rl mailto $scratch/work"
 )
-order=(cp protect1 protect8 text1)
+order=(cp protect1 protect8 text1 check grep)
+if [ -x "$floor" ]; then
+  program[floor1]="$one $floor $scratch/work"
+  program[floorsync1]="$one $floor --sync $scratch/work"
+  order+=(floor1 floorsync1)
+else
+  echo "floor:     not measured: no site_floor beside $glyphveil (build the target site_floor)"
+fi
+if command -v eatmydata > /dev/null; then
+  program[nosync8]="$eight eatmydata $glyphveil protect $scratch/work"
+  order+=(nosync8)
+else
+  echo "syncs:     not measured: eatmydata is not installed (apt-get install eatmydata)"
+fi
 if [ "$peers" = yes ]; then
   program[lxml1]="$one /usr/bin/python3 $scratch/lxml_protect.py $scratch/work"
   order+=(lxml1)
@@ -156,6 +179,13 @@ echo "cp -r:                     ${ms[cp]} ms (median of $runs)"
 echo "protect, 8 cores:          ${ms[protect8]} ms = $(ratio "${ms[protect8]}" "${ms[cp]}") cp -r; peak $peak8 MiB"
 echo "protect, 1 core:           ${ms[protect1]} ms = $(ratio "${ms[protect1]}" "${ms[cp]}") cp -r; peak $peak1 MiB"
 echo "protect --text, 1 core:    ${ms[text1]} ms (every page read, as the peers read them)"
+if [ -n "${ms[floor1]:-}" ]; then
+  echo "floor, 1 core:             ${ms[floor1]} ms: protect is $(ratio "${ms[protect1]}" "${ms[floor1]}") the floor (${ms[floorsync1]} ms with syncs: $(ratio "${ms[protect1]}" "${ms[floorsync1]}"))"
+fi
+if [ -n "${ms[nosync8]:-}" ]; then
+  echo "protect, 8 cores, no syncs: ${ms[nosync8]} ms = $(ratio "${ms[nosync8]}" "${ms[cp]}") cp -r; the syncs cost $(ratio "${ms[protect8]}" "${ms[nosync8]}")"
+fi
+echo "check, all processors:     ${ms[check]} ms = $(ratio "${ms[check]}" "${ms[grep]}") grep -rl mailto (${ms[grep]} ms)"
 if [ "$peers" = yes ]; then
   echo "lxml, 1 core:              ${ms[lxml1]} ms: protect is $(ratio "${ms[lxml1]}" "${ms[protect1]}") faster ($(ratio "${ms[lxml1]}" "${ms[text1]}") with --text)"
   if [ -n "$lolhtml" ]; then

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include <unordered_map>
 #include <vector>
 
 #include "site/address_scan.h"
@@ -72,13 +71,13 @@ public:
           sink_(scratch_), writer_(sink_, 4096) {}
 
     void Link(const qbx::html::Tag& tag) override {
-        LinkState& state = links_[tag.whole.begin];
-        state = {};
         const qbx::html::Attribute* href = tag.Find("href");
         if (!href) return;
         const std::string_view raw = tag.Source(href->value);
         const std::optional<MailtoHref> mailto = ReadMailtoHref(raw);
         if (!mailto) return;
+        mailtoLinks_.push_back({tag.whole.begin, {}});
+        LinkState& state = mailtoLinks_.back().second;
         state.mailto = true;
         const std::string_view address =
             raw.substr(mailto->addressBegin, mailto->addressEnd - mailto->addressBegin);
@@ -100,9 +99,8 @@ public:
     void Text(const TextPiece& piece) override {
         if (piece.kind != TextKind::kData && piece.kind != TextKind::kRcdata) return;
         if (piece.link != qbx::html::kNoLink) {
-            const auto found = links_.find(piece.link);
-            if (found != links_.end() && found->second.mailto) {
-                ProtectLinkText(piece, found->second);
+            if (LinkState* state = MailtoLink(piece.link)) {
+                ProtectLinkText(piece, *state);
                 return;
             }
         }
@@ -110,6 +108,14 @@ public:
     }
 
 private:
+    // The mailto link whose start tag is at `offset`, if that link is one.
+    LinkState* MailtoLink(std::size_t offset) {
+        // The links come in page order, so the list is sorted by offset.
+        const auto at = std::lower_bound(mailtoLinks_.begin(), mailtoLinks_.end(), offset,
+                                         [](const auto& link, std::size_t o) { return link.first < o; });
+        return at != mailtoLinks_.end() && at->first == offset ? &at->second : nullptr;
+    }
+
     void Count(LinkState& state) {
         if (state.changed) return;
         state.changed = true;
@@ -214,7 +220,9 @@ private:
     ProtectedHtml& result_;
     PageSession& edits_;
     std::size_t done_ = 0;  // bytes of the text that no change may touch again
-    std::unordered_map<std::size_t, LinkState> links_;  // by the offset of the link's start tag
+    // The mailto links, by the offset of their start tags (other links need no record: a text in
+    // one is not changed).
+    std::vector<std::pair<std::size_t, LinkState>> mailtoLinks_;
     std::string scratch_;
     StringSink sink_;
     qbx::encoder::LinkWriter writer_;
