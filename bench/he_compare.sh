@@ -21,19 +21,37 @@ piece='Напишите мне письмо, please write to me soon! Жду о�
 
 "$glyphveil" relink "$scratch/selection.html" > "$scratch/glyphveil.out"
 # glyphveil and cat take turns, so that a change in the machine's load meets both alike.
+# Microseconds of one run of "$@" with standard output to a file that is new each time.
+time_to_file() {
+  local start end
+  rm -f "$scratch/written"
+  start=${EPOCHREALTIME/[.,]/}
+  "$@" > "$scratch/written"
+  end=${EPOCHREALTIME/[.,]/}
+  echo $((end - start))
+}
 : > "$scratch/glyphveil.times"
 : > "$scratch/cat.times"
+: > "$scratch/glyphveil_file.times"
+: > "$scratch/cat_file.times"
 for _ in $(seq "$runs"); do
   time_once "$glyphveil" relink "$scratch/selection.html" >> "$scratch/glyphveil.times"
   time_once cat "$scratch/glyphveil.out" >> "$scratch/cat.times"
+  time_to_file "$glyphveil" relink "$scratch/selection.html" >> "$scratch/glyphveil_file.times"
+  time_to_file cat "$scratch/glyphveil.out" >> "$scratch/cat_file.times"
 done
+rm -f "$scratch/written"
 glyphveil_ms=$(median < "$scratch/glyphveil.times")
 cat_ms=$(median < "$scratch/cat.times")
+glyphveil_file_ms=$(median < "$scratch/glyphveil_file.times")
+cat_file_ms=$(median < "$scratch/cat_file.times")
 echo "input:      $(wc -c < "$scratch/selection.html") bytes, $characters characters of link text"
 echo "output:     $(wc -c < "$scratch/glyphveil.out") bytes"
 echo "glyphveil:  $glyphveil_ms ms (median of $runs)"
 echo "cat:        $cat_ms ms (write bound: cat of glyphveil's output, also to /dev/null)"
 awk -v g="$glyphveil_ms" -v c="$cat_ms" 'BEGIN { printf "glyphveil / write bound: %.2fx\n", g / c }'
+echo "to a file:  glyphveil $glyphveil_file_ms ms, cat $cat_file_ms ms (each writing a new file)"
+awk -v g="$glyphveil_file_ms" -v c="$cat_file_ms" 'BEGIN { printf "glyphveil / cat, to a file: %.2fx\n", g / c }'
 # Peak memory (/usr/bin/time's maximum resident size) on this input and on one four times as
 # large: the same, as the input is read in pieces and spooled.
 for _ in 1 2 3 4; do cat "$scratch/text.txt"; done > "$scratch/text4.txt"

@@ -128,8 +128,9 @@ else
   echo "floor:     not measured: no site_floor beside $glyphveil (build the target site_floor)"
 fi
 if command -v eatmydata > /dev/null; then
+  program[nosync1]="$one eatmydata $glyphveil protect $scratch/work"
   program[nosync8]="$eight eatmydata $glyphveil protect $scratch/work"
-  order+=(nosync8)
+  order+=(nosync1 nosync8)
 else
   echo "syncs:     not measured: eatmydata is not installed (apt-get install eatmydata)"
 fi
@@ -180,15 +181,20 @@ echo "protect, 8 cores:          ${ms[protect8]} ms = $(ratio "${ms[protect8]}" 
 echo "protect, 1 core:           ${ms[protect1]} ms = $(ratio "${ms[protect1]}" "${ms[cp]}") cp -r; peak $peak1 MiB"
 echo "protect --text, 1 core:    ${ms[text1]} ms (every page read, as the peers read them)"
 if [ -n "${ms[floor1]:-}" ]; then
-  echo "floor, 1 core:             ${ms[floor1]} ms: protect is $(ratio "${ms[protect1]}" "${ms[floor1]}") the floor (${ms[floorsync1]} ms with syncs: $(ratio "${ms[protect1]}" "${ms[floorsync1]}"))"
+  echo "floor, 1 core, synced:     ${ms[floorsync1]} ms: protect is $(ratio "${ms[protect1]}" "${ms[floorsync1]}") the floor"
 fi
 if [ -n "${ms[nosync8]:-}" ]; then
-  echo "protect, 8 cores, no syncs: ${ms[nosync8]} ms = $(ratio "${ms[nosync8]}" "${ms[cp]}") cp -r; the syncs cost $(ratio "${ms[protect8]}" "${ms[nosync8]}")"
+  echo "protect, 1 core, no syncs: ${ms[nosync1]} ms${ms[floor1]:+: $(ratio "${ms[nosync1]}" "${ms[floor1]}") the floor without syncs (${ms[floor1]} ms)}"
+  echo "protect, 8 cores, no syncs: ${ms[nosync8]} ms = $(ratio "${ms[nosync8]}" "${ms[cp]}") cp -r; the syncs cost $(ratio "${ms[protect8]}" "${ms[nosync8]}") on eight cores"
 fi
 echo "check, all processors:     ${ms[check]} ms = $(ratio "${ms[check]}" "${ms[grep]}") grep -rl mailto (${ms[grep]} ms)"
 if [ "$peers" = yes ]; then
-  echo "lxml, 1 core:              ${ms[lxml1]} ms: protect is $(ratio "${ms[lxml1]}" "${ms[protect1]}") faster ($(ratio "${ms[lxml1]}" "${ms[text1]}") with --text)"
+  # The peers do not sync what they write: protect is compared without its syncs too.
+  nosync=""
+  [ -n "${ms[nosync1]:-}" ] && nosync="; without syncs $(ratio "${ms[lxml1]}" "${ms[nosync1]}")"
+  echo "lxml, 1 core:              ${ms[lxml1]} ms: protect is $(ratio "${ms[lxml1]}" "${ms[protect1]}") faster ($(ratio "${ms[lxml1]}" "${ms[text1]}") with --text$nosync)"
   if [ -n "$lolhtml" ]; then
-    echo "lol-html, 1 core:          ${ms[lolhtml1]} ms: protect is $(ratio "${ms[lolhtml1]}" "${ms[protect1]}") faster ($(ratio "${ms[lolhtml1]}" "${ms[text1]}") with --text; node $(node --version))"
+    [ -n "${ms[nosync1]:-}" ] && nosync="; without syncs $(ratio "${ms[lolhtml1]}" "${ms[nosync1]}")"
+    echo "lol-html, 1 core:          ${ms[lolhtml1]} ms: protect is $(ratio "${ms[lolhtml1]}" "${ms[protect1]}") faster ($(ratio "${ms[lolhtml1]}" "${ms[text1]}") with --text$nosync; node $(node --version))"
   fi
 fi
