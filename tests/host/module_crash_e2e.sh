@@ -84,7 +84,9 @@ crash() {
   await_copy "$1"
   first_plugin
   await_end
-  [ "$ended" -eq $((128 + 11)) ] || fail "quillbox did not end by SIGSEGV (status $ended): $(err)"
+  # By the crash's signal: SIGSEGV, or SIGABRT where a sanitizer reports the crash first.
+  [ "$ended" -eq $((128 + 11)) ] || [ "$ended" -eq $((128 + 6)) ] ||
+    fail "quillbox did not end by its crash's signal (status $ended): $(err)"
   ls "$work/state/quillbox/" | grep -q '^module-call-' || fail "no mark of the call was left"
 }
 question="Crashes late stopped Quillbox during Plugin; it was not loaded. Load it again?"
