@@ -146,9 +146,12 @@ bool AskLoadAgain(const qbx::host::ModuleCall& call) {
 // Writes `text` to standard output; false, after one line on standard error, when it could not.
 bool WriteOutput(const std::string& text) {
     if (qbx::WriteAll(STDOUT_FILENO, text)) return true;
+    // Taken first: finding the translation may set errno (the order of the arguments is the
+    // compiler's).
+    const std::string reason = std::strerror(errno);
     const std::string line = Fill(
         CommandLineText(QT_TRANSLATE_NOOP("quillbox", "the output could not be written: %1")),
-        std::strerror(errno));
+        reason);
     std::fprintf(stderr, "quillbox: %s\n", line.c_str());
     return false;
 }
