@@ -104,7 +104,8 @@ struct CrashGuard {
 // unloaded.
 PluginSet LoadPlugins(const std::vector<std::filesystem::path>& folders, LONG mainHandle);
 // The same, each module first probed in a child process (ProbeModule) unless `probe.memory`
-// says that this very file passed before; only modules that passed are loaded here.
+// holds what the probe found for this very file before (a failure is named again with its
+// line); only modules that passed are loaded here, and `guard` keeps track of the calls.
 PluginSet LoadPlugins(const std::vector<std::filesystem::path>& folders, LONG mainHandle,
                       const ProbeSettings& probe, const CrashGuard& guard = {});
 

@@ -1,5 +1,5 @@
-// Trying a plug-in module in a child process before the host loads it, and remembering the
-// modules that passed. Qt-free.
+// Trying a plug-in module in a child process before the host loads it (or, for qbxsvr, calling
+// its registration there), and remembering what each probe found. Qt-free.
 //
 // The child is a program run with the module's path (quillbox itself, with kProbeOption): it
 // does what the host will do (load, register, create, InitPlugin) and reports each step before
@@ -32,7 +32,7 @@ struct ProbeSettings {
     std::string program;                // run as: program arguments... MODULE
     std::vector<std::string> arguments;
     std::chrono::seconds timeout{5};    // for each step
-    std::filesystem::path memory;       // the file of modules that passed; empty: none kept
+    std::filesystem::path memory;       // the file of what the probes found; empty: none kept
 };
 
 struct ProbeResult {
