@@ -1,7 +1,8 @@
 // libFuzzer target: qbx_html against gumbo. For every page both readers are meant to agree on,
-// they find the same mailto links (<a> and <area> in the HTML namespace), with the same start
-// tags at the same bytes and the same decoded hrefs; and a page with such a link is one that
-// protect reads (MayHoldMailto).
+// they find the same mailto links (<a> and <area> in the HTML namespace, <a> in SVG), with the
+// same start tags at the same bytes and the same decoded hrefs, and read every byte of text as
+// text of the same kind inside the same link; and a page with such a link is one that protect
+// reads (MayHoldMailto).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -34,6 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (!gumbo.empty() && !glyphveil::MayHoldMailto(page)) {
         Print("a page protect would not read holds", gumbo);
+        std::abort();
+    }
+    if (const auto divergence = qbx::html::oracle::FirstTextDivergence(page)) {
+        std::fprintf(stderr, "byte %zu: %s\n", divergence->offset, divergence->what.c_str());
         std::abort();
     }
     return 0;

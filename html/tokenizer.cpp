@@ -215,6 +215,8 @@ void Tokenizer::MarkupDeclaration(TokenHandler& h, std::size_t lt) {
     const std::string_view s = page_;
     const std::size_t n = s.size();
     const std::size_t at = lt + 2;
+    // The text before is the tree builder's before it is asked whether CDATA may begin here.
+    FlushText(h, lt);
     if (at + 1 < n && s[at] == '-' && s[at + 1] == '-') {
         // Comment start, comment start dash, comment, and the comment end states: the comment
         // ends at "-->" or "--!>", or at once for "<!-->" and "<!--->".

@@ -156,6 +156,11 @@ enum Flag : std::uint16_t {
     kDead = 256,          // taken off the stack by the adoption agency; kept until popped
     kTemplateDecided = 512,  // a template whose first start tag chose how its content is read
     kTemplateBody = 1024,    // ...as a body, where table parts are ignored
+    kTemplateRows = 4096,    // ...as a row group (its first was <tr>)
+    kTemplateCells = 8192,   // ...as a row (its first was <td> or <th>)
+    kTemplateColumns = 16384,  // ...as a column group (<col>): all but columns is dropped
+    kLinkAncestor = 2048,    // an <a> (HTML or SVG): the link of what is put inside it, also
+                             // once it is taken off the stack alone
 };
 
 constexpr std::uint32_t kNone = UINT32_MAX;
@@ -233,6 +238,7 @@ struct Open {
     // The nearest element at or below this one that is special / ends each kind of scope /
     // is HTML / is special but not address, div or p.
     std::uint32_t special, scope, button, list, table, html, notAdp;
+    std::uint32_t anchor;  // the nearest element at or below that is kLinkAncestor
     std::uint16_t flags;
     T tag;
     Ns ns;
@@ -251,12 +257,140 @@ struct Level {
     std::size_t activeLink = kNoLink;  // the <a> on it
     std::uint32_t entry = kNone;       // where that stands on the stack, when it does
     std::size_t formatting = 0;        // where its other elements begin in Shape::formatting_
+    std::size_t linkAt = 0;            // the <a>'s place among them: before formatting_[linkAt]
 };
+
+// --- The DOCTYPE ---------------------------------------------------------------------------
+
+bool StartsWithNoCase(std::string_view s, std::string_view lower) {
+    return s.size() >= lower.size() && EqualsAsciiNoCase(s.substr(0, lower.size()), lower);
+}
+
+// Public identifiers that put a page into quirks mode by their beginning (compared without
+// letter case), as browsers list them.
+constexpr std::string_view kQuirksPublicPrefixes[] = {
+    "+//silmaril//dtd html pro v0r11 19970101//",
+    "-//as//dtd html 3.0 aswedit + extensions//",
+    "-//advasoft ltd//dtd html 3.0 aswedit + extensions//",
+    "-//ietf//dtd html 2.0 level 1//",
+    "-//ietf//dtd html 2.0 level 2//",
+    "-//ietf//dtd html 2.0 strict level 1//",
+    "-//ietf//dtd html 2.0 strict level 2//",
+    "-//ietf//dtd html 2.0 strict//",
+    "-//ietf//dtd html 2.0//",
+    "-//ietf//dtd html 2.1e//",
+    "-//ietf//dtd html 3.0//",
+    "-//ietf//dtd html 3.2 final//",
+    "-//ietf//dtd html 3.2//",
+    "-//ietf//dtd html 3//",
+    "-//ietf//dtd html level 0//",
+    "-//ietf//dtd html level 1//",
+    "-//ietf//dtd html level 2//",
+    "-//ietf//dtd html level 3//",
+    "-//ietf//dtd html strict level 0//",
+    "-//ietf//dtd html strict level 1//",
+    "-//ietf//dtd html strict level 2//",
+    "-//ietf//dtd html strict level 3//",
+    "-//ietf//dtd html strict//",
+    "-//ietf//dtd html//",
+    "-//metrius//dtd metrius presentational//",
+    "-//microsoft//dtd internet explorer 2.0 html strict//",
+    "-//microsoft//dtd internet explorer 2.0 html//",
+    "-//microsoft//dtd internet explorer 2.0 tables//",
+    "-//microsoft//dtd internet explorer 3.0 html strict//",
+    "-//microsoft//dtd internet explorer 3.0 html//",
+    "-//microsoft//dtd internet explorer 3.0 tables//",
+    "-//netscape comm. corp.//dtd html//",
+    "-//netscape comm. corp.//dtd strict html//",
+    "-//o'reilly and associates//dtd html 2.0//",
+    "-//o'reilly and associates//dtd html extended 1.0//",
+    "-//o'reilly and associates//dtd html extended relaxed 1.0//",
+    "-//sq//dtd html 2.0 hotmetal + extensions//",
+    "-//softquad software//dtd hotmetal pro 6.0::19990601::extensions to html 4.0//",
+    "-//softquad//dtd hotmetal pro 4.0::19971010::extensions to html 4.0//",
+    "-//spyglass//dtd html 2.0 extended//",
+    "-//sun microsystems corp.//dtd hotjava html//",
+    "-//sun microsystems corp.//dtd hotjava strict html//",
+    "-//w3c//dtd html 3 1995-03-24//",
+    "-//w3c//dtd html 3.2 draft//",
+    "-//w3c//dtd html 3.2 final//",
+    "-//w3c//dtd html 3.2//",
+    "-//w3c//dtd html 3.2s draft//",
+    "-//w3c//dtd html 4.0 frameset//",
+    "-//w3c//dtd html 4.0 transitional//",
+    "-//w3c//dtd html experimental 19960712//",
+    "-//w3c//dtd html experimental 970421//",
+    "-//w3c//dtd w3 html//",
+    "-//w3o//dtd w3 html 3.0//",
+    "-//webtechs//dtd mozilla html 2.0//",
+    "-//webtechs//dtd mozilla html//",
+};
+
+// Whether the DOCTYPE `whole` ("<!" to ">") puts the page into quirks mode: read by the
+// tokenizer's DOCTYPE states, where a malformed one sets the force-quirks flag.
+bool IsQuirksDoctype(std::string_view whole) {
+    if (whole.empty() || whole.back() != '>') return true;  // the page ends inside it
+    std::string_view rest = whole.substr(9, whole.size() - 10);  // after "<!DOCTYPE", before ">"
+    auto skipSpace = [&] {
+        while (!rest.empty() && IsHtmlSpace(rest.front())) rest.remove_prefix(1);
+    };
+    skipSpace();
+    if (rest.empty()) return true;  // no name
+    std::size_t n = 0;
+    while (n < rest.size() && !IsHtmlSpace(rest[n])) ++n;
+    const bool html = EqualsAsciiNoCase(rest.substr(0, n), "html");
+    rest.remove_prefix(n);
+    skipSpace();
+    if (rest.empty()) return !html;
+    // An identifier after its keyword: quoted, or the DOCTYPE is bogus and forces quirks.
+    auto identifier = [&](std::string_view* out) {
+        skipSpace();
+        if (rest.empty() || (rest.front() != '"' && rest.front() != '\'')) return false;
+        const char q = rest.front();
+        const std::size_t close = rest.find(q, 1);
+        if (close == std::string_view::npos) return false;  // ">" came first: abrupt
+        *out = rest.substr(1, close - 1);
+        rest.remove_prefix(close + 1);
+        return true;
+    };
+    std::string_view publicId, systemId;
+    bool hasPublic = false, hasSystem = false;
+    if (StartsWithNoCase(rest, "public")) {
+        rest.remove_prefix(6);
+        if (!identifier(&publicId)) return true;
+        hasPublic = true;
+        skipSpace();
+        if (!rest.empty()) {
+            if (!identifier(&systemId)) return true;
+            hasSystem = true;
+        }
+    } else if (StartsWithNoCase(rest, "system")) {
+        rest.remove_prefix(6);
+        if (!identifier(&systemId)) return true;
+        hasSystem = true;
+    } else {
+        return true;
+    }
+    if (!html) return true;
+    if (hasSystem && EqualsAsciiNoCase(systemId, "http://www.ibm.com/data/dtd/v11/ibmxhtml1-transitional.dtd")) {
+        return true;
+    }
+    if (!hasPublic) return false;
+    if (EqualsAsciiNoCase(publicId, "-//w3o//dtd w3 html strict 3.0//en//") ||
+        EqualsAsciiNoCase(publicId, "-/w3c/dtd html 4.0 transitional/en") || EqualsAsciiNoCase(publicId, "html")) {
+        return true;
+    }
+    for (const std::string_view prefix : kQuirksPublicPrefixes) {
+        if (StartsWithNoCase(publicId, prefix)) return true;
+    }
+    return !hasSystem && (StartsWithNoCase(publicId, "-//w3c//dtd html 4.01 frameset//") ||
+                          StartsWithNoCase(publicId, "-//w3c//dtd html 4.01 transitional//"));
+}
 
 class Shape final : public TokenHandler {
 public:
-    Shape(std::string_view page, Tokenizer& tokenizer, PageVisitor& visitor)
-        : page_(page), tokenizer_(tokenizer), visitor_(visitor) {
+    Shape(std::string_view page, Tokenizer& tokenizer, PageVisitor& visitor, Scripting scripting)
+        : page_(page), tokenizer_(tokenizer), visitor_(visitor), scripting_(scripting) {
         for (auto& heads : heads_) heads.fill(kNone);
         levels_.push_back({});
     }
@@ -267,15 +401,23 @@ public:
         piece.kind = kind;
         piece.dropsLeadingLineFeed = dropLineFeed_;
         dropLineFeed_ = false;
-        if (kind == TextKind::kData && ReconstructionDue() && HtmlContentForText() && !OnlySpace(range)) {
+        // Characters put the active formatting elements back, except white space read in a
+        // table's own rows (which goes where it stands).
+        if (kind == TextKind::kData && ReconstructionDue() && HtmlContentForText() &&
+            !(OnlySpace(range) && CurrentIsTablePart())) {
+            if (OnlySpace(range) && InTableMode(TableFrame())) {
+                visitor_.RarelyFollowedRule(range.begin, "white space in a table puts formatting back");
+            }
             Reconstruct();
         }
+        if (!seenContent_) seenContent_ = !OnlySpace(range);
         piece.link = CurrentLink();
         visitor_.Text(piece);
     }
 
     void OnTag(const Tag& tag) override {
         visitor_.AnyTag(tag);
+        seenContent_ = true;
         dropLineFeed_ = false;
         if (rawElementOpen_) {
             // The end tag of a title, textarea, style, script...: it closes that element,
@@ -302,13 +444,23 @@ public:
                 ForeignEnd(tag, t);
             }
         }
+        if (poppedMarkers_ > 0) {
+            visitor_.RarelyFollowedRule(tag.whole.begin, "a marker outlives its element");
+            poppedMarkers_ = 0;
+        }
     }
 
     void Comment(Range whole) override {
         visitor_.Comment(whole);
         dropLineFeed_ = false;
     }
-    void Doctype(Range) override { dropLineFeed_ = false; }
+    void Doctype(Range whole) override {
+        dropLineFeed_ = false;
+        // Only a DOCTYPE before any tag or text decides the mode; a page without one is read in
+        // quirks mode.
+        if (!seenContent_) quirks_ = IsQuirksDoctype(page_.substr(whole.begin, whole.size()));
+        seenContent_ = true;
+    }
 
     bool CdataAllowed() override {
         const Open* current = Current();
@@ -345,9 +497,6 @@ private:
         stack_.emplace_back();
         Open& e = stack_.back();
         const Open* below = self == 0 ? nullptr : &stack_[self - 1];
-        auto nearest = [&](bool is, std::uint32_t Open::*field) {
-            return is ? self : below ? below->*field : kNone;
-        };
         e.nameBegin = static_cast<std::uint32_t>(name.begin);
         e.nameLength = static_cast<std::uint32_t>(name.size());
         e.link = link;
@@ -356,18 +505,44 @@ private:
         e.flags = flags;
         e.tag = t;
         e.ns = ns;
+        SetNearest(e, self, below);
+        if (flags & kMarker) levels_.push_back({kNoLink, kNone, formatting_.size()});
+        if (ns != Ns::kHtml) ++foreign_;
+        return self;
+    }
+
+    // The links to the nearest elements of each kind at or below `e`, which stands at `self`
+    // above `below`. An element taken off the stack from the middle is seen through.
+    static void SetNearest(Open& e, std::uint32_t self, const Open* below) {
+        const std::uint16_t flags = (e.flags & kDead) ? 0 : e.flags;
+        const bool live = !(e.flags & kDead);
+        auto nearest = [&](bool is, std::uint32_t Open::*field) {
+            return is ? self : below ? below->*field : kNone;
+        };
         const bool scope = flags & kScope;
         e.special = nearest(flags & kSpecial, &Open::special);
         e.scope = nearest(scope, &Open::scope);
         e.button = nearest(scope || (flags & kButtonScope), &Open::button);
         e.list = nearest(scope || (flags & kListScope), &Open::list);
         e.table = nearest(flags & kTableScope, &Open::table);
-        e.html = nearest(ns == Ns::kHtml, &Open::html);
-        e.notAdp = nearest((flags & kSpecial) && !(ns == Ns::kHtml && (t == kAddress || t == kDiv || t == kP)),
+        e.html = nearest(live && e.ns == Ns::kHtml, &Open::html);
+        e.notAdp = nearest((flags & kSpecial) && !(e.ns == Ns::kHtml && (e.tag == kAddress || e.tag == kDiv || e.tag == kP)),
                            &Open::notAdp);
-        if (flags & kMarker) levels_.push_back({kNoLink, kNone, formatting_.size()});
-        if (ns != Ns::kHtml) ++foreign_;
-        return self;
+        e.anchor = nearest(e.flags & kLinkAncestor, &Open::anchor);
+    }
+
+    void Relink(std::uint32_t from) {
+        for (std::uint32_t k = from; k < stack_.size(); ++k) SetNearest(stack_[k], k, k == 0 ? nullptr : &stack_[k - 1]);
+    }
+
+    // Takes the element at `i` off the stack, leaving what stands above it open. False, with the
+    // element left in place, where too many stand above it to be relinked at a small cost.
+    bool RemoveFromMiddle(std::uint32_t i) {
+        constexpr std::uint32_t kMostAbove = 4096;
+        if (Top() - i > kMostAbove) return false;
+        MarkDead(i);
+        Relink(i);
+        return true;
     }
 
     std::uint32_t PushHtml(const Tag& tag, T t) {
@@ -401,10 +576,7 @@ private:
         const std::uint32_t i = Top();
         Open& e = stack_[i];
         if (!(e.flags & kDead)) Unlink(i);
-        if (e.flags & kMarker) {
-            formatting_.resize(levels_.back().formatting);
-            levels_.pop_back();
-        }
+        if (e.flags & kMarker) ++poppedMarkers_;
         if (e.ns != Ns::kHtml) --foreign_;
         stack_.pop_back();
     }
@@ -438,6 +610,16 @@ private:
 
     Level& Active() { return levels_.back(); }
 
+    // Clearing the list of active formatting elements up to the last marker: done where a cell,
+    // a caption, a template, an applet, a marquee or an object is closed by the rules for it.
+    // One popped some other way (a table closed around it) leaves its marker on the list.
+    void ClearToLastMarker() {
+        if (poppedMarkers_ > 0) --poppedMarkers_;
+        if (levels_.size() < 2) return;
+        formatting_.resize(levels_.back().formatting);
+        levels_.pop_back();
+    }
+
     bool LinkOnStack(const Level& level) const {
         return level.entry != kNone && level.entry < stack_.size() && stack_[level.entry].tag == kA &&
                stack_[level.entry].ns == Ns::kHtml && !(stack_[level.entry].flags & kDead) &&
@@ -446,18 +628,38 @@ private:
 
     // Reconstructing the active formatting elements: a link taken off the stack (a closed
     // paragraph around it) comes back as a copy where the next text goes.
+    // The entries after the last marker are formatting_[first...] with the link (if any) at
+    // its place among them; copies are made in list order, from the first entry after the last
+    // one still on the stack.
     void Reconstruct() {
-        const std::size_t first = Active().formatting;
-        std::size_t k = formatting_.size();
-        while (k > first && !OnStack(formatting_[k - 1])) --k;
-        for (; k < formatting_.size(); ++k) {
-            Formatting& f = formatting_[k];
-            f.entry = Push(f.tag, Ns::kHtml, f.name, 0);
-        }
         Level& level = Active();
-        if (level.activeLink == kNoLink || LinkOnStack(level)) return;
-        const Range name{level.activeLink + 1, level.activeLink + 2};
-        level.entry = Push(kA, Ns::kHtml, name, 0, static_cast<std::uint32_t>(level.activeLink));
+        const std::size_t first = level.formatting;
+        const bool link = level.activeLink != kNoLink;
+        const std::size_t count = formatting_.size() - first + (link ? 1 : 0);
+        const std::size_t linkPos = level.linkAt - first;
+        auto formattingAt = [&](std::size_t c) -> Formatting& {
+            return formatting_[first + c - (link && c > linkPos ? 1 : 0)];
+        };
+        auto onStack = [&](std::size_t c) {
+            return link && c == linkPos ? LinkOnStack(level) : OnStack(formattingAt(c));
+        };
+        std::size_t c = count;
+        while (c > 0 && !onStack(c - 1)) --c;
+        for (; c < count; ++c) {
+            if (link && c == linkPos) {
+                const Range name{level.activeLink + 1, level.activeLink + 2};
+                level.entry = Push(kA, Ns::kHtml, name, kLinkAncestor, static_cast<std::uint32_t>(level.activeLink));
+            } else {
+                Formatting& f = formattingAt(c);
+                f.entry = Push(f.tag, Ns::kHtml, f.name, 0);
+            }
+        }
+    }
+
+    void EraseFormatting(std::size_t k) {
+        formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(k));
+        Level& level = Active();
+        if (level.activeLink != kNoLink && k < level.linkAt) --level.linkAt;
     }
 
     // Whether Reconstruct would put anything on the stack: the last formatting element after the
@@ -490,7 +692,7 @@ private:
                 earliest = k - 1;
             }
         }
-        if (alike >= 3) formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(earliest));
+        if (alike >= 3) EraseFormatting(earliest);
         const std::uint32_t at = PushHtml(tag, t);
         formatting_.push_back({t, tag.name, attributes, at});
     }
@@ -505,7 +707,7 @@ private:
 
     // The adoption agency for the active <a>, as far as the stack goes: popped with what is
     // above it, or, where a special element stands above it, taken out alone.
-    void CloseActiveLink(bool evenOutOfScope) {
+    void CloseActiveLink(bool evenOutOfScope, std::size_t tag) {
         Level& level = Active();
         if (LinkOnStack(level)) {
             const std::uint32_t at = level.entry;
@@ -513,19 +715,29 @@ private:
                 if (!evenOutOfScope) return;  // stays open
                 MarkDead(at);
             } else {
-                CloseFormatting(at);
+                CloseFormatting(at, tag);
             }
         }
-        Active() = {};
+        Active().activeLink = kNoLink;
+        Active().entry = kNone;
     }
 
+    // The innermost link around the current node: the topmost <a> of HTML or SVG on the stack
+    // (or taken off it alone, still around what was opened inside it) above the nearest
+    // template (whose content is no link's text). An active link taken off the stack with what
+    // was inside it is around nothing until text or a tag puts it back (see Reconstruct).
     std::size_t CurrentLink() const {
-        const Level& level = levels_.back();
-        if (level.activeLink != kNoLink) return level.activeLink;
-        const std::uint32_t a = TopOf(kA);
         const std::uint32_t templ = TopOf(kTemplate);
-        if (a != kNone && (templ == kNone || templ < a)) return stack_[a].link;
-        return kNoLink;
+        const std::uint32_t a = Nearest(&Open::anchor);
+        if (a == kNone || (templ != kNone && templ > a)) return kNoLink;
+        return stack_[a].link;
+    }
+
+    bool CurrentIsTablePart() const {
+        if (stack_.empty()) return false;
+        const Open& c = stack_.back();
+        return c.ns == Ns::kHtml && (c.tag == kTable || c.tag == kTbody || c.tag == kThead || c.tag == kTfoot ||
+                                     c.tag == kTr);
     }
 
     bool HtmlContentForText() const {
@@ -550,6 +762,23 @@ private:
     }
     static std::uint64_t Nullable(std::uint32_t i) { return i == kNone ? 0 : std::uint64_t{i} + 1; }
 
+    // Whether a template's content is read as a table's (or its rows or cells), by its first
+    // start tag or the row or row group open in it.
+    bool TemplateReadAsTable(std::uint32_t templ) const {
+        const std::uint16_t mode = stack_[templ].flags;
+        if ((mode & kTemplateDecided) && !(mode & kTemplateBody)) return true;
+        for (const T t : {kTr, kTbody, kThead, kTfoot}) {
+            if (TopOf(t) != kNone && TopOf(t) > templ) return true;
+        }
+        return false;
+    }
+
+    // Whether tags are read in a table, its row groups or rows (the frame a table, and not a
+    // cell, a caption or a template): what stands above the frame was put in front of it.
+    bool InTableMode(std::uint32_t frame) const {
+        return frame != static_cast<std::uint32_t>(kNone) && stack_[frame].tag == kTable;
+    }
+
     // An element the tree builder inserts on its own (a row group, a row): no name in the page.
     void PushImplied(T t) { Push(t, Ns::kHtml, {0, 0}, IsSpecialHtml(t) ? kSpecial : 0); }
 
@@ -565,23 +794,56 @@ private:
                t == kScript || t == kStyle || t == kTemplate || t == kTitle;
     }
 
+    // A table part in a template: read by the innermost row or row group opened in it, or else
+    // by what the template's first start tag made of its content.
     void TemplatePart(const Tag& tag, T t, std::uint32_t templ) {
-        if (stack_[templ].flags & kTemplateBody) return;
-        const Open& c = stack_.back();
-        const bool direct = Top() == templ;
-        const bool row = !direct && c.ns == Ns::kHtml && c.tag == kTr;
-        const bool group = !direct && c.ns == Ns::kHtml && (c.tag == kTbody || c.tag == kThead || c.tag == kTfoot);
-        if (!direct && !row && !group) return;
-        if (t == kCol || t == kColgroup) return;
-        if (t == kTd || t == kTh) {
-            if (group) PushImplied(kTr);
-            PushHtml(tag, t);
-        } else if (t == kTr) {
-            if (row) PopTo(Top());
-            PushHtml(tag, t);
-        } else {
+        const std::uint16_t mode = stack_[templ].flags;
+        if (mode & kTemplateBody) return;
+        auto above = [&](std::uint32_t i) { return i != kNone && i > templ ? i : kNone; };
+        for (int guard = 0; guard < 3; ++guard) {
+            const std::uint32_t row = above(TopOf(kTr));
+            const std::uint32_t group = above(static_cast<std::uint32_t>(
+                std::max({Nullable(TopOf(kTbody)), Nullable(TopOf(kThead)), Nullable(TopOf(kTfoot))}) - 1));
+            if (row != kNone) {
+                if (t == kTd || t == kTh) {
+                    PopTo(row + 1);
+                    PushHtml(tag, t);
+                    return;
+                }
+                PopTo(row);  // the row is closed, and the tag read again
+                continue;
+            }
+            if (group != kNone) {
+                if (t == kTr || t == kTd || t == kTh) {
+                    PopTo(group + 1);
+                    if (t != kTr) PushImplied(kTr);
+                    PushHtml(tag, t);
+                    return;
+                }
+                PopTo(group);
+                continue;
+            }
+            // Read by the template's own mode; a tag that mode has no row or group to close for
+            // is dropped, with nothing popped.
+            const bool cell = t == kTd || t == kTh;
+            if (t == kCol || t == kColgroup) return;
+            if ((mode & kTemplateCells) && !cell) return;
+            if ((mode & kTemplateRows) && !cell && t != kTr) return;
             PopTo(templ + 1);
+            if (mode & kTemplateCells) {
+                PushHtml(tag, t);
+                return;
+            }
+            if (mode & kTemplateRows) {
+                if (cell) PushImplied(kTr);
+                PushHtml(tag, t);
+                return;
+            }
+            // As a table.
+            if (t == kTr || t == kTd || t == kTh) PushImplied(kTbody);
+            if (t == kTd || t == kTh) PushImplied(kTr);
             PushHtml(tag, t);
+            return;
         }
     }
 
@@ -593,10 +855,12 @@ private:
             const T f = stack_[frame].tag;
             if ((f == kTd || f == kTh) && InTableScope(frame)) {
                 PopTo(frame);  // closes the cell, then the tag is read again
+                ClearToLastMarker();
                 continue;
             }
             if (f == kCaption && InTableScope(frame)) {
                 PopTo(frame);
+                ClearToLastMarker();
                 continue;
             }
             if (f == kTemplate) {
@@ -604,7 +868,12 @@ private:
                 return;
             }
             if (f != kTable) return;
-            if (t == kCol || t == kColgroup) return;
+            if (t == kCol || t == kColgroup) {
+                // A column group (closed again by whatever is not a column): the rows and row
+                // groups open are closed.
+                PopTo(frame + 1);
+                return;
+            }
             if (t == kCaption) {
                 PopTo(frame + 1);
                 PushHtml(tag, t);
@@ -649,6 +918,17 @@ private:
 
     // --- HTML content -----------------------------------------------------------------------
 
+    // Elements whose end tags the tree builder may imply.
+    static bool EndsImplied(T t) {
+        switch (t) {
+            case kDd: case kDt: case kLi: case kOptgroup: case kOption: case kP: case kRb: case kRp:
+            case kRt: case kRtc:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     void SwitchText(TextKind kind) {
         tokenizer_.SwitchTo(kind);
         rawElementOpen_ = true;
@@ -659,12 +939,18 @@ private:
             Open& c = stack_.back();
             if (c.tag == kTemplate && c.ns == Ns::kHtml && !(c.flags & kTemplateDecided) && !ReadAsInHead(t)) {
                 c.flags |= kTemplateDecided;
-                if (!IsTablePart(t)) c.flags |= kTemplateBody;
+                if (t == kTr) c.flags |= kTemplateRows;
+                else if (t == kTd || t == kTh) c.flags |= kTemplateCells;
+                else if (t == kCol) c.flags |= kTemplateColumns;
+                else if (!IsTablePart(t)) c.flags |= kTemplateBody;
+            }
+            if (c.tag == kTemplate && c.ns == Ns::kHtml && (c.flags & kTemplateColumns) && t != kCol &&
+                t != kTemplate) {
+                return;  // a column group's content is columns only
             }
         }
         switch (t) {
-            case kHtml: case kBody: case kHead: case kFrameset: case kFrame: case kCol:
-            case kColgroup:
+            case kHtml: case kBody: case kHead: case kFrameset: case kFrame:
                 return;
             case kTitle: SwitchText(TextKind::kRcdata); return;
             case kTextarea:
@@ -676,8 +962,16 @@ private:
                 Reconstruct();
                 SwitchText(TextKind::kRawtext);
                 return;
-            case kStyle: case kIframe: case kNoembed: case kNoframes: case kNoscript:
+            case kStyle: case kIframe: case kNoembed: case kNoframes:
                 SwitchText(TextKind::kRawtext);
+                return;
+            case kNoscript:
+                if (scripting_ == Scripting::kOn) {
+                    SwitchText(TextKind::kRawtext);
+                } else {
+                    Reconstruct();
+                    PushHtml(tag, t);
+                }
                 return;
             case kScript: SwitchText(TextKind::kScriptData); return;
             case kPlaintext:
@@ -689,10 +983,12 @@ private:
                 if (!tag.selfClosing) Push(t, t == kSvg ? Ns::kSvg : Ns::kMath, tag.name, 0);
                 return;
             case kA: {
-                if (Active().activeLink != kNoLink) CloseActiveLink(true);
+                if (Active().activeLink != kNoLink) CloseActiveLink(true, tag.whole.begin);
                 Reconstruct();
-                const std::uint32_t at = Push(kA, Ns::kHtml, tag.name, 0, static_cast<std::uint32_t>(tag.whole.begin));
-                Active() = {tag.whole.begin, at};
+                const std::uint32_t at = Push(kA, Ns::kHtml, tag.name, kLinkAncestor, static_cast<std::uint32_t>(tag.whole.begin));
+                Active().activeLink = tag.whole.begin;
+                Active().entry = at;
+                Active().linkAt = formatting_.size();
                 visitor_.Link(tag);
                 return;
             }
@@ -709,6 +1005,7 @@ private:
             case kLi: case kDd: case kDt: {
                 const std::uint32_t same = t == kLi ? TopOf(kLi)
                                                     : static_cast<std::uint32_t>(std::max(Nullable(TopOf(kDd)), Nullable(TopOf(kDt))) - 1);
+                NoteForeignBoundary(tag, same);
                 if (same != kNone && Nearest(&Open::notAdp) == same) PopTo(same);
                 CloseP();
                 PushHtml(tag, t);
@@ -732,19 +1029,21 @@ private:
                 return;
             }
             case kTable: {
+                // Read in a table (not in one of its cells or its caption) a table start tag
+                // closes the open table, whatever was put in front of it (a link, formatting,
+                // SVG or MathML): those go with it.
                 const std::uint32_t frame = TableFrame();
-                if (frame != static_cast<std::uint32_t>(kNone) && stack_[frame].tag == kTable &&
-                    Current()->ns == Ns::kHtml &&
-                    (Current()->tag == kTable || Current()->tag == kTbody || Current()->tag == kThead ||
-                     Current()->tag == kTfoot || Current()->tag == kTr)) {
-                    PopTo(frame);  // a table inside a table's own rows closes it
-                } else {
-                    CloseP();
+                if (frame != static_cast<std::uint32_t>(kNone) && stack_[frame].tag == kTemplate &&
+                    TemplateReadAsTable(frame)) {
+                    return;  // no table to close: dropped
                 }
+                if (InTableMode(frame)) PopTo(frame);
+                if (!quirks_) CloseP();  // in quirks mode a table may stand inside a paragraph
                 PushHtml(tag, t);
                 return;
             }
-            case kCaption: case kTbody: case kThead: case kTfoot: case kTr: case kTd: case kTh:
+            case kCaption: case kCol: case kColgroup: case kTbody: case kThead: case kTfoot: case kTr:
+            case kTd: case kTh:
                 TablePart(tag, t);
                 return;
             case kTemplate:
@@ -754,13 +1053,41 @@ private:
                 Reconstruct();
                 PushHtml(tag, t);
                 return;
-            case kForm:
+            case kForm: {
+                // The page's one form (the form element pointer): a form inside it is dropped,
+                // except in a template. Read in a table, a form is put in front of it and
+                // closed at once.
+                const bool inTemplate = TopOf(kTemplate) != kNone;
+                if (formPointer_ && !inTemplate) return;
+                if (InTableMode(TableFrame())) {
+                    if (!inTemplate) formPointer_ = true;
+                    formEntry_ = kNone;
+                    return;
+                }
                 CloseP();
+                const std::uint32_t at = PushHtml(tag, t);
+                if (!inTemplate) {
+                    formPointer_ = true;
+                    formEntry_ = at;
+                    formName_ = tag.name.begin;
+                }
+                return;
+            }
+            case kRb: case kRtc: case kRp: case kRt: {
+                // Inside a ruby, the elements that end by themselves before it are closed.
+                if (InScope(TopOf(kRuby))) {
+                    const bool keepRtc = t == kRp || t == kRt;
+                    while (Current() && Current()->ns == Ns::kHtml && EndsImplied(Current()->tag) &&
+                           !(keepRtc && Current()->tag == kRtc)) {
+                        PopTo(Top());
+                    }
+                }
                 PushHtml(tag, t);
                 return;
+            }
             case kNobr: {
                 Reconstruct();
-                if (InScope(TopOf(kNobr))) EndFormatting(kNobr);
+                if (InScope(TopOf(kNobr))) EndFormatting(kNobr, tag.whole.begin);
                 OpenFormatting(tag, t);
                 return;
             }
@@ -779,7 +1106,11 @@ private:
             return;
         }
         if (IsVoid(t)) {
-            Reconstruct();
+            // The void elements of the body; those of the head are read as there.
+            if (t == kArea || t == kBr || t == kEmbed || t == kImage || t == kImg || t == kInput ||
+                t == kKeygen || t == kWbr) {
+                Reconstruct();
+            }
             return;
         }
         if (IsFormatting(t)) {
@@ -796,7 +1127,7 @@ private:
     }
 
     // The adoption agency for a formatting element (or link) at `at`, as far as the stack goes.
-    void CloseFormatting(std::uint32_t at) {
+    void CloseFormatting(std::uint32_t at, std::size_t tag) {
         const std::uint32_t special = Nearest(&Open::special);
         if (special == kNone || special < at) {
             PopTo(at);  // no furthest block: popped with everything above it
@@ -811,41 +1142,94 @@ private:
         int rounds = 0;
         std::uint32_t last = at;
         constexpr std::uint32_t kWalk = 4096;
-        for (std::uint32_t i = at + 1; i < stack_.size() && rounds < 8 && i - at <= kWalk; ++i) {
+        bool cut = false;
+        // The elements since the last block, and the place among them of the first formatting
+        // element: one more than three below the next block is dropped from around it.
+        std::uint32_t between = 0, firstFormatting = kNone;
+        bool crowded = false;
+        for (std::uint32_t i = at + 1; i < stack_.size() && rounds < 8; ++i) {
+            if (i - at > kWalk) {
+                cut = true;
+                break;
+            }
             Open& e = stack_[i];
-            if (e.flags & kDead) continue;
+            if (e.flags & kDead) {
+                // A link taken off the stack alone: the block above is moved out of it.
+                e.flags &= static_cast<std::uint16_t>(~kLinkAncestor);
+                continue;
+            }
             if (e.flags & kSpecial) {
                 ++rounds;
                 last = i;
-            } else if (!(e.ns == Ns::kHtml && (IsFormatting(e.tag) || e.tag == kA))) {
+                crowded = crowded || (firstFormatting != kNone && between - firstFormatting > 3);
+                between = 0;
+                firstFormatting = kNone;
+                continue;
+            }
+            ++between;
+            if (e.ns == Ns::kHtml && (IsFormatting(e.tag) || e.tag == kA)) {
+                if (firstFormatting == kNone) firstFormatting = between - 1;
+            } else {
+                e.flags &= static_cast<std::uint16_t>(~kLinkAncestor);
                 Unlink(i);
                 e.flags |= kDead;
             }
         }
-        if (rounds < 8) PopTo(last + 1);
+        if (crowded) {
+            // Past three formatting elements below a block, the agency drops the rest (links
+            // among them) from around the block; the reader does not follow that.
+            visitor_.Unsure(tag, "a tag closing a formatting element or link with a formatting element more than three elements below a block");
+        }
+        if (rounds < 8 && !cut) {
+            PopTo(last + 1);
+            // The blocks left open are moved out of the element (their content into copies of
+            // it, closed at once).
+            if (at < stack_.size()) {
+                stack_[at].flags &= static_cast<std::uint16_t>(~kLinkAncestor);
+                Relink(at);
+            }
+            return;
+        }
+        // Past eight blocks a browser leaves a copy of the element open inside the eighth, and
+        // what follows inside it; past the walk the reader lost count.
+        visitor_.Unsure(tag, cut ? "a tag closing a formatting element or link across thousands of open elements"
+                                 : "a tag closing a formatting element or link across eight or more blocks");
     }
 
     // The adoption agency for an end tag of a formatting element; false when none of that
     // name is on the list, and the end tag is read as any other.
-    bool EndFormatting(T t) {
+    bool EndFormatting(T t, std::size_t tag) {
         const std::size_t k = FindFormatting(t);
         if (k == kNoLink) return false;
         const Formatting f = formatting_[k];
         if (OnStack(f)) {
             if (!InScope(f.entry)) return true;  // stays
-            formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(k));
-            CloseFormatting(f.entry);
+            EraseFormatting(k);
+            CloseFormatting(f.entry, tag);
         } else {
-            formatting_.erase(formatting_.begin() + static_cast<std::ptrdiff_t>(k));
+            EraseFormatting(k);
         }
         return true;
     }
 
+    // Tells the visitor when an SVG or MathML element that ends scope, or is special, stands
+    // between the top and the element at `named` that the tag is after.
+    void NoteForeignBoundary(const Tag& tag, std::uint32_t named) {
+        if (named == kNone) return;
+        for (const std::uint32_t boundary : {Nearest(&Open::special), Nearest(&Open::scope)}) {
+            if (boundary != kNone && boundary > named && stack_[boundary].ns != Ns::kHtml) {
+                visitor_.RarelyFollowedRule(tag.whole.begin, "a foreign element ends scope");
+                return;
+            }
+        }
+    }
+
     void HtmlEnd(const Tag& tag, T t) {
+        NoteForeignBoundary(tag, Head(Ns::kHtml, t, tag.name));
         switch (t) {
             case kA:
                 if (Active().activeLink != kNoLink) {
-                    CloseActiveLink(false);
+                    CloseActiveLink(false, tag.whole.begin);
                     return;
                 }
                 break;
@@ -860,12 +1244,25 @@ private:
                 return;
             }
             case kTemplate:
-                if (TopOf(kTemplate) != kNone) PopTo(TopOf(kTemplate));
+                if (TopOf(kTemplate) != kNone) {
+                    PopTo(TopOf(kTemplate));
+                    ClearToLastMarker();
+                }
+                return;
+            case kForm:
+                EndForm(tag);
                 return;
             case kTable: case kTbody: case kThead: case kTfoot: case kTr: case kTd: case kTh:
             case kCaption: {
                 const std::uint32_t at = TopOf(t);
-                if (InTableScope(at)) PopTo(at);
+                if (!InTableScope(at)) return;
+                // Closing the innermost cell or caption on the way (once: the rest is popped).
+                const std::uint32_t frame = TableFrame();
+                const bool closesCell = frame != static_cast<std::uint32_t>(kNone) && frame >= at &&
+                                        (stack_[frame].tag == kTd || stack_[frame].tag == kTh ||
+                                         stack_[frame].tag == kCaption);
+                PopTo(at);
+                if (closesCell) ClearToLastMarker();
                 return;
             }
             case kBody: case kHtml: case kBr:
@@ -881,18 +1278,47 @@ private:
             return;
         }
         if (IsFormatting(t)) {
-            if (EndFormatting(t)) return;
+            if (EndFormatting(t, tag.whole.begin)) return;
         }
         if (t != kOther && IsSpecialHtml(t)) {
             // Blocks, lists, forms, buttons, objects: closed when in scope.
             const std::uint32_t at = TopOf(t);
-            if (InScope(at)) PopTo(at);
+            if (InScope(at)) {
+                PopTo(at);
+                if (t == kApplet || t == kMarquee || t == kObject) ClearToLastMarker();
+            }
             return;
         }
         // Any other end tag: the topmost element of that name, unless a special one stands
         // above it.
         const std::uint32_t at = Head(Ns::kHtml, t, tag.name);
         if (at != kNone && Within(at, Nearest(&Open::special))) PopTo(at);
+    }
+
+    bool FormOnStack() const {
+        return formEntry_ != kNone && formEntry_ < stack_.size() && stack_[formEntry_].tag == kForm &&
+               stack_[formEntry_].ns == Ns::kHtml && !(stack_[formEntry_].flags & kDead) &&
+               stack_[formEntry_].nameBegin == formName_;
+    }
+
+    // </form> closes the page's form alone, leaving open what was opened inside it; in a
+    // template, the topmost form with all above it.
+    void EndForm(const Tag& tag) {
+        if (TopOf(kTemplate) != kNone) {
+            const std::uint32_t at = TopOf(kForm);
+            if (InScope(at)) PopTo(at);
+            return;
+        }
+        formPointer_ = false;
+        if (!FormOnStack() || !InScope(formEntry_)) return;
+        const std::uint32_t at = formEntry_;
+        formEntry_ = kNone;
+        if (at == Top()) {
+            PopTo(at);
+        } else if (!RemoveFromMiddle(at)) {
+            visitor_.Unsure(tag.whole.begin, "a </form> with thousands of elements open inside the form");
+            PopTo(at);
+        }
     }
 
     // --- SVG and MathML content -------------------------------------------------------------
@@ -912,8 +1338,13 @@ private:
             HtmlStart(tag, t);
             return;
         }
-        if (tag.selfClosing) return;
         const Ns ns = Current()->ns;
+        if (ns == Ns::kSvg && t == kA) {
+            visitor_.SvgLink(tag);
+            if (!tag.selfClosing) Push(t, ns, tag.name, kLinkAncestor, static_cast<std::uint32_t>(tag.whole.begin));
+            return;
+        }
+        if (tag.selfClosing) return;
         std::uint16_t flags = 0;
         if (ns == Ns::kSvg && (t == kForeignObject || t == kDesc || t == kTitle)) {
             flags = kSpecial | kScope | kHtmlIntegration;
@@ -952,6 +1383,7 @@ private:
     std::string_view page_;
     Tokenizer& tokenizer_;
     PageVisitor& visitor_;
+    Scripting scripting_;
     std::vector<Open> stack_;
     std::vector<Level> levels_;
     std::vector<Formatting> formatting_;
@@ -961,13 +1393,19 @@ private:
     int foreign_ = 0;  // SVG and MathML elements on the stack
     bool dropLineFeed_ = false;
     bool rawElementOpen_ = false;  // the tokenizer reads the text of a raw-text element
+    bool seenContent_ = false;     // a tag or text that ends the page's DOCTYPE's chance
+    bool quirks_ = true;
+    int poppedMarkers_ = 0;  // marker elements popped by the current tag, less the markers cleared
+    bool formPointer_ = false;     // a form was opened outside templates and not yet ended
+    std::uint32_t formEntry_ = kNone;  // that form on the stack, when it went onto it
+    std::size_t formName_ = 0;         // its name's offset, to tell it from a later element
 };
 
 }  // namespace
 
-void ReadPage(std::string_view page, PageVisitor& visitor) {
+void ReadPage(std::string_view page, PageVisitor& visitor, Scripting scripting) {
     Tokenizer tokenizer(page);
-    Shape shape(page, tokenizer, visitor);
+    Shape shape(page, tokenizer, visitor, scripting);
     tokenizer.Run(shape);
 }
 

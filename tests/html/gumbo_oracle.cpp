@@ -9,6 +9,7 @@
 #include <set>
 
 #include "html/tree_shape.h"
+#include "tests/html/text_kind_name.h"
 #include "platform/text/codepage.h"
 #include "platform/text/references.h"
 
@@ -85,14 +86,34 @@ bool IsLink(const GumboElement& e) {
     return e.tag_namespace == GUMBO_NAMESPACE_HTML && (e.tag == GUMBO_TAG_A || e.tag == GUMBO_TAG_AREA);
 }
 
+bool IsSvgLink(const GumboElement& e) { return e.tag_namespace == GUMBO_NAMESPACE_SVG && e.tag == GUMBO_TAG_A; }
+
+// An SVG link's target: its href, or else its xlink:href.
+const GumboAttribute* SvgHref(const GumboElement& e) {
+    const GumboAttribute* xlink = nullptr;
+    for (unsigned i = 0; i < e.attributes.length; ++i) {
+        const auto* a = static_cast<const GumboAttribute*>(e.attributes.data[i]);
+        if (std::string_view(a->name) != "href") continue;
+        if (a->attr_namespace == GUMBO_ATTR_NAMESPACE_NONE) return a;
+        if (a->attr_namespace == GUMBO_ATTR_NAMESPACE_XLINK && !xlink) xlink = a;
+    }
+    return xlink;
+}
+
+const qbx::html::Attribute* SvgHref(const Tag& tag) {
+    if (const Attribute* href = tag.Find("href")) return href;
+    return tag.Find("xlink:href");
+}
+
 }  // namespace
 
 // Tags gumbo misreads: "</>" (it keeps it, where the tokenizer drops it); an end tag that
-// carries attributes inside SVG and MathML (it leaves the element open, or closes the wrong
-// one; the standard ignores the attributes); and, where two names it does not know are used,
+// carries attributes, white space or "/" inside SVG and MathML (it leaves the element open, or
+// closes the wrong one; the standard ignores them); and, where two names it does not know are used,
 // their end tags (it closes an element of any name it does not know).
 bool HasTagGumboMisreads(std::string_view page) {
     std::set<std::string> unknown;
+    const bool foreign = ContainsNoCase(page, "<svg") || ContainsNoCase(page, "<math");
     for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
         const bool end = at + 1 < page.size() && page[at + 1] == '/';
         const std::size_t name = at + (end ? 2 : 1);
@@ -107,6 +128,7 @@ bool HasTagGumboMisreads(std::string_view page) {
             if (unknown.size() > 1) return true;
         }
         if (!end) continue;
+        if (foreign && i < page.size() && page[i] != '>') return true;
         while (i < page.size() && (IsHtmlSpace(page[i]) || page[i] == '/')) ++i;
         if (i < page.size() && page[i] != '>') return true;
     }
@@ -148,8 +170,30 @@ bool HasRepeatedAttribute(std::string_view page) {
     return repeats.found;
 }
 
+// Gumbo adds up a numeric reference's digits in an int that overflows (undefined behaviour, and
+// in practice a wrong character or none) where browsers stop at U+10FFFF.
+bool HasReferencePastUnicode(std::string_view page) {
+    for (std::size_t at = page.find("&#"); at != std::string_view::npos; at = page.find("&#", at + 1)) {
+        std::size_t i = at + 2;
+        const bool hex = i < page.size() && (page[i] == 'x' || page[i] == 'X');
+        if (hex) ++i;
+        std::uint64_t value = 0;
+        for (; i < page.size(); ++i) {
+            const char c = page[i];
+            int digit;
+            if (c >= '0' && c <= '9') digit = c - '0';
+            else if (hex && (c | 0x20) >= 'a' && (c | 0x20) <= 'f') digit = (c | 0x20) - 'a' + 10;
+            else break;
+            value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(digit);
+            if (value > 0x10FFFF) return true;
+        }
+    }
+    return false;
+}
+
 bool Comparable(std::string_view page) {
     if (page.find('\0') != std::string_view::npos || !text::IsValidUtf8(page)) return false;
+    if (HasReferencePastUnicode(page)) return false;
     if (HoldsCharacterGumboReplaces(page)) return false;
     if (HasTagGumboMisreads(page) || HasRepeatedAttribute(page)) return false;
     // Gumbo predates the rule that </p> and </br> leave SVG and MathML content.
@@ -157,6 +201,11 @@ bool Comparable(std::string_view page) {
         void Link(const Tag&) override {}
         void Text(const TextPiece&) override {}
         void EndTagLeftForeignContent(const Tag&) override { found = true; }
+        // Gumbo drops a marker with its element, ends scope only at HTML elements, and puts no
+        // formatting back for white space in a table.
+        void RarelyFollowedRule(std::size_t, std::string_view) override { found = true; }
+        // A page the reader is unsure of is left alone by protect.
+        void Unsure(std::size_t, std::string_view) override { found = true; }
         bool found = false;
     } breakouts;
     ReadPage(page, breakouts);
@@ -172,26 +221,28 @@ bool Comparable(std::string_view page) {
 std::vector<MailtoAnchor> GumboMailtoAnchors(std::string_view page) {
     std::set<MailtoAnchor> found;
     WalkGumbo(page, [&](const GumboElement& e) {
-        if (!IsLink(e)) return;
+        const bool svg = IsSvgLink(e);
+        if (!IsLink(e) && !svg) return;
         const GumboStringPiece& tag = e.original_tag;
         if (tag.length == 0 || tag.data < page.data() || tag.data + tag.length > page.data() + page.size()) {
             return;  // a copy the tree builder made: its source is the original's
         }
-        const GumboAttribute* href = gumbo_get_attribute(&e.attributes, "href");
+        const GumboAttribute* href = svg ? SvgHref(e) : gumbo_get_attribute(&e.attributes, "href");
         if (!href || !IsMailto(href->value)) return;
-        found.insert({static_cast<std::size_t>(tag.data - page.data()), tag.length, href->value});
+        found.insert({static_cast<std::size_t>(tag.data - page.data()), tag.length, href->value, svg});
     });
     return {found.begin(), found.end()};
 }
 
 std::vector<MailtoAnchor> OurMailtoAnchors(std::string_view page, std::vector<std::string>* rawHrefs) {
     struct Links final : PageVisitor {
-        void Link(const Tag& tag) override {
-            const Attribute* href = tag.Find("href");
+        void Link(const Tag& tag) override { Add(tag, tag.Find("href"), false); }
+        void SvgLink(const Tag& tag) override { Add(tag, SvgHref(tag), true); }
+        void Add(const Tag& tag, const Attribute* href, bool svg) {
             if (!href) return;
             std::string value = DecodeAttribute(tag.Source(href->value));
             if (!IsMailto(value)) return;
-            found.push_back({tag.whole.begin, tag.whole.size(), std::move(value)});
+            found.push_back({tag.whole.begin, tag.whole.size(), std::move(value), svg});
             raw.emplace_back(tag.Source(href->value));
         }
         void Text(const TextPiece&) override {}
@@ -201,6 +252,158 @@ std::vector<MailtoAnchor> OurMailtoAnchors(std::string_view page, std::vector<st
     ReadPage(page, links);
     if (rawHrefs) *rawHrefs = std::move(links.raw);
     return links.found;
+}
+
+namespace {
+
+// How a byte of the page is read: not as text (kNotText), or as text of a kind in a link.
+constexpr int kNotText = -1;
+struct ByteReading {
+    int kind = kNotText;
+    std::size_t link = kNoLink;
+};
+
+std::string Describe(const ByteReading& r) {
+    if (r.kind == kNotText) return "no text";
+    std::string out = KindName(static_cast<TextKind>(r.kind));
+    out += r.link == kNoLink ? " outside links" : " in the link at " + std::to_string(r.link);
+    return out;
+}
+
+// The kind gumbo's tree gives a text by the element it is in.
+TextKind KindInside(const GumboNode* parent) {
+    if (!parent || (parent->type != GUMBO_NODE_ELEMENT && parent->type != GUMBO_NODE_TEMPLATE)) return TextKind::kData;
+    const GumboElement& e = parent->v.element;
+    if (e.tag_namespace != GUMBO_NAMESPACE_HTML) return TextKind::kData;
+    switch (e.tag) {
+        case GUMBO_TAG_SCRIPT: return TextKind::kScriptData;
+        case GUMBO_TAG_STYLE: case GUMBO_TAG_XMP: case GUMBO_TAG_IFRAME: case GUMBO_TAG_NOEMBED:
+        case GUMBO_TAG_NOFRAMES: case GUMBO_TAG_NOSCRIPT:
+            return TextKind::kRawtext;
+        case GUMBO_TAG_TITLE: case GUMBO_TAG_TEXTAREA: return TextKind::kRcdata;
+        case GUMBO_TAG_PLAINTEXT: return TextKind::kPlaintext;
+        default: return TextKind::kData;
+    }
+}
+
+std::vector<ByteReading> GumboTextBytes(std::string_view page) {
+    std::vector<ByteReading> bytes(page.size());
+    GumboOptions options = kGumboDefaultOptions;
+    options.max_errors = 0;
+    const std::unique_ptr<GumboOutput, GumboDeleter> output(
+        gumbo_parse_with_options(&options, page.data(), page.size()));
+    struct Todo {
+        const GumboNode* node;
+        std::size_t link;
+    };
+    std::vector<Todo> todo{{output->document, kNoLink}};
+    while (!todo.empty()) {
+        const Todo item = todo.back();
+        todo.pop_back();
+        const GumboNode* node = item.node;
+        const GumboVector* children = nullptr;
+        std::size_t link = item.link;
+        switch (node->type) {
+            case GUMBO_NODE_DOCUMENT: children = &node->v.document.children; break;
+            case GUMBO_NODE_TEMPLATE:
+                link = kNoLink;  // the content is a fragment of its own
+                children = &node->v.element.children;
+                break;
+            case GUMBO_NODE_ELEMENT: {
+                const GumboElement& e = node->v.element;
+                const GumboStringPiece& tag = e.original_tag;
+                if ((IsSvgLink(e) || (e.tag_namespace == GUMBO_NAMESPACE_HTML && e.tag == GUMBO_TAG_A)) &&
+                    tag.length != 0 && tag.data >= page.data() && tag.data < page.data() + page.size()) {
+                    link = static_cast<std::size_t>(tag.data - page.data());
+                }
+                children = &e.children;
+                break;
+            }
+            case GUMBO_NODE_TEXT: case GUMBO_NODE_CDATA: case GUMBO_NODE_WHITESPACE: {
+                const GumboStringPiece& source = node->v.text.original_text;
+                if (source.length == 0 || source.data < page.data() || source.data >= page.data() + page.size()) break;
+                const std::size_t begin = static_cast<std::size_t>(source.data - page.data());
+                const std::size_t end = std::min(page.size(), begin + source.length);
+                const int kind = static_cast<int>(KindInside(node->parent));
+                for (std::size_t i = begin; i < end; ++i) bytes[i] = {kind, link};
+                break;
+            }
+            default: break;
+        }
+        if (!children) continue;
+        for (unsigned i = children->length; i > 0; --i) {
+            todo.push_back({static_cast<const GumboNode*>(children->data[i - 1]), link});
+        }
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// The length of the longest beginning of `raw` that is white space once its references are
+// read (the references cut at their ";" or their last letter or digit).
+std::size_t SpaceOnceDecoded(std::string_view raw) {
+    std::size_t i = 0;
+    while (i < raw.size()) {
+        if (IsHtmlSpace(raw[i])) {
+            ++i;
+            continue;
+        }
+        if (raw[i] != '&') break;
+        std::size_t end = i + 1;
+        if (end < raw.size() && raw[end] == '#') {
+            ++end;
+            const bool hex = end < raw.size() && (raw[end] | 0x20) == 'x';
+            if (hex) ++end;
+            while (end < raw.size() && (hex ? std::isxdigit(static_cast<unsigned char>(raw[end]))
+                                            : std::isdigit(static_cast<unsigned char>(raw[end]))) != 0) {
+                ++end;
+            }
+        } else {
+            while (end < raw.size() && std::isalnum(static_cast<unsigned char>(raw[end])) != 0) ++end;
+        }
+        if (end < raw.size() && raw[end] == ';') ++end;
+        const std::optional<std::u16string> units = text::Utf8ToUtf16(raw.substr(i, end - i));
+        if (!units) break;
+        const std::u16string decoded = text::DecodeCharacterReferences(*units, text::ReferenceContext::kText);
+        if (decoded.empty() || !std::all_of(decoded.begin(), decoded.end(), [](char16_t c) {
+                return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+            })) {
+            break;
+        }
+        i = end;
+    }
+    return i;
+}
+
+std::optional<TextDivergence> FirstTextDivergence(std::string_view page) {
+    struct Texts final : PageVisitor {
+        explicit Texts(std::string_view p) : page(p), bytes(p.size()) {}
+        std::string_view page;
+        void Link(const Tag&) override {}
+        void Text(const TextPiece& piece) override {
+            // Text that is white space once its references are read: gumbo drops it where the
+            // tree builder ignores white space.
+            std::size_t begin = piece.range.begin;
+            if (piece.kind == TextKind::kData) begin += SpaceOnceDecoded(page.substr(begin, piece.range.size()));
+            const TextKind kind = piece.kind == TextKind::kCdata ? TextKind::kData : piece.kind;
+            for (std::size_t i = begin; i < piece.range.end; ++i) {
+                bytes[i] = {static_cast<int>(kind), piece.link};
+            }
+        }
+        std::vector<ByteReading> bytes;
+    } ours(page);
+    ReadPage(page, ours);
+    const std::vector<ByteReading> gumbo = GumboTextBytes(page);
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        const ByteReading& a = ours.bytes[i];
+        const ByteReading& b = gumbo[i];
+        if (a.kind == kNotText || IsHtmlSpace(page[i])) continue;
+        if (a.kind != b.kind || a.link != b.link) {
+            return TextDivergence{i, "qbx_html reads " + Describe(a) + ", gumbo " + Describe(b)};
+        }
+    }
+    return std::nullopt;
 }
 
 std::vector<std::string> GumboHrefs(std::string_view page) {
