@@ -396,6 +396,10 @@ public:
     }
 
     void Text(Range range, TextKind kind) override {
+        if (!stack_.empty() && stack_.back().tag == kTemplate && stack_.back().ns == Ns::kHtml &&
+            (stack_.back().flags & kTemplateColumns) && !OnlySpace(range)) {
+            return;  // a column group's content drops text
+        }
         TextPiece piece;
         piece.range = range;
         piece.kind = kind;
@@ -1255,7 +1259,10 @@ private:
             case kTable: case kTbody: case kThead: case kTfoot: case kTr: case kTd: case kTh:
             case kCaption: {
                 const std::uint32_t at = TopOf(t);
-                if (!InTableScope(at)) return;
+                if (!InTableScope(at)) {
+                    if (t == kTable) CloseTemplateRows();
+                    return;
+                }
                 // Closing the innermost cell or caption on the way (once: the rest is popped).
                 const std::uint32_t frame = TableFrame();
                 const bool closesCell = frame != static_cast<std::uint32_t>(kNone) && frame >= at &&
@@ -1293,6 +1300,19 @@ private:
         // above it.
         const std::uint32_t at = Head(Ns::kHtml, t, tag.name);
         if (at != kNone && Within(at, Nearest(&Open::special))) PopTo(at);
+    }
+
+    // </table> in a template's rows with no table around them: the rows and row groups opened
+    // in it are closed, and then the tag is dropped.
+    void CloseTemplateRows() {
+        const std::uint32_t frame = TableFrame();
+        if (frame == static_cast<std::uint32_t>(kNone) || stack_[frame].tag != kTemplate) return;
+        std::uint32_t lowest = kNone;
+        for (const T t : {kTr, kTbody, kThead, kTfoot}) {
+            const std::uint32_t at = TopOf(t);
+            if (at != kNone && at > frame) lowest = std::min(lowest, at);
+        }
+        if (lowest != kNone) PopTo(lowest);
     }
 
     bool FormOnStack() const {

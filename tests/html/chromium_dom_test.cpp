@@ -6,11 +6,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "site/html_protect.h"
+#include "tests/html/text_kind_name.h"
+#include "tests/html/tree_shape_cases.h"
 #include "tests/support/iconv_text.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -181,6 +184,92 @@ TEST(ChromiumDom, ProtectKeepsTheDomOfInstalledDocumentation) {
         EXPECT_EQ(after, before);
     }
     EXPECT_GT(protectedPages, 0) << "none of the pages had a link to protect";
+}
+
+// The tree simulator's cases that gumbo cannot judge: Chromium builds each page, and a page
+// around it lists the texts of its DOM with their kinds and links; qbx_html reads the same texts
+// the same way. (Its texts hold no references, so the page's bytes are the DOM's characters.)
+std::vector<std::string> OurTexts(const qbx::html::ShapeCase& c) {
+    struct Texts final : qbx::html::PageVisitor {
+        explicit Texts(std::string_view p) : page(p) {}
+        void Link(const qbx::html::Tag& tag) override { Remember(tag, tag.Find("href")); }
+        void SvgLink(const qbx::html::Tag& tag) override {
+            const qbx::html::Attribute* href = tag.Find("href");
+            Remember(tag, href ? href : tag.Find("xlink:href"));
+        }
+        void Remember(const qbx::html::Tag& tag, const qbx::html::Attribute* href) {
+            hrefs[tag.whole.begin] = href ? std::string(tag.Source(href->value)) : std::string();
+        }
+        void Text(const qbx::html::TextPiece& piece) override {
+            const std::string text(page.substr(piece.range.begin, piece.range.size()));
+            if (text.find_first_not_of(" \t\n\f\r") == std::string::npos) return;
+            std::string line = std::string(qbx::html::KindName(piece.kind)) + ":" + text;
+            if (piece.link != qbx::html::kNoLink) line += "@" + hrefs[piece.link];
+            lines.push_back(line);
+        }
+        std::string_view page;
+        std::map<std::size_t, std::string> hrefs;
+        std::vector<std::string> lines;
+    } texts(c.page);
+    qbx::html::ReadPage(c.page, texts, c.scripting);
+    return texts.lines;
+}
+
+std::string Unescaped(std::string_view html) {
+    std::string out;
+    for (std::size_t i = 0; i < html.size(); ++i) {
+        bool replaced = false;
+        for (const auto& [reference, character] :
+             {std::pair{"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&nbsp;", "\u00A0"}}) {
+            if (html.substr(i).starts_with(reference)) {
+                out += character;
+                i += std::string_view(reference).size() - 1;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) out.push_back(html[i]);
+    }
+    return out;
+}
+
+TEST(ChromiumDom, ReadsTheTreeCasesGumboCannotJudgeAsQbxHtml) {
+    QBX_REQUIRE_INSTALLED(access(kChromium, X_OK) == 0, "chromium");
+    std::ifstream in(fs::path(QBX_FIXTURES) / "html_judge" / "texts_and_links.html", std::ios::binary);
+    std::ostringstream judge;
+    judge << in.rdbuf();
+    int judged = 0;
+    for (const qbx::html::ShapeCase& c : qbx::html::ShapeCases()) {
+        if (c.judge != qbx::html::Judge::kChromium || c.scripting != qbx::html::Scripting::kOn) continue;
+        SCOPED_TRACE(c.name);
+        const qbx::testing::TempDir folder("qbx_judge");
+        folder.Write("page.html", c.page);
+        const fs::path around = folder.Write("judge.html", judge.str());
+        const std::string dom = qbx::testing::RunShell(
+            "timeout 120 " + std::string(kChromium) +
+            " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --allow-file-access-from-files"
+            " --virtual-time-budget=5000 --user-data-dir=" +
+            qbx::testing::ShellQuoted((folder / "profile").string()) + " --dump-dom " +
+            qbx::testing::ShellQuoted("file://" + around.string()) + " 2>/dev/null").out;
+        const std::size_t open = dom.find("<pre id=\"out\">");
+        const std::size_t close = dom.find("</pre>", open);
+        ASSERT_NE(open, std::string::npos) << dom;
+        ASSERT_NE(close, std::string::npos) << dom;
+        const std::string listed = Unescaped(std::string_view(dom).substr(open + 14, close - open - 14));
+        std::vector<std::string> chromium;
+        for (std::size_t at = 0; at < listed.size();) {
+            const std::size_t end = std::min(listed.find('\n', at), listed.size());
+            chromium.push_back(listed.substr(at, end - at));
+            at = end + 1;
+        }
+        std::vector<std::string> ours = OurTexts(c);
+        // The DOM's order puts a text in front of the table it stood in; the set is compared.
+        std::sort(chromium.begin(), chromium.end());
+        std::sort(ours.begin(), ours.end());
+        EXPECT_EQ(ours, chromium) << c.page;
+        ++judged;
+    }
+    EXPECT_GT(judged, 0);
 }
 
 }  // namespace

@@ -406,6 +406,29 @@ std::optional<TextDivergence> FirstTextDivergence(std::string_view page) {
     return std::nullopt;
 }
 
+std::vector<std::size_t> GumboLinkStarts(std::string_view page) {
+    std::set<std::size_t> starts;
+    WalkGumbo(page, [&](const GumboElement& e) {
+        if (!IsLink(e) && !IsSvgLink(e)) return;
+        const GumboStringPiece& tag = e.original_tag;
+        if (tag.length != 0 && tag.data >= page.data() && tag.data < page.data() + page.size()) {
+            starts.insert(static_cast<std::size_t>(tag.data - page.data()));
+        }
+    });
+    return {starts.begin(), starts.end()};
+}
+
+std::vector<std::size_t> OurLinkStarts(std::string_view page) {
+    struct Starts final : PageVisitor {
+        void Link(const Tag& tag) override { found.push_back(tag.whole.begin); }
+        void SvgLink(const Tag& tag) override { found.push_back(tag.whole.begin); }
+        void Text(const TextPiece&) override {}
+        std::vector<std::size_t> found;
+    } starts;
+    ReadPage(page, starts);
+    return starts.found;
+}
+
 std::vector<std::string> GumboHrefs(std::string_view page) {
     std::vector<std::string> hrefs;
     WalkGumbo(page, [&](const GumboElement& e) {

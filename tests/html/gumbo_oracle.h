@@ -50,6 +50,11 @@ struct TextDivergence {
 };
 std::optional<TextDivergence> FirstTextDivergence(std::string_view page);
 
+// The start tags ("<" offsets) of every link, <a> or <area> in HTML and <a> in SVG, in source
+// order (a copy the tree builder makes counts as its original).
+std::vector<std::size_t> GumboLinkStarts(std::string_view page);
+std::vector<std::size_t> OurLinkStarts(std::string_view page);
+
 // Every href of an <a> or <area> (decoded) as gumbo reads the page, in source order: the DOM's
 // links, for comparing a page before and after protecting it.
 std::vector<std::string> GumboHrefs(std::string_view page);
