@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <set>
+#include <string>
 #include <utility>
 
 #include <vector>
@@ -64,14 +66,59 @@ struct LinkState {
     bool changed = false;  // counted among the changed links
 };
 
+// One change to the text: the `length` bytes at `offset` become `bytes`; made for the link whose
+// start tag is at `link`, or for a plain address (kNoLink).
+struct Edit {
+    std::size_t offset;
+    std::size_t length;
+    std::string bytes;
+    std::size_t link;
+    bool operator==(const Edit&) const = default;
+};
+
+// Line and column (1-based, the column in characters) of `offset` in `text`.
+std::string PlaceOf(std::string_view text, std::size_t offset) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+            ++line;
+            column = 1;
+        } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && c != '\r') {
+            ++column;
+        }
+    }
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 class Protector final : public qbx::html::PageVisitor {
 public:
-    Protector(PageSession& session, bool plainAddresses, ProtectedHtml& result)
-        : html_(session.text()), plainAddresses_(plainAddresses), result_(result), edits_(session),
+    // The changes go into `session` as they come, or, with `keep`, into edits() only.
+    Protector(PageSession& session, bool plainAddresses, ProtectedHtml& result, bool keep = false)
+        : html_(session.text()), plainAddresses_(plainAddresses), result_(result), edits_(session), keep_(keep),
           sink_(scratch_), writer_(sink_, 4096) {}
 
-    void Link(const qbx::html::Tag& tag) override {
+    // The changes kept, in text order and not overlapping.
+    std::vector<Edit>& edits() { return kept_; }
+    // The raw text of the <noscript> elements (read with scripting on), in text order.
+    const std::vector<Range>& noscripts() const { return noscripts_; }
+
+    void Link(const qbx::html::Tag& tag) override { ProtectLink(tag, tag.Find("href")); }
+    // An SVG link follows its href, or else its xlink:href.
+    void SvgLink(const qbx::html::Tag& tag) override {
         const qbx::html::Attribute* href = tag.Find("href");
+        ProtectLink(tag, href ? href : tag.Find("xlink:href"));
+    }
+
+    void AnyTag(const qbx::html::Tag& tag) override { noscriptOpened_ = !tag.end && tag.NameIs("noscript"); }
+
+    void Unsure(std::size_t offset, std::string_view why) override {
+        throw HtmlRefusal{"unsure how a browser reads it from " + PlaceOf(html_, offset) + " on (" + std::string(why) +
+                          ")"};
+    }
+
+private:
+    void ProtectLink(const qbx::html::Tag& tag, const qbx::html::Attribute* href) {
         if (!href) return;
         const std::string_view raw = tag.Source(href->value);
         const std::optional<MailtoHref> mailto = ReadMailtoHref(raw);
@@ -93,10 +140,13 @@ public:
         constexpr std::size_t kBefore = 16, kAfter = 2;
         const std::string_view encoded =
             std::string_view(scratch_).substr(kBefore, scratch_.size() - kBefore - kAfter);
-        if (Replace(href->value.begin + mailto->addressBegin, address.size(), encoded)) Count(state);
+        if (Replace(href->value.begin + mailto->addressBegin, address.size(), encoded, tag.whole.begin)) Count(state);
     }
 
+public:
     void Text(const TextPiece& piece) override {
+        if (noscriptOpened_ && piece.kind == TextKind::kRawtext) noscripts_.push_back(piece.range);
+        noscriptOpened_ = false;
         if (piece.kind != TextKind::kData && piece.kind != TextKind::kRcdata) return;
         if (piece.link != qbx::html::kNoLink) {
             if (LinkState* state = MailtoLink(piece.link)) {
@@ -122,10 +172,12 @@ private:
         ++result_.links;
     }
 
-    // Gives `bytes` for the `length` bytes at `offset`; false when they are the same already.
-    bool Replace(std::size_t offset, std::size_t length, std::string_view bytes) {
+    // Gives `bytes` for the `length` bytes at `offset` (for the link at `link`, or a plain
+    // address); false when they are the same already.
+    bool Replace(std::size_t offset, std::size_t length, std::string_view bytes, std::size_t link) {
         if (offset < done_ || html_.substr(offset, length) == bytes) return false;
-        edits_.Replace(offset, length, bytes);
+        if (keep_) kept_.push_back({offset, length, std::string(bytes), link});
+        else edits_.Replace(offset, length, bytes);
         done_ = offset + length;
         return true;
     }
@@ -179,20 +231,20 @@ private:
                 }
             }
             if (length == 0) continue;
-            changed |= EncodeRun(begin + from, raw.substr(from, i - from));
+            changed |= EncodeRun(begin + from, raw.substr(from, i - from), piece.link);
             from = i + length;
             i = from - 1;
         }
-        changed |= EncodeRun(begin + from, raw.substr(from));
+        changed |= EncodeRun(begin + from, raw.substr(from), piece.link);
         if (changed) Count(state);
     }
 
-    // The references of the characters of `raw`, text at `offset`, in its place; false when they
-    // are there already.
-    bool EncodeRun(std::size_t offset, std::string_view raw) {
+    // The references of the characters of `raw`, text at `offset` in `link`, in its place; false
+    // when they are there already.
+    bool EncodeRun(std::size_t offset, std::string_view raw, std::size_t link) {
         if (raw.empty()) return false;
         EncodeCharacters(Decode(raw, kInText));
-        return Replace(offset, raw.size(), scratch_);
+        return Replace(offset, raw.size(), scratch_, link);
     }
 
     void ProtectAddressesIn(Range range) {
@@ -211,7 +263,7 @@ private:
             // As in an href: an address holding a C1 control is left as it is.
             if (std::any_of(characters.begin(), characters.end(), IsC1Control)) continue;
             EncodeCharacters(characters);
-            if (Replace(range.begin + begin, piece.size(), scratch_)) ++result_.addresses;
+            if (Replace(range.begin + begin, piece.size(), scratch_, qbx::html::kNoLink)) ++result_.addresses;
         }
     }
 
@@ -219,6 +271,10 @@ private:
     bool plainAddresses_;
     ProtectedHtml& result_;
     PageSession& edits_;
+    bool keep_;
+    std::vector<Edit> kept_;
+    std::vector<Range> noscripts_;
+    bool noscriptOpened_ = false;  // the last tag was a <noscript> start tag
     std::size_t done_ = 0;  // bytes of the text that no change may touch again
     // The mailto links, by the offset of their start tags (other links need no record: a text in
     // one is not changed).
@@ -240,6 +296,46 @@ bool NeedsReading(std::string_view text, bool plainAddresses) {
     return MayHoldMailto(text) || (plainAddresses && text.find('@') != std::string_view::npos);
 }
 
+// Whether "<noscript" (in any letter case) stands in `text`.
+bool MayHoldNoscript(std::string_view text) {
+    constexpr std::string_view kTag = "<noscript";
+    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
+        if (qbx::html::EqualsAsciiNoCase(text.substr(at, kTag.size()), kTag)) return true;
+    }
+    return false;
+}
+
+// The text of a <noscript> is raw text to a browser with scripting on, never shown; with
+// scripting off it is read as markup, and its links are links. The page is read a second time
+// with scripting off: its changes inside the <noscript> texts are added to `scripted`, and
+// everywhere else it must make the same changes (else a browser without scripts would read a
+// changed page). Returns the changes in text order.
+std::vector<Edit> WithNoscriptLinks(PageSession& session, bool plainAddresses, const std::vector<Edit>& scripted,
+                                    const std::vector<Range>& noscripts) {
+    ProtectedHtml counts;
+    Protector unscripted(session, plainAddresses, counts, true);
+    session.Read(unscripted, qbx::html::Scripting::kOff);
+    std::vector<Edit> inside, outside;
+    std::size_t n = 0;
+    for (Edit& edit : unscripted.edits()) {
+        while (n < noscripts.size() && noscripts[n].end <= edit.offset) ++n;
+        const bool within = n < noscripts.size() && edit.offset >= noscripts[n].begin &&
+                            edit.offset + edit.length <= noscripts[n].end;
+        (within ? inside : outside).push_back(std::move(edit));
+    }
+    if (outside != scripted) {
+        std::size_t at = 0;
+        while (at < outside.size() && at < scripted.size() && outside[at] == scripted[at]) ++at;
+        const std::size_t offset = at < scripted.size() ? scripted[at].offset : outside[at].offset;
+        throw HtmlRefusal{"a browser without scripts reads it differently from " + PlaceOf(session.text(), offset) +
+                          " on, after a <noscript>"};
+    }
+    std::vector<Edit> all(scripted);
+    all.insert(all.end(), inside.begin(), inside.end());
+    std::sort(all.begin(), all.end(), [](const Edit& a, const Edit& b) { return a.offset < b.offset; });
+    return all;
+}
+
 // Protects the text of `session`, refused or read as `plainAddresses` asks; the page is copied
 // into the result unchanged only when `copyUnchanged`.
 ProtectedHtml ProtectText(PageSession& session, bool plainAddresses, bool copyUnchanged = true) {
@@ -250,8 +346,24 @@ ProtectedHtml ProtectText(PageSession& session, bool plainAddresses, bool copyUn
     }
     ProtectedHtml result;
     if (NeedsReading(text, plainAddresses)) {
-        Protector protector(session, plainAddresses, result);
-        session.Read(protector);
+        // A page with a <noscript> keeps its changes until it has been read both ways.
+        const bool noscript = MayHoldNoscript(text);
+        Protector protector(session, plainAddresses, result, noscript);
+        session.Read(protector, qbx::html::Scripting::kOn);
+        if (noscript) {
+            std::vector<Edit> edits = std::move(protector.edits());
+            if (!protector.noscripts().empty()) {
+                edits = WithNoscriptLinks(session, plainAddresses, edits, protector.noscripts());
+            }
+            std::set<std::size_t> links;
+            result.addresses = 0;
+            for (const Edit& edit : edits) {
+                session.Replace(edit.offset, edit.length, edit.bytes);
+                if (edit.link == qbx::html::kNoLink) ++result.addresses;
+                else links.insert(edit.link);
+            }
+            result.links = static_cast<int>(links.size());
+        }
     }
     if (copyUnchanged || session.Edited()) result.html = session.Finish();
     return result;

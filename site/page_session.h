@@ -41,8 +41,11 @@ public:
         return decoded_ ? std::string_view(decoded_->utf8()) : page_.substr(textStart_);
     }
 
-    // Reads the text with html/'s reader (scripting on), which takes a text without NUL bytes.
-    void Read(qbx::html::PageVisitor& visitor) const { qbx::html::ReadPage(text(), visitor); }
+    // Reads the text with html/'s reader (scripting on unless asked), which takes a text without
+    // NUL bytes.
+    void Read(qbx::html::PageVisitor& visitor, qbx::html::Scripting scripting = qbx::html::Scripting::kOn) const {
+        qbx::html::ReadPage(text(), visitor, scripting);
+    }
 
     // Changes, in text order and not overlapping: the `length` bytes of the text at `offset`
     // become `ascii`. Throws HtmlRefusal for a change beyond ASCII to a page that is not UTF-8

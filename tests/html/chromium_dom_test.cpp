@@ -45,7 +45,8 @@ std::vector<Page> Pages() {
         {"scheme_case_and_spaces", "<A HREF=\"  MAILTO:UP@EXAMPLE.ORG  \">UP@EXAMPLE.ORG</A>\n"
                                    "<a href=\"\tmailto:tab@example.org\n\">Tab</a>"},
         {"references_in_the_href", R"(<a href="&#109;ailto&#58;r&#64;example.org?subject=a%20b&amp;body=c">r</a>)"},
-        {"noscript", R"(<noscript><a href="mailto:n@example.org">n@example.org</a></noscript><p>after</p>)"},
+        {"svg_links", R"(<svg width="9" height="9"><a href="mailto:s@example.org"><text>s@example.org</text></a>)"
+                      R"(<a xlink:href="mailto:x@example.org"><text y="5">x</text></a></svg>)"},
         {"line_breaks", "<a href=\"mailto:l@example.org\">one\r\ntwo\rthree</a><a href=mailto:p@example.org><pre>\r\npre</pre>"
                         "<textarea>\ntext</textarea></a>"},
         {"paragraph_and_cells",
@@ -72,11 +73,90 @@ TEST(ChromiumDom, ProtectKeepsTheDom) {
     for (const Page& page : Pages()) {
         SCOPED_TRACE(page.name);
         const glyphveil::ProtectedHtml result = glyphveil::ProtectHtml(page.html, false);
-        EXPECT_TRUE(result.Changed() || page.name == "noscript");
+        EXPECT_TRUE(result.Changed());
         const std::string before = Dom(folder, folder.Write(page.name + ".before.html", page.html));
         const std::string after = Dom(folder, folder.Write(page.name + ".after.html", result.html));
         ASSERT_NE(before.find("<html"), std::string::npos) << before;
         EXPECT_EQ(after, before);
+    }
+}
+
+std::string Unescaped(std::string_view html);
+
+std::string ReadFixture(const fs::path& relative) {
+    std::ifstream in(fs::path(QBX_FIXTURES) / relative, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// What the fixture page `judge` (of tests/fixtures/html_judge) lists in its <pre> about `page`,
+// which it reads in a frame.
+// With `scripting` off, the frame is sandboxed without scripts (and so reads <noscript> as
+// markup).
+std::string JudgeListing(const std::string& judge, const std::string& page, bool scripting = true) {
+    const qbx::testing::TempDir folder("qbx_judge");
+    folder.Write("page.html", page);
+    std::string around = ReadFixture(fs::path("html_judge") / judge);
+    if (!scripting) {
+        const std::size_t frame = around.find("<iframe id=page ");
+        if (frame == std::string::npos) ADD_FAILURE() << judge << " has no frame";
+        else around.insert(frame + 16, "sandbox=\"allow-same-origin\" ");
+    }
+    const fs::path judgePage = folder.Write("judge.html", around);
+    const std::string dom = qbx::testing::RunShell(
+        "timeout 120 " + std::string(kChromium) +
+        " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --allow-file-access-from-files"
+        " --virtual-time-budget=5000 --user-data-dir=" + qbx::testing::ShellQuoted((folder / "profile").string()) +
+        " --dump-dom " + qbx::testing::ShellQuoted("file://" + judgePage.string()) + " 2>/dev/null").out;
+    const std::size_t open = dom.find("<pre id=\"out\">");
+    const std::size_t close = dom.find("</pre>", open);
+    if (open == std::string::npos || close == std::string::npos) {
+        ADD_FAILURE() << "no listing in " << dom;
+        return {};
+    }
+    return Unescaped(std::string_view(dom).substr(open + 14, close - open - 14));
+}
+
+// The DOM of `page` as Chromium builds it with scripting off.
+std::string DomWithoutScripts(const std::string& page) { return JudgeListing("without_scripts.html", page); }
+
+// The text of each <noscript> taken out of a DOM Chromium dumped with scripting on: raw text
+// that is never shown.
+std::string WithoutNoscriptText(std::string dom) {
+    for (std::size_t at = dom.find("<noscript>"); at != std::string::npos; at = dom.find("<noscript>", at + 1)) {
+        const std::size_t end = dom.find("</noscript>", at);
+        if (end == std::string::npos) break;
+        dom.erase(at + 10, end - at - 10);
+    }
+    return dom;
+}
+
+// A mailto link in <noscript> is a link to a browser without scripts: its DOM stays the same.
+// With scripting on, the <noscript> holds raw text, and only that text changes.
+TEST(ChromiumDom, ProtectKeepsTheDomOfNoscriptLinks) {
+    QBX_REQUIRE_INSTALLED(access(kChromium, X_OK) == 0, "chromium");
+    const qbx::testing::TempDir folder("qbx_dom_noscript");
+    const std::string pages[] = {
+        R"(<noscript><a href="mailto:n@example.org">n@example.org</a></noscript><p>after</p>)",
+        "<!DOCTYPE html><html><head><noscript><style>p{}</style></noscript></head><body>"
+        "<noscript><p>Write to <a href=mailto:n@example.org><b>n@example.org</b></a></p></noscript>"
+        "<a href=mailto:o@example.org>o@example.org</a></body></html>",
+    };
+    for (std::size_t i = 0; i < std::size(pages); ++i) {
+        SCOPED_TRACE(pages[i]);
+        const glyphveil::ProtectedHtml result = glyphveil::ProtectHtml(pages[i], false);
+        ASSERT_TRUE(result.Changed());
+        EXPECT_EQ(result.html.find("n@example.org"), std::string::npos) << result.html;
+        const fs::path before = folder.Write("before" + std::to_string(i) + ".html", pages[i]);
+        const fs::path after = folder.Write("after" + std::to_string(i) + ".html", result.html);
+        const std::string unscripted = DomWithoutScripts(pages[i]);
+        ASSERT_NE(unscripted.find("<a href=\"mailto:n@example.org\">"), std::string::npos) << unscripted;
+        EXPECT_EQ(DomWithoutScripts(result.html), unscripted);
+        const std::string scripted = Dom(folder, before);
+        ASSERT_NE(scripted.find("<html"), std::string::npos) << scripted;
+        EXPECT_NE(Dom(folder, after), scripted);  // the <noscript> text changed...
+        EXPECT_EQ(WithoutNoscriptText(Dom(folder, after)), WithoutNoscriptText(scripted));  // ...and only it
     }
 }
 
@@ -235,27 +315,12 @@ std::string Unescaped(std::string_view html) {
 
 TEST(ChromiumDom, ReadsTheTreeCasesGumboCannotJudgeAsQbxHtml) {
     QBX_REQUIRE_INSTALLED(access(kChromium, X_OK) == 0, "chromium");
-    std::ifstream in(fs::path(QBX_FIXTURES) / "html_judge" / "texts_and_links.html", std::ios::binary);
-    std::ostringstream judge;
-    judge << in.rdbuf();
     int judged = 0;
     for (const qbx::html::ShapeCase& c : qbx::html::ShapeCases()) {
-        if (c.judge != qbx::html::Judge::kChromium || c.scripting != qbx::html::Scripting::kOn) continue;
+        if (c.judge != qbx::html::Judge::kChromium) continue;
         SCOPED_TRACE(c.name);
-        const qbx::testing::TempDir folder("qbx_judge");
-        folder.Write("page.html", c.page);
-        const fs::path around = folder.Write("judge.html", judge.str());
-        const std::string dom = qbx::testing::RunShell(
-            "timeout 120 " + std::string(kChromium) +
-            " --headless --no-sandbox --disable-gpu --disable-dev-shm-usage --allow-file-access-from-files"
-            " --virtual-time-budget=5000 --user-data-dir=" +
-            qbx::testing::ShellQuoted((folder / "profile").string()) + " --dump-dom " +
-            qbx::testing::ShellQuoted("file://" + around.string()) + " 2>/dev/null").out;
-        const std::size_t open = dom.find("<pre id=\"out\">");
-        const std::size_t close = dom.find("</pre>", open);
-        ASSERT_NE(open, std::string::npos) << dom;
-        ASSERT_NE(close, std::string::npos) << dom;
-        const std::string listed = Unescaped(std::string_view(dom).substr(open + 14, close - open - 14));
+        const std::string listed =
+            JudgeListing("texts_and_links.html", c.page, c.scripting == qbx::html::Scripting::kOn);
         std::vector<std::string> chromium;
         for (std::size_t at = 0; at < listed.size();) {
             const std::size_t end = std::min(listed.find('\n', at), listed.size());

@@ -128,7 +128,7 @@ bool HasTagGumboMisreads(std::string_view page) {
             if (unknown.size() > 1) return true;
         }
         if (!end) continue;
-        if (foreign && i < page.size() && page[i] != '>') return true;
+        if (foreign && i < page.size() && page[i] != '>' && page.find('>', i) != std::string_view::npos) return true;
         while (i < page.size() && (IsHtmlSpace(page[i]) || page[i] == '/')) ++i;
         if (i < page.size() && page[i] != '>') return true;
     }

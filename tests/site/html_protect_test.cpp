@@ -80,8 +80,12 @@ const ProtectCase kProtectCases[] = {
      R"(<A HREF="  MAILTO:)" + kAddress + R"(  ">)" + kMail + "</A>", 1},
     {"TabInTheSchemeIsStillAMailtoUrl", "<a href=\"ma\tilto:a@b.ru\">Mail</a>",
      "<a href=\"ma\tilto:" + kAddress + "\">" + kMail + "</a>", 1},
-    {"NoscriptIsTextWithScriptingOn", R"(<noscript><a href="mailto:a@b.ru">a@b.ru</a></noscript>)",
-     R"(<noscript><a href="mailto:a@b.ru">a@b.ru</a></noscript>)", 0},
+    {"NoscriptLinkAsABrowserWithoutScriptsReadsIt", R"(<noscript><a href="mailto:a@b.ru">Mail</a></noscript>)",
+     R"(<noscript><a href="mailto:)" + kAddress + R"(">)" + kMail + "</a></noscript>", 1},
+    {"SvgLinks", R"(<svg><a href="mailto:a@b.ru"><text>Mail</text></a><a xlink:href="mailto:a@b.ru">Mail</a></svg>)",
+     R"(<svg><a href="mailto:)" + kAddress + R"("><text>)" + kMail + R"(</text></a><a xlink:href="mailto:)" + kAddress +
+         R"(">)" + kMail + "</a></svg>",
+     2},
     {"LinkCarriedOverAClosedParagraph", "<p><a href=mailto:a@b.ru>Mail</p>Mail</a>",
      "<p><a href=mailto:" + kAddress + ">" + kMail + "</p>" + kMail + "</a>", 1},
     {"LineBreaksOfTheTextAsTheBrowserReadsThem", "<a href=mailto:a@b.ru>a\r\nb\rc</a>",
@@ -216,13 +220,43 @@ TEST(ProtectHtml, COneControlsWrittenAsReferencesKeepThem) {
               "<a href=\"mailto:&#97;&#64;&#98;&#46;&#114;&#117;\">&#8364;</a>");
 }
 
-// With scripting on, <noscript> holds text, not a link: protecting it would change that text.
-// The address stays readable, and check (which reads the bytes as a harvester does) names it.
-TEST(ProtectHtml, AddressInNoscriptIsLeftForCheckToName) {
-    const std::string html = "<noscript><a href=\"mailto:a@b.ru\">write</a></noscript>";
-    const ProtectedHtml result = ProtectHtml(html, true);
-    EXPECT_EQ(result.html, html);
-    ASSERT_EQ(FindAddresses(result.html).size(), 1u);
+// Pages a browser may read otherwise than the reader: refused, saying where.
+TEST(ProtectHtml, RefusesWhereTheReaderIsUnsure) {
+    const std::string eightBlocks = "x\n<a href=mailto:a@b.ru>\u00E9<div><div><div><div><div><div><div><div>a</a>b";
+    // The place in characters: "é" is two bytes.
+    const std::string column = std::to_string(eightBlocks.find("</a>") - eightBlocks.find('\n') - 1);
+    const struct {
+        std::string html;
+        std::string said;
+    } cases[] = {
+        // A link across eight blocks: a browser leaves a copy of it open.
+        {eightBlocks, "unsure how a browser reads it from line 2, column " + column + " on"},
+        // Outside the <noscript>, a browser without scripts reads "x" as the link's text.
+        {"<noscript><a href=mailto:a@b.ru></noscript>x</a>", "a browser without scripts reads it differently from line 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.html);
+        try {
+            ProtectHtml(c.html, false);
+            ADD_FAILURE() << "not refused";
+        } catch (const HtmlRefusal& refusal) {
+            EXPECT_NE(refusal.message.find(c.said), std::string::npos) << refusal.message;
+        }
+    }
+}
+
+// After a table closed across MathML or SVG, a browser reads HTML again: the script's string
+// stays as it is (it was rewritten into references while the reader believed it was MathML).
+TEST(ProtectHtml, TableClosedAcrossForeignContent) {
+    for (const std::string opening : {"<table><a><table><math></a>", "<table><b><table><math></b>",
+                                      "<table><a><table><svg></a>"}) {
+        const std::string html = opening + "<script>var m=\"ivan@example.ru\";document.title=m</script>"
+                                           "<xmp>ivan@example.ru</xmp><a href=mailto:ivan@example.ru>ivan</a>";
+        const ProtectedHtml result = ProtectHtml(html, true);
+        EXPECT_NE(result.html.find("<script>var m=\"ivan@example.ru\";"), std::string::npos) << result.html;
+        EXPECT_NE(result.html.find("<xmp>ivan@example.ru</xmp>"), std::string::npos) << result.html;
+        EXPECT_EQ(result.links, 1) << result.html;
+    }
 }
 
 // Nesting far deeper than a recursive walk survives, read in one pass.
