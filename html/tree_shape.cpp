@@ -409,7 +409,9 @@ public:
         // table's own rows (which goes where it stands).
         if (kind == TextKind::kData && ReconstructionDue() && HtmlContentForText() &&
             !(OnlySpace(range) && CurrentIsTablePart())) {
-            if (OnlySpace(range) && InTableMode(TableFrame())) {
+            const std::uint32_t frame = TableFrame();
+            if (OnlySpace(range) && (InTableMode(frame) || (frame != static_cast<std::uint32_t>(kNone) &&
+                                                            stack_[frame].tag == kTemplate && TemplateReadAsTable(frame)))) {
                 visitor_.RarelyFollowedRule(range.begin, "white space in a table puts formatting back");
             }
             Reconstruct();
@@ -830,7 +832,13 @@ private:
             // Read by the template's own mode; a tag that mode has no row or group to close for
             // is dropped, with nothing popped.
             const bool cell = t == kTd || t == kTh;
-            if (t == kCol || t == kColgroup) return;
+            if (t == kCol || t == kColgroup) {
+                // Read as a table's, a column group closes what stands in front of it.
+                if ((mode & kTemplateDecided) && !(mode & (kTemplateRows | kTemplateCells | kTemplateColumns))) {
+                    PopTo(templ + 1);
+                }
+                return;
+            }
             if ((mode & kTemplateCells) && !cell) return;
             if ((mode & kTemplateRows) && !cell && t != kTr) return;
             PopTo(templ + 1);
@@ -1138,6 +1146,18 @@ private:
             return;
         }
         MarkDead(at);
+        // The block goes into the element below this one on the stack: links taken off it alone
+        // between them are no longer around it.
+        // The text already put into the block goes with it, out of those links: the reader
+        // gave it as their text.
+        std::uint32_t relinkFrom = at;
+        for (; relinkFrom > 0 && (stack_[relinkFrom - 1].flags & kDead); --relinkFrom) {
+            Open& below = stack_[relinkFrom - 1];
+            if (below.flags & kLinkAncestor) {
+                visitor_.Unsure(tag, "a tag moving a block with its text out of a link closed around it");
+            }
+            below.flags &= static_cast<std::uint16_t>(~kLinkAncestor);
+        }
         // The agency's later rounds: each moves past one more special element (eight at most);
         // an element between that is neither special nor formatting leaves the stack, and when
         // the rounds run out of special elements, everything above the last is popped. (The
@@ -1190,7 +1210,7 @@ private:
             // it, closed at once).
             if (at < stack_.size()) {
                 stack_[at].flags &= static_cast<std::uint16_t>(~kLinkAncestor);
-                Relink(at);
+                Relink(relinkFrom);
             }
             return;
         }

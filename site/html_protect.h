@@ -23,8 +23,11 @@ struct ProtectedHtml {
 // mailto URL keeps its bytes up to and including the scheme's ":" and the white space after the
 // address; the address between them is written as the encoder's address loop writes it. Every
 // text inside such a link that is not only white space becomes the references of its
-// characters, so the DOM a browser builds is the same. Raw text (scripts, styles, and
-// <noscript>, which a browser with scripting on reads as text) is left as it is. With
+// characters, so the DOM a browser builds is the same. SVG links (href, or else xlink:href)
+// are protected alike. Raw text (scripts, styles) is left as it is; the links in a <noscript>
+// (raw text to a browser with scripting on, never shown) are protected as a browser without
+// scripts reads them, and a page that such a browser reads otherwise outside the <noscript> is
+// refused. So is a page the reader is unsure of (HtmlRefusal names the line and column). With
 // `plainAddresses`, every address standing in other text becomes references too. A link
 // already protected this way is written again byte for byte, so a second run changes nothing.
 // Pages that cannot hold a mailto link are not read (with `plainAddresses`: unless they hold an

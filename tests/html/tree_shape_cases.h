@@ -101,6 +101,8 @@ inline const std::vector<ShapeCase>& ShapeCases() {
         {"CellInATemplateRowClosesWhatStandsInFront", "<template><tr><a href=m><td>e", {"link:m", "data:e"}},
         {"TableEndTagClosesTemplateRows", "<template><tr><a href=m><object></table>b", {"link:m", "data:b"},
          Judge::kChromium},
+        {"ColumnsInATemplateTableCloseWhatStandsInFront", "<template><thead><col><a href=m><math><mi><a><col></a>x",
+         {"link:m", "link:", "data:x"}, Judge::kChromium},
         {"TemplateOfColumnsDropsTheRest", "<template><col>p<a href=m>x</template>y", {"data:y"}},
         {"TableInATemplateRowIsDropped", "<template><tr> <a href=m><table></a>t", {"data: ", "link:m", "data:t"}},
         {"EndTagOfAnElementAroundMathClosesIt", "<mi><math></mi><a href=m>", {"link:m"}},
@@ -147,6 +149,8 @@ inline const std::vector<ShapeCase>& ShapeCases() {
          {"link:m", "data:x@m", "unsure", "data:y@m"}, Judge::kNone},
         {"FormattingFarBelowABlockIsUnsure", "<b><a href=m><i><u><s><div>x</b>y",
          {"link:m", "data:x@m", "unsure", "data:y@m"}, Judge::kNone},
+        {"BlockMovedOutOfALinkAroundItsTextIsUnsure", "<a href=m><font><math><mi><a></a></mi><p>x</font>",
+         {"link:m", "link:", "data:x@m", "unsure"}, Judge::kNone},
         {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
          {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
     };
