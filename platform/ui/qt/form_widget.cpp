@@ -31,8 +31,8 @@ FormWidget::FormWidget(Form& form) : QWidget(nullptr, FormWindowFlags(form)), fo
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     InstallAccessibleFactory();
-    // A form that gives Escape a meaning takes it before any control does (a text box would
-    // take it for itself); without one, Escape stays the controls'.
+    // A form that gives Escape a meaning takes it before any control does (a hosted push-button
+    // takes every key for itself); without one, Escape stays the controls'.
     if (form.on_escape) {
         auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
         escape->setContext(Qt::WindowShortcut);

@@ -427,6 +427,30 @@ TEST_F(FormTest, AUserControlOnAFormHearsItsSizeFocusAndKeysThroughItsHost) {
     EXPECT_EQ(probe.log, (std::vector<std::string>{"resize 101x19", "enter", "key 13", "exit"}));
 }
 
+// Escape raises the form's on_escape while the form is shown; without one, or hidden, it goes to
+// the control with the focus like any other key.
+TEST_F(FormTest, EscapeIsTheFormsWhenItAsksForIt) {
+    struct Case {
+        bool handler;
+        bool shown;
+        int escapes;
+        std::vector<std::string> control_keys;
+    };
+    for (const Case& c : {Case{true, true, 1, {}}, Case{false, true, 0, {"key 27"}},
+                          Case{true, false, 0, {"key 27"}}}) {
+        Form form;
+        auto& probe = form.AddUserControl<FocusProbe>(u"cmd");
+        int escapes = 0;
+        if (c.handler) form.on_escape = [&] { ++escapes; };
+        if (c.shown) form.Show();
+        form.FocusControl(form.HostOf(probe));
+        probe.log.clear();
+        form.KeyDown(27);
+        EXPECT_EQ(escapes, c.escapes) << c.handler << c.shown;
+        EXPECT_EQ(probe.log, c.control_keys) << c.handler << c.shown;
+    }
+}
+
 TEST(EnsureApplicationTest, NoDisplayIsAnErrorInsteadOfTheEndOfTheProcess) {
     struct Case {
         const char* platform;

@@ -3,6 +3,7 @@
 // scripted through its real widget, the clipboard.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -572,6 +573,71 @@ TEST_F(QtFormTest, ThePointerIsAHandOverElementsThatAskForIt) {
     };
     EXPECT_EQ(hover(QPoint(20, 5)), Qt::PointingHandCursor);
     EXPECT_EQ(hover(QPoint(20, 30)), Qt::ArrowCursor);
+    form.Unload();
+}
+
+// Escape reaches a form that gives it a meaning from any control, a text box too; in a form
+// without one it stays the control's.
+TEST_F(QtFormTest, EscapeGoesToTheFormThatAsksForItFromATextBoxToo) {
+    for (const bool handled : {true, false}) {
+        Form form(u"frmEscape");
+        form.SetClientSize(3750, 1500);
+        auto& line = form.AddControl<TextBox>(u"txtAddr");
+        line.SetBounds(660, 315, 3030, 285);
+        int escapes = 0;
+        if (handled) form.on_escape = [&] {
+            ++escapes;
+            form.Hide();
+        };
+        form.Show();
+        QWidget* w = TopLevel("frmEscape");
+        ASSERT_NE(w, nullptr);
+        w->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        auto* edit = w->findChild<QLineEdit*>("txtAddr");
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(edit->hasFocus());
+        QTest::keyClick(w->windowHandle(), Qt::Key_Escape);  // through the window system
+        EXPECT_EQ(escapes, handled ? 1 : 0);
+        EXPECT_EQ(form.Visible(), !handled);
+        form.Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A label that names a text box is the box's label for screen readers (its name, and the
+// relation both ways) and stays the form's element for the pointer.
+TEST_F(QtFormTest, ALabelNamesItsTextBoxForScreenReadersAndKeepsThePointer) {
+    Form form(u"frmLabelled");
+    form.SetClientSize(3750, 1500);
+    auto& label = form.Add<Label>(u"L(0)");
+    label.SetBounds(45, 375, 555, 195);  // pixels 3..40, 25..38
+    label.SetCaption(u"E-mail");
+    int clicks = 0;
+    label.on_click = [&] { ++clicks; };
+    auto& box = form.AddControl<TextBox>(u"txtAddr");
+    box.SetBounds(660, 315, 3030, 285);
+    box.SetLabelledBy(&label);
+    form.Show();
+    QWidget* w = TopLevel("frmLabelled");
+    ASSERT_NE(w, nullptr);
+    auto* edit = w->findChild<QLineEdit*>("txtAddr");
+    ASSERT_NE(edit, nullptr);
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(edit);
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->text(QAccessible::Name), "E-mail");
+    const auto labels = a->relations(QAccessible::Label);
+    ASSERT_EQ(labels.size(), 1);
+    EXPECT_EQ(labels[0].first->role(), QAccessible::StaticText);
+    EXPECT_EQ(labels[0].first->text(QAccessible::Name), "E-mail");
+    const auto labelled = labels[0].first->relations(QAccessible::Labelled);
+    ASSERT_EQ(labelled.size(), 1);
+    EXPECT_EQ(labelled[0].first->object(), edit);
+    QTest::mouseClick(w->windowHandle(), Qt::LeftButton, {}, QPoint(10, 30));
+    EXPECT_EQ(clicks, 1);
+    // Named otherwise by the form, the box takes that name.
+    box.SetAccessibleName(u"Адрес");
+    EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf16(u"Адрес"));
     form.Unload();
 }
 
