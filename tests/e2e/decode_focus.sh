@@ -4,7 +4,7 @@
 # Shift+Tab back to a button (BUTTON) and Space must press that button.
 #   decode_focus.sh HOST MODULE SCREEN_PROBE END BUTTON
 #     END:    close (the "Закрыть" button), insert (after an encode), picture (the close picture)
-#     BUTTON: help ("?"), encode ("Зашифровать"), close ("Закрыть"); or escape: Escape alone
+#     BUTTON: help ("?"), encode ("Зашифровать"), close ("Закрыть"); or escape: Escape on "?"
 set -euo pipefail
 host=$1 module=$2 probe=$3 end=$4 button=$5
 source "$(dirname "$0")/e2e_lib.sh"
@@ -45,7 +45,7 @@ case $button in
   help)   steps=1 ;;
   encode) steps=$((2 + copy_enabled)) ;;
   close)  steps=$((3 + copy_enabled)) ;;
-  escape) steps=0 ;;
+  escape) steps=1 ;;           # Escape with the "?" button focused, which takes every key
   *) echo "unknown BUTTON $button"; exit 2 ;;
 esac
 result_before=$(pixels 200 60 45 85)   # the result box
