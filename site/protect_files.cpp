@@ -50,8 +50,13 @@ void ProtectFiles(std::vector<HtmlFile> files, const ProtectOptions& options,
         if (files[i].error.empty()) costs[i] = PageCost(static_cast<std::uintmax_t>(files[i].listed.st_size));
     }
     std::vector<std::optional<FileOutcome>> outcomes(files.size());
+    // Two threads a processor: a thread waits on the disk while its new page is synced, and
+    // the others keep the processor busy meanwhile (and sync alongside it, which the file system
+    // does in one go). The budget, not the threads, bounds the memory.
+    constexpr std::size_t kThreadsPerProcessor = 2;
     RunJobs(
-        costs, PagesInHandBudget(), [&](std::size_t i) { outcomes[i] = ProtectFile(files[i], options); },
+        costs, PagesInHandBudget(), kThreadsPerProcessor,
+        [&](std::size_t i) { outcomes[i] = ProtectFile(files[i], options); },
         [&](std::size_t i) {
             told(files[i], *outcomes[i]);
             outcomes[i].reset();

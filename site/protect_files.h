@@ -25,9 +25,9 @@ struct FileOutcome {
 
 FileOutcome ProtectFile(const HtmlFile& file, const ProtectOptions& options);
 
-// Protects `files` on as many threads as the process may use processors (the HTML reading is
-// what takes the time), the largest first with the memory of the pages in hand bounded
-// (PagesInHandBudget), and gives each outcome to `told` on the calling
+// Protects `files` on two threads for each processor the process may use (one reads pages while
+// another waits for its new page to be synced), the largest first with the memory of the pages
+// in hand bounded (PagesInHandBudget), and gives each outcome to `told` on the calling
 // thread, in the files' order, as soon as it and those before it are done. A page reached by two
 // names is done once, under its first name.
 void ProtectFiles(std::vector<HtmlFile> files, const ProtectOptions& options,

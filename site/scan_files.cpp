@@ -32,7 +32,7 @@ void ScanFiles(const std::vector<HtmlFile>& files, std::string_view fallbackEnco
         }
         results[i] = std::move(result);
     };
-    RunJobs(costs, PagesInHandBudget(), scan, [&](std::size_t i) {
+    RunJobs(costs, PagesInHandBudget(), 1, scan, [&](std::size_t i) {
         told(files[i], *results[i]);
         results[i].reset();
     });

@@ -67,7 +67,7 @@ std::size_t BudgetedOrder::Take() {
 
 void BudgetedOrder::Done(std::size_t job) { inHand_ -= costs_[job]; }
 
-void RunJobs(std::span<const std::uintmax_t> costs, std::uintmax_t budget,
+void RunJobs(std::span<const std::uintmax_t> costs, std::uintmax_t budget, std::size_t threadsPerProcessor,
              const std::function<void(std::size_t)>& work, const std::function<void(std::size_t)>& told) {
     std::mutex mutex;
     // Woken only when someone waits for what happened: a thread for room in the budget, the
@@ -98,7 +98,7 @@ void RunJobs(std::span<const std::uintmax_t> costs, std::uintmax_t budget,
             if (job == awaited) awaitedDone.notify_one();
         }
     };
-    const std::size_t threads = ThreadCount(AllowedProcessors(), costs.size());
+    const std::size_t threads = ThreadCount(AllowedProcessors() * std::max<std::size_t>(1, threadsPerProcessor), costs.size());
     std::vector<std::jthread> workers;
     for (std::size_t t = 0; t < threads; ++t) workers.emplace_back(run);
     for (std::size_t i = 0; i < costs.size(); ++i) {

@@ -55,11 +55,12 @@ private:
     std::uintmax_t inHand_ = 0;
 };
 
-// Runs `work(i)` for every job on as many threads as the process may use processors (each a
-// job at a time, taken by BudgetedOrder under `budget`), and calls `told(i)` on the calling
+// Runs `work(i)` for every job on `threadsPerProcessor` threads for each processor the process
+// may use (each a job at a time, taken by BudgetedOrder under `budget`; more threads than
+// processors for jobs that wait on the disk), and calls `told(i)` on the calling
 // thread for every job in index order, as soon as it and those before it are done. `work` runs
 // on other threads at the same time and must keep what it gives where `told` finds it.
-void RunJobs(std::span<const std::uintmax_t> costs, std::uintmax_t budget,
+void RunJobs(std::span<const std::uintmax_t> costs, std::uintmax_t budget, std::size_t threadsPerProcessor,
              const std::function<void(std::size_t)>& work, const std::function<void(std::size_t)>& told);
 
 }  // namespace glyphveil

@@ -117,7 +117,7 @@ TEST(GlyphveilWorkOrder, RunJobsTellsEveryJobInOrder) {
     std::vector<int> runs(costs.size(), 0);
     std::vector<std::size_t> told;
     RunJobs(
-        costs, kBudget,
+        costs, kBudget, 2,
         [&](std::size_t i) {
             {
                 const std::lock_guard<std::mutex> lock(mutex);
