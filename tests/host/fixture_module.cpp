@@ -20,6 +20,8 @@
 //                            QBX_FIXTURE_STEP_MS milliseconds
 //   FIXTURE_PLUGIN_CRASHES_SECOND  the second Plugin call writes through a null pointer; the
 //                            default answer is the selection in braces, not brackets
+//   FIXTURE_INIT_CRASHES_IN_HOST  InitPlugin writes through a null pointer unless its handle is
+//                            1 (the probe's): it passes the probe and crashes in the host
 // Every call is appended as one line to the file named by QBX_FIXTURE_LOG. Plugin answers with
 // DoModule QBX_FIXTURE_DOMODULE (default 4000) and the text of the file QBX_FIXTURE_RESULT_FILE,
 // else the text QBX_FIXTURE_RESULT, else the selection in brackets.
@@ -170,6 +172,9 @@ public:
             Log("InitPlugin " + std::to_string(*MainHandle));
 #ifdef FIXTURE_SLOW_STEPS
             SleepOneStep();
+#endif
+#ifdef FIXTURE_INIT_CRASHES_IN_HOST
+            if (*MainHandle != 1) WriteThroughNull();
 #endif
 #ifdef FIXTURE_INIT_HANGS
             for (;;) pause();

@@ -471,6 +471,31 @@ TEST_F(CrashMarksTest, AModuleThatTookTheHostDownIsLeftOutAtTheNextStartAndTheOt
     EXPECT_EQ(later.skipped, std::vector<std::string>{leftOut});
 }
 
+TEST_F(CrashMarksTest, ACrashWhileTheHostLoadsAModuleNamesTheStepByTheFileName) {
+    AddModule("initcrash.qbx");
+    AddModule("recorder.qbx");
+    // The probe passes (it gives InitPlugin the handle 1); the host's own InitPlugin crashes.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const PluginSet set = LoadPlugins({modules_}, 4242, Probe(), Guard());
+        std::_Exit(10);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+
+    std::vector<ModuleCall> asked;
+    const PluginSet set = LoadPlugins({modules_}, 4242, Probe(), Guard([&](const ModuleCall& call) {
+                                          asked.push_back(call);
+                                          return false;
+                                      }));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].call, "InitPlugin");
+    EXPECT_EQ(asked[0].menuName, "initcrash.qbx");  // it gave no menu entry before it crashed
+    ASSERT_EQ(set.plugins.size(), 1u);
+    EXPECT_EQ(set.plugins[0]->fileName(), "recorder.qbx");
+}
+
 TEST_F(CrashMarksTest, AModuleLoadedAgainOnRequestRunsAndOnlyACallThatNeverReturnedCounts) {
     AddModule("crashlate.qbx");
     AddModule("recorder.qbx");
