@@ -12,9 +12,10 @@
 // memory (all ten remembered) 32.9 ms (0.98x) and 11.7 ms (1.10x). The goal is 1.2x at most.
 // Every round checks that all ten were loaded, so a start that lost modules cannot look fast.
 // Failing modules used to be probed at every start (300 of them: 6 to 7 s); their failures are
-// remembered now. Measured on a shared machine (RelWithDebInfo, medians of 15): ListPluginsNone
-// 9.1 and 9.4 ms, ListPlugins300Failing 11.1 and 9.8 ms (1.22x and 1.04x; under `perf stat -r 20`
-// 10.45 against 9.59 ms, 1.09x). The goal is 1.2x at most.
+// remembered now. Measured on a shared machine (RelWithDebInfo, medians of 15, five runs at
+// load averages of 8 to 20): ListPluginsNone 7.7 to 9.4 ms, ListPlugins300Failing 8.9 to
+// 11.1 ms, ratios 1.04x, 1.06x, 1.10x, 1.17x and 1.22x (`perf stat -r 20`: 10.45 against 9.59
+// ms, 1.09x); the spread is the machine's. The goal is 1.2x at most.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
