@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # End to end, with real keys: Escape closes the settings dialog as "Отмена" does, with nothing
-# written; Enter on "OK" still writes the record.
+# written, also right after the about box (the dialog has the keys again); Enter on "OK" still
+# writes the record.
 #   config_escape.sh HOST MODULE
 set -euo pipefail
 host=$1 module=$2
@@ -9,9 +10,15 @@ source "$(dirname "$0")/e2e_lib.sh"
 start_host config config
 dialog="Настройки плагина Glyphveil ver 1.0.32"
 
-# The dialog opens with the focus on the gradient box: Space clears it, Escape leaves.
+# The dialog opens with the focus on the gradient box: Space clears it; Tab past "Отмена" and
+# "OK" to the about button, Space shows the about box, Escape closes it, Escape leaves.
 await_window "$dialog"
 key space
+key Tab Tab Tab
+key space
+await_window "Glyphveil"
+key Escape
+await_gone "Glyphveil"
 key Escape
 await_count '^Config=-1$' 1
 [ ! -e "$work/Plugins.ini" ] || ! grep -q '^Options=' "$work/Plugins.ini" ||

@@ -57,8 +57,8 @@ case $button in
     await_window "Glyphveil"   # the help box
     key Return
     await_gone "Glyphveil"
-    await_encoder_window       # still shown, unchanged: closed with the mouse
-    click $close
+    await_encoder_window       # still shown, and it has the keys again: Escape closes it
+    key Escape
     ;;
   encode)
     # The link of c@d and y is in once the result box shows something new; then inserted.

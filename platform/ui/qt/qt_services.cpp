@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -81,7 +82,8 @@ public:
 
     MsgBoxResult Show(const MsgBoxRequest& request) override {
         EnsureApplication();
-        CopyingMessageBox box(MsgBoxClipboardText(request), Owner());
+        const QPointer<QWidget> owner = Owner();
+        CopyingMessageBox box(MsgBoxClipboardText(request), owner);
         box.setWindowTitle(ToQString(request.title));
         box.setTextFormat(Qt::PlainText);
         box.setText(ToQString(request.text));
@@ -96,6 +98,9 @@ public:
         box.setDefaultButton(request.default_button == 1 && cancel != nullptr ? cancel : ok);
         box.setEscapeButton(cancel != nullptr ? cancel : ok);
         box.exec();
+        // The window the box stood above takes the keys again: without a window manager to hand
+        // the focus back, it would stay with no window, and the keys typed next would be lost.
+        if (owner != nullptr && owner->isVisible()) owner->activateWindow();
         return box.clickedButton() == ok ? kMsgBoxOk : kMsgBoxCancel;
     }
 };
