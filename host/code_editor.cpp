@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QPainter>
+#include <QtMath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -44,8 +45,9 @@ CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent), lineNumbers_(n
     connect(this, &QPlainTextEdit::blockCountChanged, this, [this] { updateMargin(); });
     connect(this, &QPlainTextEdit::updateRequest, this,
             [this](const QRect& rect, int dy) { scrollMargin(rect, dy); });
-    connect(this, &QPlainTextEdit::cursorPositionChanged, lineNumbers_,
-            qOverload<>(&QWidget::update));
+    // The current line's number is bold: only the old and the new current line's numbers are
+    // painted again when the cursor changes lines, not the whole margin at every key.
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] { markCurrentLine(); });
     updateMargin();
 }
 
@@ -68,7 +70,25 @@ QTextBlock CodeEditor::lastShownLine() const {
     return last;
 }
 
-void CodeEditor::updateMargin() { setViewportMargins(lineNumberAreaWidth(), 0, 0, 0); }
+void CodeEditor::markCurrentLine() {
+    const QTextBlock now = textCursor().block();
+    if (now.blockNumber() == currentLine_) return;
+    const QTextBlock before = document()->findBlockByNumber(currentLine_);
+    currentLine_ = now.blockNumber();
+    for (const QTextBlock& block : {before, now}) {
+        if (!block.isValid()) continue;
+        const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+        lineNumbers_->update(0, qFloor(area.top()), lineNumbers_->width(), qCeil(area.height()) + 1);
+    }
+}
+
+void CodeEditor::updateMargin() {
+    // Setting the margins lays the editor out again, even to the same width: only when it grows
+    // or shrinks, not for every repaint of the whole view.
+    const int width = lineNumberAreaWidth();
+    if (width == viewportMargins().left()) return;
+    setViewportMargins(width, 0, 0, 0);
+}
 
 void CodeEditor::scrollMargin(const QRect& rect, int dy) {
     if (dy != 0) {

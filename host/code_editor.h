@@ -31,8 +31,10 @@ protected:
 private:
     void updateMargin();
     void scrollMargin(const QRect& rect, int dy);
+    void markCurrentLine();
 
     QWidget* lineNumbers_;
+    int currentLine_ = 0;  // the line whose number is painted bold
 };
 
 }  // namespace qbx::host

@@ -49,6 +49,10 @@ MainWindow::MainWindow() : tabs_(new QTabWidget(this)) {
     encodingLabel_->setObjectName("encodingLabel");
     statusBar()->addPermanentWidget(encodingLabel_);
     position_ = new QLabel(this);
+    // A fixed size, room for long pages: a label of fixed size changes its text without laying
+    // out the window again, at every key.
+    position_->setText(tr("Ln %1, Col %2").arg(9999999).arg(99999));
+    position_->setFixedSize(position_->sizeHint());
     statusBar()->addPermanentWidget(position_);
     findBar_ = new FindBar(this, [this] { return editor(); },
                            [this](const QString& text, int timeout) { showStatus(text, timeout); });
