@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,6 +91,9 @@ FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
     refreshTimer_.setSingleShot(true);
     refreshTimer_.setInterval(150);
     connect(&refreshTimer_, &QTimer::timeout, this, [this] { refresh(); });
+    countTimer_.setSingleShot(true);
+    countTimer_.setInterval(0);
+    connect(&countTimer_, &QTimer::timeout, this, [this] { countSome(); });
     hide();
 }
 
@@ -106,6 +110,8 @@ void FindBar::open(bool replace) {
 void FindBar::close() {
     hide();
     refreshTimer_.stop();
+    countTimer_.stop();
+    counting_.reset();
     if (watched_ != nullptr) watched_->setExtraSelections({});
     editor_()->setFocus();
 }
@@ -118,6 +124,8 @@ TextSearch FindBar::search() const {
 void FindBar::editorChanged() {
     CodeEditor* editor = editor_();
     if (editor != watched_) {
+        counting_.reset();
+        countTimer_.stop();
         for (const QMetaObject::Connection& connection : watching_) disconnect(connection);
         watching_.clear();
         if (watched_ != nullptr) watched_->setExtraSelections({});
@@ -145,21 +153,43 @@ void FindBar::refreshSoon() {
 void FindBar::refresh() {
     highlight();
     const TextSearch search = this->search();
+    counting_.reset();
     if (!search.valid()) {
         count_->setText(findText_->text().isEmpty() ? QString()
                                                     : tr("Invalid regular expression: %1").arg(search.error()));
         return;
     }
-    CodeEditor* editor = editor_();
-    const QTextCursor selection = editor->textCursor();
-    int total = 0, current = 0;
-    search.forEach(editor->document()->firstBlock(), QTextBlock(), [&](int position, int length) {
-        ++total;
-        if (position == selection.selectionStart() && position + length == selection.selectionEnd()) {
-            current = total;
+    const QTextCursor selection = editor_()->textCursor();
+    counting_ = Counting{search, 0, 0, 0, selection.selectionStart(), selection.selectionEnd()};
+    countSome();
+}
+
+void FindBar::countSome() {
+    if (!counting_ || watched_ == nullptr) return;
+    Counting& counting = *counting_;
+    // A few milliseconds at a time, so that a long page is counted without holding up the keys.
+    QElapsedTimer clock;
+    clock.start();
+    QTextBlock block = watched_->document()->findBlockByNumber(counting.nextLine);
+    for (int lines = 0; block.isValid(); block = block.next(), ++lines) {
+        if (lines % 64 == 63 && clock.elapsed() >= 8) {
+            counting.nextLine = block.blockNumber();
+            if (count_->text() != tr("Counting…")) count_->setText(tr("Counting…"));
+            countTimer_.start();
+            return;
         }
-        return true;
-    });
+        const QString text = block.text();
+        for (TextSearch::Match match = counting.search.next(text, 0); match.start >= 0;
+             match = counting.search.next(text, match.start + match.length)) {
+            ++counting.total;
+            const int position = block.position() + match.start;
+            if (position == counting.selectionStart && position + match.length == counting.selectionEnd) {
+                counting.current = counting.total;
+            }
+        }
+    }
+    const int total = counting.total, current = counting.current;
+    counting_.reset();
     if (total == 0) {
         count_->setText(tr("No matches"));
     } else if (current > 0) {

@@ -9,6 +9,7 @@
 #include <QToolBar>
 
 #include <functional>
+#include <optional>
 
 #include "host/text_search.h"
 
@@ -45,6 +46,8 @@ private:
     // a switch or the document changed.
     void refreshSoon();
     void refresh();
+    // Counts on from where the last part of the count stopped.
+    void countSome();
     // The matches on the lines shown, marked (Highlight all), or no marks.
     void highlight();
     void close();
@@ -60,6 +63,15 @@ private:
     QCheckBox* highlightAll_;
     QLabel* count_;
     QTimer refreshTimer_;
+    // A count under way: the matches up to the line `nextLine`, and which of them is selected.
+    struct Counting {
+        TextSearch search;
+        int nextLine = 0;
+        int total = 0, current = 0;
+        int selectionStart = 0, selectionEnd = 0;
+    };
+    std::optional<Counting> counting_;
+    QTimer countTimer_;
     CodeEditor* watched_ = nullptr;  // the editor whose changes and scrolling refresh the bar
     QList<QMetaObject::Connection> watching_;
 };

@@ -356,6 +356,10 @@ The file may be cut short; your text is saved in %2</source>
         <source>Replaced %1 of %2</source>
         <translation>Заменено вхождений «%2»: %1</translation>
     </message>
+    <message>
+        <source>Counting…</source>
+        <translation>Подсчёт…</translation>
+    </message>
 </context>
 <context>
     <name>qbx::host::MainWindow</name>
