@@ -246,6 +246,10 @@ void Document::checkDisk() {
         return;
     case DiskChange::Relinked:
         // Not read through the link: the text stays, and Save names the link before anything.
+        if (deleted_) {  // there is something at the path again
+            deleted_ = false;
+            host_.documentChanged(*this);
+        }
         if (linkShown_ != leadsTo) {
             linkShown_ = leadsTo;
             host_.showStatus(tr("%1 is now a link to %2; it was not read again")

@@ -213,6 +213,7 @@ TEST_F(FileSafetyTest, ALinkThatAppearsIsNotReadThroughAndTheStatusBarNamesIt) {
     WriteAll(pages_ / "other.txt", "theirs");
     const std::size_t checks = window_->diskChecks();
     fs::remove(pages_ / "p5.html");
+    ASSERT_TRUE(WaitUntil([&] { return window_->windowTitle().contains(QStringLiteral("(deleted)")); }));
     fs::create_symlink("other.txt", pages_ / "p5.html");
     ASSERT_TRUE(WaitUntil([&] {
         return window_->statusBar()->currentMessage().contains(QStringLiteral("link"));
@@ -221,6 +222,7 @@ TEST_F(FileSafetyTest, ALinkThatAppearsIsNotReadThroughAndTheStatusBarNamesIt) {
     EXPECT_EQ(window_->statusBar()->currentMessage(),
               QStringLiteral("p5.html is now a link to other.txt; it was not read again"));
     EXPECT_EQ(Text(), QStringLiteral("old"));  // not other.txt's text
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("p5.html[*] — Quillbox"));  // not deleted now
 }
 
 TEST_F(FileSafetyTest, AFileOpenedThroughALinkIsSavedIntoWhatItLeadsToAndTheLinkStays) {
