@@ -1,5 +1,7 @@
 #include "site/mailto_url.h"
 
+#include <algorithm>
+
 #include "encoder/mailto_encoder.h"
 #include "platform/text/codepage.h"
 
@@ -75,11 +77,25 @@ std::u16string Joined(const std::vector<std::u16string>& addresses) {
     return out;
 }
 
+// Where the address's own query begins: at the first "?" whose first field has a name and "="
+// before any "@" ("x?y@z" is one address, "a@b?subject=c@d" an address and a subject); npos
+// when there is none.
+std::size_t QueryStart(std::u16string_view address) {
+    for (std::size_t q = address.find(u'?'); q != std::u16string_view::npos; q = address.find(u'?', q + 1)) {
+        const std::u16string_view field = address.substr(q + 1, address.find(u'&', q + 1) - (q + 1));
+        const std::size_t equals = field.find(u'=');
+        if (equals != std::u16string_view::npos && equals > 0 && field.substr(0, equals).find(u'@') == field.npos) {
+            return q;
+        }
+    }
+    return std::u16string_view::npos;
+}
+
 }  // namespace
 
 std::u16string BuildMailtoUrl(std::u16string_view address, const MailtoFields& fields) {
     address = qbx::encoder::WithoutMailtoPrefix(address);
-    const std::size_t question = address.find(u'?');
+    const std::size_t question = QueryStart(address);
     std::u16string url = u"mailto:";
     // "&", ";" and "=" may stand in a local part, but a reader of the URL would take them for
     // the delimiters of header fields.
@@ -106,7 +122,24 @@ std::u16string BuildMailtoUrl(std::u16string_view address, const MailtoFields& f
 
 std::u16string DisplayedAddress(std::u16string_view address) {
     address = qbx::encoder::WithoutMailtoPrefix(address);
-    return std::u16string(address.substr(0, address.find(u'?')));
+    return std::u16string(address.substr(0, QueryStart(address)));
+}
+
+bool IsEmailAddress(std::u16string_view recipients) {
+    if (recipients.empty()) return false;
+    for (std::size_t from = 0; from <= recipients.size();) {
+        const std::size_t comma = std::min(recipients.find(u',', from), recipients.size());
+        const std::u16string_view one = recipients.substr(from, comma - from);
+        const std::size_t at = one.rfind(u'@');
+        if (at == std::u16string_view::npos || at == 0 || at + 1 == one.size()) return false;
+        for (const char16_t c : one) {
+            if (c <= 0x20 || c == 0x7F) return false;
+        }
+        const std::u16string_view domain = one.substr(at + 1);
+        if (domain.front() == u'.' || domain.back() == u'.' || domain.find(u"..") != domain.npos) return false;
+        from = comma + 1;
+    }
+    return true;
 }
 
 }  // namespace glyphveil

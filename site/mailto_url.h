@@ -17,7 +17,8 @@ struct MailtoFields {
 // "mailto:" + the address's recipients + "?" + the fields, UTF-8 and percent-encoded.
 //
 // The address may carry "mailto:" (dropped) and a "?" query of its own, which comes first and
-// keeps its escapes. In the recipients and in the query, every character a URI cannot hold
+// keeps its escapes; the query begins at the first "?" followed by a field's name and "=" (so in
+// "x?y@z" the "?" is the address's, and is escaped). In the recipients and in the query, every character a URI cannot hold
 // (beyond ASCII, space, controls, '"', '<', '>', '\', '^', '`', '{', '|', '}') is percent-encoded,
 // and so are "/", "#", "[", "]", "&", ";" and "=" of the recipients ("Mike&family@example.org"
 // becomes "Mike%26family@example.org"); a "%" stays only as the start of an escape "%HH",
@@ -29,5 +30,10 @@ std::u16string BuildMailtoUrl(std::u16string_view address, const MailtoFields& f
 
 // The address as a reader sees it: without "mailto:" and without the "?" query.
 std::u16string DisplayedAddress(std::u16string_view address);
+
+// Whether `recipients` (a DisplayedAddress) is one e-mail address or several joined with ",":
+// each a local part, "@" and a domain, with no white space or control character, the domain not
+// beginning or ending with "." nor holding "..".
+bool IsEmailAddress(std::u16string_view recipients);
 
 }  // namespace glyphveil

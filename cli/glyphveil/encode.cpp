@@ -23,9 +23,10 @@ constexpr std::string_view kHelp =
     "  --bcc A       a blind copy to A (repeatable)\n"
     "  --lowercase   write <a href=\"...\">...</a> instead of <A HREF=\"...\">...</A>\n"
     "\n"
-    "ADDRESS may start with \"mailto:\" and carry a query of its own. TEXT defaults to the\n"
-    "address (without \"mailto:\" and the query); an empty TEXT is written with a warning, as\n"
-    "such a link cannot be seen.\n";
+    "ADDRESS may start with \"mailto:\" and carry a query of its own (from the first \"?\"\n"
+    "followed by NAME=; any other \"?\" is the address's own, escaped as %3F). TEXT defaults to\n"
+    "the address (without \"mailto:\" and the query); an empty TEXT is written with a warning,\n"
+    "as such a link cannot be seen, and so is an ADDRESS that is no e-mail address.\n";
 
 }  // namespace
 
@@ -57,6 +58,11 @@ int Encode(std::span<const std::string_view> args) {
         operands.size() > 1 ? FromArgument(operands[1], "the text") : DisplayedAddress(address);
     const bool lowerCase = parsed.Has("--lowercase");
 
+    if (!IsEmailAddress(DisplayedAddress(address))) {
+        const std::string warning = "glyphveil: warning: \"" + operands[0] +
+                                    "\" is not an e-mail address; it is encoded as given\n";
+        std::fwrite(warning.data(), 1, warning.size(), stderr);
+    }
     if (text.empty()) {
         static constexpr std::string_view kWarning =
             "glyphveil: warning: the link text is empty, so the link cannot be seen\n";

@@ -2,6 +2,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <span>
@@ -9,6 +10,7 @@
 #include "cli/glyphveil/cli_support.h"
 #include "cli/glyphveil/commands.h"
 #include "platform/posix_handles.h"
+#include "site/mailto_url.h"
 #include "site/relink.h"
 
 namespace glyphveil {
@@ -34,6 +36,11 @@ int Relink(std::span<const std::string_view> args) {
     if (const auto a = parsed.Value("--address")) {
         if (a->empty()) throw Usage("relink: --address is empty");
         options.address = FromArgument(*a, "the address");
+        if (!IsEmailAddress(DisplayedAddress(*options.address))) {
+            const std::string warning = "glyphveil: warning: \"" + std::string(*a) +
+                                        "\" is not an e-mail address; it is encoded as given\n";
+            std::fwrite(warning.data(), 1, warning.size(), stderr);
+        }
     }
     if (const auto t = parsed.Value("--text")) options.text = FromArgument(*t, "the text");
 

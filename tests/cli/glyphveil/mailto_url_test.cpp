@@ -7,6 +7,9 @@
 #include "platform/text/references.h"
 #include "tests/cli/glyphveil/run_glyphveil.h"
 
+#include <string_view>
+#include <vector>
+
 namespace glyphveil {
 namespace {
 
@@ -37,6 +40,90 @@ TEST(MailtoUrlRecipients, EncodeWritesTheEscapedUrlAsReferences) {
     EXPECT_EQ(qbx::text::DecodeCharacterReferences(href, qbx::text::ReferenceContext::kAttributeValue),
               "mailto:Mike%26family@e.x");
     EXPECT_EQ(href.find("family"), std::string::npos);  // written as references
+}
+
+}  // namespace
+}  // namespace glyphveil
+
+namespace glyphveil {
+namespace {
+
+// The characters RFC 6068 lets stand unescaped in an address of a mailto URL: a URI's unreserved
+// and reserved characters, less "%" and the delimiters "/", "?", "#", "[", "]" and the field
+// separators "&", ";", "=".
+bool MayStandInAddress(unsigned char c) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+    return std::string_view("-._~!$'()*+,:@").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// Every ASCII character and a few beyond it, inside an address: the URL's address holds only
+// what the grammar lets stand and "%HH" escapes (no more escaped than needed), and decodes to
+// the address given.
+TEST(MailtoUrlRecipients, EveryCharacterAsTheGrammarAllows) {
+    std::vector<std::u16string> inner;
+    for (char16_t c = 1; c < 0x80; ++c) {
+        if (c != u'%') inner.push_back(std::u16string(1, c));
+    }
+    inner.push_back(u"\u00E9");      // two bytes of UTF-8
+    inner.push_back(u"\u0416");
+    inner.push_back(u"\U0001F600");  // four bytes, a surrogate pair here
+    inner.push_back(u"%");           // a "%" that starts no escape
+    for (const std::u16string& c : inner) {
+        const std::u16string address = u"a" + c + u"b@example.org";
+        SCOPED_TRACE(qbx::text::Utf16ToUtf8(address));
+        const std::string url = qbx::text::Utf16ToUtf8(BuildMailtoUrl(address, {}));
+        ASSERT_TRUE(url.starts_with("mailto:")) << url;
+        const std::string recipients = url.substr(7);
+        std::string decoded;
+        for (std::size_t i = 0; i < recipients.size(); ++i) {
+            const auto b = static_cast<unsigned char>(recipients[i]);
+            if (b == '%') {
+                ASSERT_LT(i + 2, recipients.size()) << url;
+                const int high = HexValue(recipients[i + 1]), low = HexValue(recipients[i + 2]);
+                ASSERT_TRUE(high >= 0 && low >= 0) << url;
+                const auto escaped = static_cast<unsigned char>(high * 16 + low);
+                EXPECT_FALSE(MayStandInAddress(escaped)) << "escaped without need: " << url;
+                decoded.push_back(static_cast<char>(escaped));
+                i += 2;
+            } else {
+                EXPECT_TRUE(MayStandInAddress(b)) << "stands unescaped: " << url;
+                decoded.push_back(static_cast<char>(b));
+            }
+        }
+        EXPECT_EQ(decoded, qbx::text::Utf16ToUtf8(address)) << url;
+    }
+}
+
+// A "?" is the address's own unless a field follows it; encode says when what it was given is
+// no e-mail address, and encodes it all the same.
+TEST(MailtoUrlRecipients, QuestionMarkAndWhatIsNoAddress) {
+    EXPECT_EQ(qbx::text::Utf16ToUtf8(BuildMailtoUrl(u"x?y@z", {})), "mailto:x%3Fy@z");
+    EXPECT_EQ(qbx::text::Utf16ToUtf8(BuildMailtoUrl(u"a@b?subject=c@d", {})), "mailto:a@b?subject=c@d");
+    EXPECT_EQ(qbx::text::Utf16ToUtf8(DisplayedAddress(u"x?y@z?cc=a@b")), "x?y@z");
+    const struct {
+        const char* address;
+        bool email;
+    } cases[] = {{"ivan@example.ru", true}, {"a@b,c@d", true},  {"x?y@z", true},     {"nobody", false},
+                 {"@example.org", false},   {"a@", false},      {"a b@c", false},    {"a@b..c", false},
+                 {"a@b,", false},           {"a@b?subject=x", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const glyphveil_test::Outcome o = glyphveil_test::RunGlyphveil({"encode", c.address, "t"});
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_EQ(o.err.find("is not an e-mail address") != std::string::npos, !c.email) << o.err;
+        EXPECT_NE(o.out.find("<A HREF=\""), std::string::npos) << o.out;
+        const glyphveil_test::Outcome relink =
+            glyphveil_test::RunGlyphveil({"relink", std::string("--address=") + c.address}, "text");
+        EXPECT_EQ(relink.status, 0) << relink.err;
+        EXPECT_EQ(relink.err.find("is not an e-mail address") != std::string::npos, !c.email) << relink.err;
+    }
 }
 
 }  // namespace
