@@ -112,6 +112,12 @@ public:
 
     void AnyTag(const qbx::html::Tag& tag) override { noscriptOpened_ = !tag.end && tag.NameIs("noscript"); }
 
+    void Comment(Range whole) override {
+        const std::string_view comment = html_.substr(whole.begin, whole.size());
+        if (IsEmailOffMarker(comment, true)) off_ = true;
+        else if (IsEmailOffMarker(comment, false)) off_ = false;
+    }
+
     void Unsure(std::size_t offset, std::string_view why) override {
         throw HtmlRefusal{"unsure how a browser reads it from " + PlaceOf(html_, offset) + " on (" + std::string(why) +
                           ")"};
@@ -175,7 +181,7 @@ private:
     // Gives `bytes` for the `length` bytes at `offset` (for the link at `link`, or a plain
     // address); false when they are the same already.
     bool Replace(std::size_t offset, std::size_t length, std::string_view bytes, std::size_t link) {
-        if (offset < done_ || html_.substr(offset, length) == bytes) return false;
+        if (off_ || offset < done_ || html_.substr(offset, length) == bytes) return false;
         if (keep_) kept_.push_back({offset, length, std::string(bytes), link});
         else edits_.Replace(offset, length, bytes);
         done_ = offset + length;
@@ -275,6 +281,7 @@ private:
     std::vector<Edit> kept_;
     std::vector<Range> noscripts_;
     bool noscriptOpened_ = false;  // the last tag was a <noscript> start tag
+    bool off_ = false;             // between <!--email_off--> and <!--/email_off-->
     std::size_t done_ = 0;  // bytes of the text that no change may touch again
     // The mailto links, by the offset of their start tags (other links need no record: a text in
     // one is not changed).
@@ -342,7 +349,7 @@ ProtectedHtml ProtectText(PageSession& session, bool plainAddresses, bool copyUn
     const std::string_view text = session.text();
     RefuseUnreadableText(text);
     if (session.encoding().name == "UTF-8" && !qbx::text::IsValidUtf8(text)) {
-        throw HtmlRefusal{"not valid UTF-8"};
+        throw HtmlRefusal{NotUtf8Reason(text, session.encoding().source != qbx::html::PageEncoding::Source::kFallback)};
     }
     ProtectedHtml result;
     if (NeedsReading(text, plainAddresses)) {

@@ -9,6 +9,7 @@
 #include "site/page_session.h"
 #include "html/page_encoding.h"
 #include "html/tree_shape.h"
+#include "platform/text/codepage.h"
 #include "platform/text/references.h"
 
 namespace glyphveil {
@@ -30,7 +31,8 @@ struct Stretch {
 // all).
 class PlaceMap final : public qbx::html::PageVisitor {
 public:
-    explicit PlaceMap(const std::vector<std::size_t>* asked = nullptr) : asked_(asked) {}
+    explicit PlaceMap(std::string_view page, const std::vector<std::size_t>* asked = nullptr)
+        : page_(page), asked_(asked) {}
 
     std::vector<Stretch> outer;   // texts, tags (whole) and comments
     std::vector<Stretch> values;  // attribute values
@@ -63,6 +65,20 @@ public:
     }
     void Comment(Range whole) override {
         if (Kept(whole)) outer.push_back({whole, Place::kComment});
+        const std::string_view comment = page_.substr(whole.begin, whole.size());
+        if (IsEmailOffMarker(comment, true)) {
+            if (offFrom_ == kNone) offFrom_ = whole.end;
+        } else if (IsEmailOffMarker(comment, false) && offFrom_ != kNone) {
+            off.push_back({offFrom_, whole.begin});
+            offFrom_ = kNone;
+        }
+    }
+
+    // The stretches between the markers, in page order; one left open runs to the page's end.
+    std::vector<Range> off;
+    void Finish() {
+        if (offFrom_ != kNone) off.push_back({offFrom_, page_.size()});
+        offFrom_ = kNone;
     }
 
 private:
@@ -72,8 +88,11 @@ private:
         return at != asked_->end() && *at < range.end;
     }
 
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::string_view page_;
     const std::vector<std::size_t>* asked_;
     std::string_view lastStart_;
+    std::size_t offFrom_ = kNone;
 };
 
 // The stretch of `list` that holds `offset`, if any.
@@ -191,8 +210,9 @@ std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
     // Without decoding, only the places of the addresses found are asked about.
     std::vector<std::size_t> asked;
     for (const FoundAddress& a : raw) asked.push_back(a.offset);
-    PlaceMap map(decoding ? nullptr : &asked);
+    PlaceMap map(readable, decoding ? nullptr : &asked);
     qbx::html::ReadPage(readable, map);
+    map.Finish();
     // The reader tells them in page order; the look-ups rely on it, so it is made sure of (a
     // look over them, sorted only where it finds them out of order).
     auto byBegin = [](const Stretch& x, const Stretch& y) { return x.range.begin < y.range.begin; };
@@ -234,6 +254,9 @@ std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
     std::vector<PageFinding> findings;
     findings.reserve(found.size());
     for (Found& f : found) {
+        const bool off = std::any_of(map.off.begin(), map.off.end(),
+                                     [&](const Range& r) { return f.source >= r.begin && f.source < r.end; });
+        if (off) continue;
         position.MoveTo(f.source, f.finding.line, f.finding.column);
         findings.push_back(std::move(f.finding));
     }
@@ -241,10 +264,19 @@ std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
 }
 
 std::vector<PageFinding> ScanEncodedPage(std::string_view page, std::string_view fallbackEncoding,
-                                         bool decoding) {
+                                         bool decoding, std::string* unreadable) {
     // A UTF-8 page is its text, scanned in place whether it is valid or not; so is a page that
     // does not decode in its encoding, as a harvester reading its bytes reads it.
-    return ScanPage(PageSession(page, fallbackEncoding).text(), decoding);
+    const PageSession session(page, fallbackEncoding);
+    if (unreadable) {
+        if (session.undecodable()) {
+            *unreadable = *session.undecodable();
+        } else if (session.encoding().name == "UTF-8" && !qbx::text::IsValidUtf8(session.text())) {
+            *unreadable = NotUtf8Reason(session.text(),
+                                        session.encoding().source != qbx::html::PageEncoding::Source::kFallback);
+        }
+    }
+    return ScanPage(session.text(), decoding);
 }
 
 }  // namespace glyphveil

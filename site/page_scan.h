@@ -34,7 +34,8 @@ struct PageFinding {
     bool decoded = false;
 };
 
-// The findings of `page` in the order they stand. With `decoding`, character references are
+// The findings of `page` in the order they stand, but for those between <!--email_off--> and
+// <!--/email_off--> (IsEmailOffMarker). With `decoding`, character references are
 // decoded where a browser decodes them (text, and attribute values by their own rule) and also
 // in raw text and comments, as a harvester decoding the whole source does; an address whose
 // source holds at least one reference is added with `decoded` set. An address readable as it
@@ -46,7 +47,9 @@ std::vector<PageFinding> ScanPage(std::string_view page, bool decoding);
 // scanned, so lines and columns count the characters of the decoded text (a byte order mark is
 // none). A page that does not decode in its encoding is scanned as its bytes are, as a harvester
 // reading them does.
+// When the page does not decode in its encoding (or, in UTF-8, is not valid UTF-8), `unreadable`
+// gets why: protect refuses such a page.
 std::vector<PageFinding> ScanEncodedPage(std::string_view page, std::string_view fallbackEncoding,
-                                         bool decoding);
+                                         bool decoding, std::string* unreadable = nullptr);
 
 }  // namespace glyphveil

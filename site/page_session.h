@@ -14,6 +14,16 @@
 
 namespace glyphveil {
 
+// Whether the comment `whole` ("<!--" to "-->") is the marker <!--email_off--> (`opening`) or
+// <!--/email_off-->, white space around the word allowed: what stands between the two is left
+// as it is by protect and not reported by check (the markers users of a CDN's e-mail
+// obfuscation already write).
+bool IsEmailOffMarker(std::string_view whole, bool opening);
+
+// Why `text` is not valid UTF-8: its first bad byte with line and column, and, for a page that
+// declares no encoding (`declared` false), what to do about it.
+std::string NotUtf8Reason(std::string_view text, bool declared);
+
 // Why a page cannot be changed.
 struct HtmlRefusal {
     std::string message;

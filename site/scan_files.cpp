@@ -25,7 +25,7 @@ void ScanFiles(const std::vector<HtmlFile>& files, std::string_view fallbackEnco
         } else {
             try {
                 const ReadPage page = ReadPageFile(files[i]);
-                result.findings = ScanEncodedPage(page.bytes.view(), fallbackEncoding, decoding);
+                result.findings = ScanEncodedPage(page.bytes.view(), fallbackEncoding, decoding, &result.unreadable);
             } catch (const std::exception& e) {
                 result.error = e.what();
             }

@@ -16,6 +16,7 @@ namespace glyphveil {
 struct FileFindings {
     std::vector<PageFinding> findings;
     std::string error;  // set when the file could not be read
+    std::string unreadable;  // set when its bytes were scanned as they are (ScanEncodedPage)
 };
 
 // Reads and scans `files` (ScanEncodedPage) on as many threads as the process may use

@@ -1,4 +1,9 @@
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -56,7 +61,8 @@ constexpr std::string_view kProtectHelp =
 
 constexpr std::string_view kCheckHelp =
     "Usage: glyphveil check [--format text|json|github] [--decoding] [--encoding NAME]\n"
-    "                      [--exclude GLOB]... [--] PATH...\n"
+    "                      [--exclude GLOB]... [--allow ADDRESS]... [--allow-file FILE]...\n"
+    "                      [--] PATH...\n"
     "\n"
     "Lists every e-mail address that a program reading the raw bytes of the HTML files would\n"
     "find (in text, attribute values, mailto links, scripts, styles and comments), one a line.\n"
@@ -64,7 +70,10 @@ constexpr std::string_view kCheckHelp =
     "Protected links are clean. Every file or folder that cannot be read is named on standard\n"
     "error, and the others are still listed. Each page is read in its own encoding, found as\n"
     "protect finds it (see \"glyphveil protect --help\"), and lines and columns count the\n"
-    "characters of its decoded text; a page that does not decode in it is read as its bytes.\n"
+    "characters of its decoded text; a page that does not decode in it (or is not valid UTF-8)\n"
+    "is read as its bytes, and named on standard error, since protect cannot rewrite it.\n"
+    "What stands between <!--email_off--> and <!--/email_off--> is not reported (protect does\n"
+    "not touch it either).\n"
     "\n"
     "  --format text     FILE:LINE:COLUMN: ADDRESS (COLUMN counts characters); the default\n"
     "  --format json     one JSON object a line: file, line, column, address, place (text,\n"
@@ -83,9 +92,14 @@ constexpr std::string_view kCheckHelp =
     "                    \"**\" any number of folders; a GLOB without \"/\" matches a name at\n"
     "                    any depth, one ending in \"/\" only folders. An excluded folder is not\n"
     "                    entered.\n"
+    "  --allow ADDRESS   accept ADDRESS wherever it stands (letter case aside); may be given\n"
+    "                    more than once\n"
+    "  --allow-file FILE accept every address FILE lists, one a line (blank lines and lines\n"
+    "                    starting with \"#\" are skipped); may be given more than once\n"
     "\n"
     "Exit status: 0 when the files are clean, 1 when an address was found, 2 for bad usage or a\n"
-    "file or folder that cannot be read (whatever was found elsewhere).\n";
+    "file or folder that cannot be read, or a page that cannot be read in its encoding\n"
+    "(whatever was found elsewhere).\n";
 
 std::string ReportLine(std::string_view command, const std::string& name, std::string_view message) {
     return "glyphveil: " + OneLine(std::string(command) + ": " + name + ": " + std::string(message)) +
@@ -180,9 +194,44 @@ int Protect(std::span<const std::string_view> args) {
     return allOk ? kExitOk : kExitFailure;
 }
 
+std::string LowerAscii(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return text;
+}
+
+// The addresses --allow and --allow-file accept, in lower case.
+std::set<std::string> AllowedAddresses(const ParsedArgs& parsed) {
+    std::set<std::string> allowed;
+    for (const std::string& a : parsed.Values("--allow")) {
+        if (a.empty()) throw Usage("check: --allow is empty");
+        allowed.insert(LowerAscii(a));
+    }
+    for (const std::string& file : parsed.Values("--allow-file")) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw Failure{kExitUsage, "check: cannot read --allow-file " + file + ": " + std::strerror(errno)};
+        for (std::string line; std::getline(in, line);) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
+            std::size_t first = 0;
+            while (first < line.size() && (line[first] == ' ' || line[first] == '\t')) ++first;
+            line.erase(0, first);
+            if (line.empty() || line.front() == '#') continue;
+            allowed.insert(LowerAscii(line));
+        }
+    }
+    return allowed;
+}
+
+std::string UnreadableMessage(const std::string& why) {
+    return "cannot be read as a browser reads it, so protect leaves it as it is (its bytes were checked as"
+           " they are): " + why;
+}
+
 int Check(std::span<const std::string_view> args) {
     static constexpr OptionRule kOptions[] = {
-        {"--format", true}, {"--decoding", false}, {"--encoding", true}, {"--exclude", true, true}};
+        {"--format", true},        {"--decoding", false},         {"--encoding", true},
+        {"--exclude", true, true}, {"--allow", true, true}, {"--allow-file", true, true}};
     const ParsedArgs parsed = ParseArgs("check", args, kOptions);
     if (parsed.help) {
         WriteStdout(kCheckHelp);
@@ -198,11 +247,13 @@ int Check(std::span<const std::string_view> args) {
     const std::string fallbackEncoding = FallbackEncoding("check", parsed);
     const PathFilter exclude = ExcludeFilter("check", parsed);
     if (parsed.operands.empty()) throw Usage("check: no file or folder given");
+    const std::set<std::string> allowed = AllowedAddresses(parsed);
     bool found = false, failed = false;
     FdSink sink(1, "the output");
     qbx::encoder::LinkWriter out(sink);
     auto tell = [&](const std::string& name, const std::vector<PageFinding>& findings) {
         for (const PageFinding& f : findings) {
+            if (allowed.contains(LowerAscii(f.address))) continue;
             // What only a decoding harvester finds is told, not failed: every protected link
             // holds one.
             if (!f.decoded) found = true;
@@ -214,7 +265,13 @@ int Check(std::span<const std::string_view> args) {
         if (operand != "-") paths.push_back(operand);
     }
     if (paths.size() + 1 == parsed.operands.size()) {
-        tell("-", ScanEncodedPage(ReadAll(std::nullopt).view(), fallbackEncoding, decoding));
+        std::string unreadable;
+        tell("-", ScanEncodedPage(ReadAll(std::nullopt).view(), fallbackEncoding, decoding, &unreadable));
+        if (!unreadable.empty()) {
+            out.Flush();
+            Report("check", "standard input", UnreadableMessage(unreadable));
+            failed = true;
+        }
     } else if (paths.size() + 1 < parsed.operands.size()) {
         throw Usage("check: \"-\" is given more than once");
     }
@@ -227,6 +284,11 @@ int Check(std::span<const std::string_view> args) {
                       return;
                   }
                   tell(file.name, result.findings);
+                  if (!result.unreadable.empty()) {
+                      out.Flush();
+                      Report("check", file.name, UnreadableMessage(result.unreadable));
+                      failed = true;
+                  }
               });
     out.Flush();
     return failed ? kExitUsage : found ? kExitFailure : kExitOk;

@@ -461,3 +461,69 @@ TEST(Exclude, AnExcludedFolderIsNotEntered) {
 }
 
 }  // namespace
+
+namespace {
+
+// What stands between <!--email_off--> and <!--/email_off--> is neither rewritten by protect
+// nor reported by check; --allow and --allow-file accept an address wherever it stands.
+TEST(CheckAccepts, MarkersAndAllowedAddresses) {
+    const TempDir site;
+    const std::string page =
+        "<p>a@b.ru <!--email_off-->c@d.ru<a href=\"mailto:e@f.ru\">e@f.ru</a><!-- /EMAIL_OFF -->"
+        " <a href=mailto:i@j.ru>x</a> <script>var k=\"g@h.ru\"</script><!--email_off-->l@m.ru";
+    const fs::path file = site.Write("p.html", page);
+    const Outcome all = RunGlyphveil({"check", file.string()});
+    EXPECT_EQ(all.status, 1);
+    auto line = [&](const std::string& address) {  // the page is one line of ASCII
+        return file.string() + ":1:" + std::to_string(page.find(address) + 1) + ": " + address + "\n";
+    };
+    EXPECT_EQ(all.out, line("a@b.ru") + line("i@j.ru") + line("g@h.ru"));
+
+    const fs::path list = site.Write("allow.txt", "# addresses we publish\n\n  i@j.ru \r\nG@H.RU\n");
+    const Outcome some = RunGlyphveil({"check", "--allow-file", list.string(), file.string()});
+    EXPECT_EQ(some.status, 1);
+    EXPECT_EQ(some.out, line("a@b.ru"));
+    const Outcome none =
+        RunGlyphveil({"check", "--allow", "A@B.ru", "--allow-file", list.string(), file.string()});
+    EXPECT_EQ(none.status, 0) << none.out;
+    EXPECT_EQ(none.out, "");
+
+    EXPECT_EQ(RunGlyphveil({"check", "--allow-file", (site.path() / "missing").string(), file.string()}).status, 2);
+
+    // protect leaves the marked parts byte for byte and protects the link outside them.
+    const std::string result = Protected(page);
+    const std::size_t off = page.find("<!-- /EMAIL_OFF -->");
+    EXPECT_EQ(result.substr(0, off), page.substr(0, off));
+    EXPECT_EQ(result.find("i@j.ru"), std::string::npos) << result;
+    EXPECT_TRUE(result.ends_with("<!--email_off-->l@m.ru"));
+}
+
+// A page that check reads only as its bytes (protect refuses it) is named, and the status is 2.
+TEST(CheckAccepts, APageThatCannotBeReadIsNamed) {
+    const TempDir site;
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* said;
+    } cases[] = {
+        {"latin1.html", "<p>caf\xE9 a@b.ru</p>", "byte 0xE9 at line 1, column 7); it declares no encoding: give --encoding"},
+        {"utf16.html", std::string("\xFF\xFE<\0p\0>\0a\0@\0b\0.\0r\0u\0", 20) + "\x01", "not valid UTF-16LE"},
+        {"surrogate.html", std::string("\xFF\xFE<\0p\0>\0\x00\xD8x\0", 12), "not valid UTF-16LE"},
+        {"declared.html", "<meta charset=utf-8><p>caf\xE9</p>", "byte 0xE9 at line 1, column 27)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = site.Write(c.name, c.bytes);
+        const Outcome o = RunGlyphveil({"check", file.string()});
+        EXPECT_EQ(o.status, 2) << o.err;
+        EXPECT_NE(o.err.find(file.string() + ": cannot be read as a browser reads it"), std::string::npos) << o.err;
+        EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+        const Outcome p = RunGlyphveil({"protect", file.string()});
+        EXPECT_NE(p.status, 0);
+    }
+    // What declares its encoding does not get told to declare one.
+    const Outcome declared = RunGlyphveil({"check", (site.path() / "declared.html").string()});
+    EXPECT_EQ(declared.err.find("declares no encoding"), std::string::npos) << declared.err;
+}
+
+}  // namespace
