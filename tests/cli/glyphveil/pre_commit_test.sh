@@ -34,7 +34,8 @@ scenario() {
     site=$scratch/$1
     git init -q "$site" && cd "$site" || exit 1
     printf '%s\n' "$2" > .pre-commit-config.yaml
-    git add .pre-commit-config.yaml && git commit -q -m config || { fail "$1: the configuration"; return; }
+    printf '# addresses we publish as they are\n' > .glyphveil-allow
+    git add .pre-commit-config.yaml .glyphveil-allow && git commit -q -m config || { fail "$1: the configuration"; return; }
     pre-commit install >/dev/null || { fail "$1: pre-commit install"; return; }
 
     # A page with a readable link is refused; check names its line, protect rewrites it.
@@ -68,6 +69,16 @@ scenario() {
     [ "$(sha256sum pages/*.html)" = "$sums" ] || fail "$1: a clean commit changed a page"
     git diff --quiet HEAD || fail "$1: the clean commit left changes behind"
     grep -q 'glyphveil check.*Passed' <<<"$out" || fail "$1: check did not run on the clean pages: $out"
+
+    # An address protect leaves (in a comment) fails the commit until the allow file accepts it.
+    printf '<!-- by web@example.org -->\n<p>Write to sales@example.org</p>\n' > pages/team.html
+    git add pages/team.html
+    out=$(git commit -m "team page" 2>&1) && fail "$1: a comment's address went through"
+    grep -qF 'pages/team.html:1:9: web@example.org' <<<"$out" || fail "$1: check did not list the comment: $out"
+    grep -qF 'sales@example.org' pages/team.html && fail "$1: protect --text left the text's address"
+    echo 'web@example.org' >> .glyphveil-allow
+    git add .glyphveil-allow pages/team.html
+    out=$(git commit -m "team page" 2>&1) || fail "$1: the accepted address was refused: $out"
 }
 
 scenario with-hooks-file "repos:
@@ -75,6 +86,7 @@ scenario with-hooks-file "repos:
     rev: $rev
     hooks:
       - id: glyphveil-check
+        args: [--allow-file, .glyphveil-allow]
       - id: glyphveil-protect"
 
 # The README's configuration, as it is written there.
