@@ -36,7 +36,8 @@ int Relink(std::span<const std::string_view> args) {
     if (const auto a = parsed.Value("--address")) {
         if (a->empty()) throw Usage("relink: --address is empty");
         options.address = FromArgument(*a, "the address");
-        if (!IsEmailAddress(DisplayedAddress(*options.address))) {
+        const std::u16string shown = DisplayedAddress(*options.address);
+        if (!shown.empty() && !IsEmailAddress(shown)) {
             const std::string warning = "glyphveil: warning: \"" + std::string(*a) +
                                         "\" is not an e-mail address; it is encoded as given\n";
             std::fwrite(warning.data(), 1, warning.size(), stderr);

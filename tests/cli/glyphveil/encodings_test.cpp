@@ -141,7 +141,9 @@ struct RefusedCase {
 const RefusedCase kRefusedCases[] = {
     // A Windows-1251 page that declares nothing reads as UTF-8, which it is not.
     {"Windows1251WithoutDeclaration",
-     "<a href=mailto:a@b.ru>\xC8\xE2\xE0\xED</a>", {}, "not valid UTF-8"},
+     "<a href=mailto:a@b.ru>\xC8\xE2\xE0\xED</a>", {},
+     "not valid UTF-8 (byte 0xC8 at line 1, column 23); it declares no encoding: give --encoding NAME"
+     " (windows-1252, say) or put a <meta charset> in its first 1024 bytes"},
     // 0xD2 is no character in ISO-8859-7 nor in windows-1253 (a browser shows U+FFFD).
     {"ByteThatIsNoCharacterOfTheDeclaredEncoding",
      "<meta charset=iso-8859-7><a href=mailto:a@b.ru>\xC8\xD2</a>", {},
@@ -224,6 +226,7 @@ struct CheckCase {
     std::string page;  // bytes
     std::vector<std::string> options;
     std::string found;  // standard output for "-"
+    std::string unreadable = {};  // standard error, for a page read only as its bytes
 };
 
 // Columns count the characters of the decoded text: in windows-1251 "Ё", "«" and "№" are the
@@ -241,8 +244,11 @@ const CheckCase kCheckCases[] = {
      {}, "-:2:17: ivan@example.ru\n-:2:34: ivan@example.ru\n"},
     // The byte order mark is no character of the first line.
     {"Utf8ByteOrderMark", "\xEF\xBB\xBF<p>me@x.ru", {}, "-:1:4: me@x.ru\n"},
-    // A page in an encoding that is not read is read as its bytes, as a harvester reads them.
-    {"ShiftJisAsItsBytes", "<meta charset=shift_jis><p>\x93\xFA me@x.ru", {}, "-:1:30: me@x.ru\n"},
+    // A page in an encoding that is not read is read as its bytes, as a harvester reads them, and
+    // named (protect refuses it).
+    {"ShiftJisAsItsBytes", "<meta charset=shift_jis><p>\x93\xFA me@x.ru", {}, "-:1:30: me@x.ru\n",
+     "glyphveil: check: standard input: cannot be read as a browser reads it, so protect leaves it as it is"
+     " (its bytes were checked as they are): pages in Shift_JIS are not supported\n"},
 };
 
 class GlyphveilCheckEncodedPage : public ::testing::TestWithParam<CheckCase> {};
@@ -254,8 +260,8 @@ TEST_P(GlyphveilCheckEncodedPage, CountsTheCharactersOfTheDecodedText) {
     args.push_back("-");
     const Outcome o = RunGlyphveil(args, c.page);
     EXPECT_EQ(o.out, c.found);
-    EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, c.unreadable.empty() ? 1 : 2);
+    EXPECT_EQ(o.err, c.unreadable);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GlyphveilCheckEncodedPage, ::testing::ValuesIn(kCheckCases),

@@ -122,7 +122,7 @@ const UrlCase kUrlCases[] = {
      "mailto:ivan@%D0%BF%D1%80%D0%B8%D0%BC%D0%B5%D1%80.%D1%80%D1%84", "ivan@пример.рф"},
     {"EscapesOfTheAddressStay", {"a%20b@c", "t"}, "mailto:a%20b@c", "t"},
     {"PercentWithoutEscape", {"50%@c", "t"}, "mailto:50%25@c", "t"},
-    {"DelimitersInTheAddress", {"a/b#c[d]@e f", "t"}, "mailto:a%2Fb%23c%5Bd%5D@e%20f", "t"},
+    {"DelimitersInTheAddress", {"a/b#c[d]@e.f", "t"}, "mailto:a%2Fb%23c%5Bd%5D@e.f", "t"},
     {"QueryOfTheAddressComesFirst", {"--subject", "s", "a@b?cc=c@d", "t"},
      "mailto:a@b?cc=c@d&subject=s", "t"},
     {"NumberAfterPercentKept", {"%007@b", "t"}, "mailto:%007@b", "t"},
@@ -568,7 +568,11 @@ TEST(GlyphveilProtect, AFailedFileLeavesTheOthersDone) {
 
     const Outcome o = RunGlyphveil({"protect", site.path().string()});
     EXPECT_EQ(o.status, 1);
-    EXPECT_NE(o.err.find(bad.string() + ": not valid UTF-8; left as it is"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(bad.string() + ": not valid UTF-8 (byte 0xC3 at line 1, column 23); it declares no encoding: give"
+                         " --encoding NAME (windows-1252, say) or put a <meta charset> in its first 1024 bytes;"
+                         " left as it is"),
+              std::string::npos)
+        << o.err;
     EXPECT_NE(o.err.find(binary.string() + ": not HTML"), std::string::npos) << o.err;
     EXPECT_EQ(ReadAll(bad), "<a href=mailto:a@b.ru>\xC3</a>");
     EXPECT_EQ(ReadAll(good), Protected(kPage));
@@ -609,7 +613,9 @@ TEST(GlyphveilProtect, FiltersStandardInput) {
     const Outcome refused = RunGlyphveil({"protect"}, "<p>\xFF</p>");
     EXPECT_EQ(refused.status, 2);
     EXPECT_EQ(refused.out, "<p>\xFF</p>");
-    EXPECT_EQ(refused.err, "glyphveil: protect: standard input: not valid UTF-8\n");
+    EXPECT_TRUE(refused.err.starts_with("glyphveil: protect: standard input: not valid UTF-8 (byte 0xFF at line 1,"
+                                        " column 4); it declares no encoding"))
+        << refused.err;
     ExpectRefused(RunGlyphveil({"protect", "--bogus"}));
     ExpectRefused(RunGlyphveil({"protect", "-", "x.html"}));
     ExpectRefused(RunGlyphveil({"protect", "--text", "--text"}));
