@@ -252,6 +252,12 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error
         error = QCoreApplication::translate("qbx::host::DocumentFile", "not a regular file");
         return false;
     }
+    // A file the user may not write stays as it is, though its folder would let a new file
+    // take its place.
+    if (exists && ::faccessat(AT_FDCWD, target.constData(), W_OK, AT_EACCESS) != 0) {
+        error = SystemError(errno);
+        return false;
+    }
     const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~CurrentUmask();
     QByteArray copy;
     const UniqueFd written = WriteCopyBeside(target, bytes, mode, copy, error);

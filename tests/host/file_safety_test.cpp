@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
 #include <QThread>
@@ -295,6 +296,32 @@ TEST_F(FileSafetyTest, SavingKeepsHardLinksAndTheFilesMode) {
         EXPECT_TRUE(window_->saveTo(Q(pages_ / "p.html")));
         EXPECT_EQ(answer.seen(), 0);
         EXPECT_EQ(ReadAll(pages_ / "p.html"), "new!");
+    }
+}
+
+TEST_F(FileSafetyTest, AFileTheUserMayNotWriteIsLeftAsItIsWithOneNameOrTwo) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; this runs as an ordinary user";
+    for (const bool secondName : {false, true}) {
+        SCOPED_TRACE(secondName ? "two names" : "one name");
+        fs::remove_all(pages_);
+        fs::create_directories(pages_);
+        WriteAll(pages_ / "p.html", "old");
+        if (secondName) fs::create_hard_link(pages_ / "p.html", pages_ / "q.html");
+        ASSERT_TRUE(window_->openFile(Q(pages_ / "p.html"), false));
+        ASSERT_EQ(::chmod((pages_ / "p.html").c_str(), 0444), 0);
+        window_->editor()->selectAll();
+        window_->editor()->insertPlainText(QStringLiteral("mine"));
+        MessageBoxAnswer answer(QMessageBox::Ok);
+        EXPECT_FALSE(window_->saveTo(Q(pages_ / "p.html")));
+        EXPECT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("Permission denied")))
+            << answer.text().toStdString();
+        EXPECT_EQ(ReadAll(pages_ / "p.html"), "old");
+        EXPECT_EQ(Stat(pages_ / "p.html").st_mode & 07777, 0444u);
+        std::vector<std::string> names{"p.html"};
+        if (secondName) names.push_back("q.html");
+        EXPECT_EQ(OtherNames(pages_, names), std::vector<std::string>{});
+        EXPECT_TRUE(window_->isWindowModified());
     }
 }
 
