@@ -68,7 +68,7 @@ void PositionCounter::MoveTo(std::size_t offset, std::size_t& line, std::size_t&
     column = column_;
 }
 
-std::vector<FoundAddress> FindAddresses(std::string_view s) {
+std::vector<FoundAddress> FindAddresses(std::string_view s, bool positions) {
     std::vector<FoundAddress> found;
     PositionCounter position(s);
     std::size_t resume = 0;  // no address may begin before this
@@ -88,7 +88,7 @@ std::vector<FoundAddress> FindAddresses(std::string_view s) {
         // The domain's last character beyond ASCII ends whole.
         while (end < s.size() && IsContinuation(static_cast<unsigned char>(s[end]))) ++end;
         FoundAddress address{begin, end - begin, 0, 0};
-        position.MoveTo(begin, address.line, address.column);
+        if (positions) position.MoveTo(begin, address.line, address.column);
         found.push_back(address);
         resume = end;
         at = end - 1;

@@ -33,6 +33,7 @@ private:
 // ASCII), "@", and a domain of at least two dot-separated labels of letters, digits and "-" (or
 // characters beyond ASCII) whose last label has two characters or more. Obfuscations such as
 // "name [at] host" or addresses written as character references are not addresses here.
-std::vector<FoundAddress> FindAddresses(std::string_view bytes);
+// Without `positions` their lines and columns are left 0 (a caller that counts them itself).
+std::vector<FoundAddress> FindAddresses(std::string_view bytes, bool positions = true);
 
 }  // namespace glyphveil

@@ -255,7 +255,7 @@ private:
 
     void ProtectAddressesIn(Range range) {
         const std::string_view raw = html_.substr(range.begin, range.size());
-        for (const FoundAddress& found : FindAddresses(raw)) {
+        for (const FoundAddress& found : FindAddresses(raw, false)) {
             // An address right after "&" or "&#" begins inside a reference: the reference is
             // rewritten with it.
             std::size_t begin = found.offset;

@@ -82,15 +82,18 @@ public:
     }
 
 private:
-    bool Kept(Range range) const {
+    // The parts come in page order, each beginning at or after the one before: the offsets
+    // before a part's beginning are passed once.
+    bool Kept(Range range) {
         if (!asked_) return true;
-        const auto at = std::lower_bound(asked_->begin(), asked_->end(), range.begin);
-        return at != asked_->end() && *at < range.end;
+        while (next_ < asked_->size() && (*asked_)[next_] < range.begin) ++next_;
+        return next_ < asked_->size() && (*asked_)[next_] < range.end;
     }
 
     static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::string_view page_;
     const std::vector<std::size_t>* asked_;
+    std::size_t next_ = 0;  // the first offset asked about at or after the last part's beginning
     std::string_view lastStart_;
     std::size_t offFrom_ = kNone;
 };
@@ -194,7 +197,7 @@ std::string_view PlaceName(Place place) {
 }
 
 std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
-    std::vector<FoundAddress> raw = FindAddresses(page);
+    std::vector<FoundAddress> raw = FindAddresses(page, false);  // positions are counted below
     if (raw.empty() && !decoding) return {};
 
     // The reader of html/ takes pages without NUL bytes. Any other byte in their place reads
@@ -236,7 +239,7 @@ std::vector<PageFinding> ScanPage(std::string_view page, bool decoding) {
     if (decoding) {
         const DecodedPage decoded = Decode(page, map);
         const std::size_t readableCount = found.size();
-        for (const FoundAddress& a : FindAddresses(decoded.text)) {
+        for (const FoundAddress& a : FindAddresses(decoded.text, false)) {
             // An address whose bytes are all in the page is one the raw scan has listed.
             if (!decoded.HoldsReference(a.offset, a.offset + a.length)) continue;
             PageFinding f;
