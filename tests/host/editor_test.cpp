@@ -1692,3 +1692,17 @@ TEST_F(HabitsTest, RegularExpressionReplaceUsesTheGroups) {
     EXPECT_EQ(Text(), QStringLiteral("example at ivan\\.ru, olga@example.org\\"));
     EXPECT_EQ(SelectionText(window_->editor()->textCursor()), QStringLiteral("olga@example"));
 }
+
+TEST_F(HabitsTest, AViewMadeTallerMarksTheLinesItNowShows) {
+    QStringList lines;
+    for (int i = 0; i < 400; ++i) lines << QStringLiteral("match %1").arg(i);
+    window_->editor()->setPlainText(lines.join(u'\n'));
+    window_->resize(window_->width(), 300);
+    Press("Ctrl+F");
+    Type("match");
+    ASSERT_TRUE(WaitUntil([&] { return Marks() > 0; }));
+    const int before = Marks();
+    window_->resize(window_->width(), 600);
+    EXPECT_TRUE(WaitUntil([&] { return Marks() > before; })) << before << " marks before, " << Marks() << " after";
+    EXPECT_EQ(Marks(), window_->editor()->lastShownLine().blockNumber() + 1);
+}
