@@ -159,6 +159,7 @@ enum Flag : std::uint16_t {
     kTemplateRows = 4096,    // ...as a row group (its first was <tr>)
     kTemplateCells = 8192,   // ...as a row (its first was <td> or <th>)
     kTemplateColumns = 16384,  // ...as a column group (<col>): all but columns is dropped
+    kHeldText = 32768,         // a link that text was given as inside
     kLinkAncestor = 2048,    // an <a> (HTML or SVG): the link of what is put inside it, also
                              // once it is taken off the stack alone
 };
@@ -418,6 +419,7 @@ public:
         }
         if (!seenContent_) seenContent_ = !OnlySpace(range);
         piece.link = CurrentLink();
+        if (piece.link != kNoLink) stack_[Nearest(&Open::anchor)].flags |= kHeldText;
         visitor_.Text(piece);
     }
 
@@ -1151,9 +1153,15 @@ private:
         // The text already put into the block goes with it, out of those links: the reader
         // gave it as their text.
         std::uint32_t relinkFrom = at;
+        for (std::uint32_t below = at; below > 0; --below) {
+            const Open& e = stack_[below - 1];
+            if (e.flags & kDead) continue;
+            if (e.ns != Ns::kHtml) visitor_.RarelyFollowedRule(tag, "a block moved into SVG or MathML");
+            break;
+        }
         for (; relinkFrom > 0 && (stack_[relinkFrom - 1].flags & kDead); --relinkFrom) {
             Open& below = stack_[relinkFrom - 1];
-            if (below.flags & kLinkAncestor) {
+            if ((below.flags & kLinkAncestor) && (below.flags & kHeldText)) {
                 visitor_.Unsure(tag, "a tag moving a block with its text out of a link closed around it");
             }
             below.flags &= static_cast<std::uint16_t>(~kLinkAncestor);
@@ -1178,7 +1186,11 @@ private:
             }
             Open& e = stack_[i];
             if (e.flags & kDead) {
-                // A link taken off the stack alone: the block above is moved out of it.
+                // A link taken off the stack alone: the block above is moved out of it, with
+                // the text already given as the link's.
+                if ((e.flags & kLinkAncestor) && (e.flags & kHeldText)) {
+                    visitor_.Unsure(tag, "a tag moving a block with its text out of a link closed around it");
+                }
                 e.flags &= static_cast<std::uint16_t>(~kLinkAncestor);
                 continue;
             }

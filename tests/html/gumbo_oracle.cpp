@@ -149,24 +149,24 @@ bool HoldsCharacterGumboReplaces(std::string_view page) {
 }
 
 // Gumbo loses the attributes after a repeated one in some tags; browsers keep the first of
-// each name. (Tags are found without the tree builder here, so a "tag" in a script counts too.)
+// each name.
 bool HasRepeatedAttribute(std::string_view page) {
-    struct Repeats final : TokenHandler {
-        void Text(Range, TextKind) override {}
-        void OnTag(const Tag& tag) override {
-            for (std::size_t i = 0; i < tag.attributes.size(); ++i) {
+    // Tags as the tree builder has the tokenizer read them (not inside a script or a comment).
+    struct Repeats final : PageVisitor {
+        void Link(const Tag&) override {}
+        void Text(const TextPiece&) override {}
+        void AnyTag(const Tag& tag) override {
+            for (std::size_t i = 0; i < tag.attributes.size() && !found; ++i) {
                 for (std::size_t j = 0; j < i; ++j) {
-                    std::string a(tag.Source(tag.attributes[i].name)), b(tag.Source(tag.attributes[j].name));
+                    std::string a(tag.Source(tag.attributes[i].name));
                     for (char& c : a) c = AsciiLower(c);
-                    if (EqualsAsciiNoCase(b, a)) found = true;
+                    if (EqualsAsciiNoCase(tag.Source(tag.attributes[j].name), a)) found = true;
                 }
             }
         }
-        bool CdataAllowed() override { return false; }
         bool found = false;
     } repeats;
-    Tokenizer tokenizer(page);
-    tokenizer.Run(repeats);
+    ReadPage(page, repeats);
     return repeats.found;
 }
 
@@ -201,8 +201,9 @@ bool Comparable(std::string_view page) {
         void Link(const Tag&) override {}
         void Text(const TextPiece&) override {}
         void EndTagLeftForeignContent(const Tag&) override { found = true; }
-        // Gumbo drops a marker with its element, ends scope only at HTML elements, and puts no
-        // formatting back for white space in a table.
+        // Gumbo drops a marker with its element, ends scope only at HTML elements, puts no
+        // formatting back for white space in a table, and leaves the wrong current node after
+        // the adoption agency moved a block into SVG or MathML.
         void RarelyFollowedRule(std::size_t, std::string_view) override { found = true; }
         // A page the reader is unsure of is left alone by protect.
         void Unsure(std::size_t, std::string_view) override { found = true; }

@@ -151,6 +151,8 @@ inline const std::vector<ShapeCase>& ShapeCases() {
          {"link:m", "data:x@m", "unsure", "data:y@m"}, Judge::kNone},
         {"BlockMovedOutOfALinkAroundItsTextIsUnsure", "<a href=m><font><math><mi><a></a></mi><p>x</font>",
          {"link:m", "link:", "data:x@m", "unsure"}, Judge::kNone},
+        {"BlockMovedOutOfALinkAcrossFormattingIsUnsure", "<b><a href=m><w><math><mi><a></a></mi><h2>W</b>",
+         {"link:m", "link:", "data:W@m", "unsure"}, Judge::kNone},
         {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
          {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
     };
