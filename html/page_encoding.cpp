@@ -12,14 +12,14 @@
 #include <mutex>
 #include <type_traits>
 
+#include "html/tokenizer.h"
 #include "platform/text/codepage.h"
 
 namespace qbx::html {
 namespace {
 
 bool IsAsciiSpace(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// AsciiLower and IsAsciiAlpha: html/tokenizer.h's.
 
 bool StartsWithIgnoringCase(std::string_view s, std::size_t at, std::string_view lower) {
     if (at > s.size() || s.size() - at < lower.size()) return false;
@@ -243,7 +243,13 @@ std::string Hex(unsigned char b) {
 
 class Prescan {
 public:
-    explicit Prescan(std::string_view bytes) : s_(bytes.substr(0, 1024)) {}
+    explicit Prescan(std::string_view bytes, std::size_t limit = 1024) : s_(bytes.substr(0, limit)) {}
+
+    // The encoding a <meta> tag declares, its attributes read from `from` on (after "<meta").
+    std::optional<std::string_view> MetaAt(std::size_t from) {
+        pos_ = from;
+        return Meta();
+    }
 
     std::optional<std::string_view> Run() {
         while (pos_ < s_.size()) {
@@ -379,6 +385,69 @@ private:
     std::size_t pos_ = 0;
 };
 
+// --- a <meta> later in the head ------------------------------------------------------------
+
+// Reads the head as the tokenizer does (its title, styles and scripts as text) until something
+// ends it: the body's start tag or any other that does not belong in a head, text that is not
+// white space, or </head>. The first <meta> in it that declares an encoding is the one the tree
+// builder changes the encoding to while it is still tentative.
+class HeadMeta final : public TokenHandler {
+public:
+    HeadMeta(std::string_view page, Tokenizer& tokenizer) : page_(page), tokenizer_(tokenizer) {}
+
+    std::optional<std::string_view> found;
+
+    void Text(Range range, TextKind kind) override {
+        if (done_ || kind != TextKind::kData) return;
+        for (std::size_t i = range.begin; i < range.end; ++i) {
+            if (!IsHtmlSpace(page_[i])) done_ = true;
+        }
+    }
+    void OnTag(const Tag& tag) override {
+        if (done_) return;
+        if (tag.end) {
+            if (tag.NameIs("head")) done_ = true;
+            return;
+        }
+        if (tag.NameIs("meta")) {
+            found = Prescan(page_, page_.size()).MetaAt(tag.name.end);
+            if (found) done_ = true;
+        } else if (tag.NameIs("title")) {
+            tokenizer_.SwitchTo(TextKind::kRcdata);
+        } else if (tag.NameIs("style") || tag.NameIs("noframes") || tag.NameIs("noscript")) {
+            tokenizer_.SwitchTo(TextKind::kRawtext);
+        } else if (tag.NameIs("script")) {
+            tokenizer_.SwitchTo(TextKind::kScriptData);
+        } else if (!(tag.NameIs("html") || tag.NameIs("head") || tag.NameIs("base") || tag.NameIs("basefont") ||
+                     tag.NameIs("bgsound") || tag.NameIs("link") || tag.NameIs("template"))) {
+            done_ = true;
+        }
+    }
+    bool CdataAllowed() override { return false; }
+
+private:
+    std::string_view page_;
+    Tokenizer& tokenizer_;
+    bool done_ = false;
+};
+
+std::optional<std::string_view> LateMetaEncoding(std::string_view page) {
+    // The head ends before the body's start tag at the latest: only that much is read.
+    std::size_t end = page.size();
+    for (std::size_t at = page.find('<'); at != std::string_view::npos; at = page.find('<', at + 1)) {
+        if (StartsWithIgnoringCase(page, at, "<body") || StartsWithIgnoringCase(page, at, "</head")) {
+            end = at;
+            break;
+        }
+    }
+    const std::string_view head = page.substr(0, end);
+    if (head.find('\0') != std::string_view::npos) return std::nullopt;
+    Tokenizer tokenizer(head);
+    HeadMeta meta(head, tokenizer);
+    tokenizer.Run(meta);
+    return meta.found;
+}
+
 }  // namespace
 
 std::optional<std::string_view> EncodingForLabel(std::string_view label) {
@@ -403,6 +472,9 @@ PageEncoding DeterminePageEncoding(std::string_view page, std::string_view fallb
     if (const auto declared = PrescanForEncoding(page)) {
         return {*declared, PageEncoding::Source::kMeta, 0};
     }
+    // Past the prescan's 1024 bytes, a <meta> in the head still changes the encoding, as the
+    // tree builder does while the encoding is only a guess.
+    if (const auto late = LateMetaEncoding(page)) return {*late, PageEncoding::Source::kMeta, 0};
     const std::optional<std::string_view> fallback = EncodingForLabel(fallbackLabel);
     if (!fallback) throw PageEncodingError("unknown encoding \"" + std::string(fallbackLabel) + "\"");
     return {*fallback, PageEncoding::Source::kFallback, 0};

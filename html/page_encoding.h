@@ -38,7 +38,9 @@ struct PageEncoding {
     std::size_t byteOrderMark = 0;  // bytes of the byte order mark at the start (0: none)
 };
 
-// A byte order mark (UTF-8, UTF-16LE, UTF-16BE); else the prescan; else `fallbackLabel` (the
+// A byte order mark (UTF-8, UTF-16LE, UTF-16BE); else the prescan; else a <meta> that declares
+// an encoding later in the head (before the body's start tag, text or another tag that ends the
+// head), which a browser's tree builder changes the encoding to; else `fallbackLabel` (the
 // caller's --encoding, UTF-8 by default). Throws PageEncodingError for a fallback label the
 // Encoding standard does not know.
 PageEncoding DeterminePageEncoding(std::string_view page, std::string_view fallbackLabel = "UTF-8");

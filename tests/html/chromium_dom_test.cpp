@@ -188,6 +188,10 @@ std::vector<EncodedPage> EncodedPages() {
          "<a href=\"mailto:jürgen@exämple.org?subject=Grüße\">Jürgen – Café €</a>"
          "<a href=mailto:&#106;o@example.org>Jo&eacute;</a></p>",
          "Grüße – €5"},
+        // A <meta> past the first 1024 bytes, in the head: the tree builder changes the encoding.
+        {"late_meta_windows_1251", "CP1251",
+         "<html><head><title>t</title><!-- " + std::string(1100, 'x') + " --><meta charset=windows-1251></head>" +
+             kCyrillicBody},
         {"utf_16le", "UTF-16LE", "\uFEFF<!DOCTYPE html><title>Ёлка \U0001F600</title>" + kCyrillicBody},
         {"utf_16be", "UTF-16BE", "\uFEFF<!DOCTYPE html><title>Ёлка</title>" + kCyrillicBody},
     };

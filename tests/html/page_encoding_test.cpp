@@ -78,6 +78,9 @@ TEST(Prescan, FindsWhatABrowserFinds) {
     }
 }
 
+// A head whose first 1024 bytes declare nothing.
+const std::string kLong = "<html><head><title>t</title><!-- " + std::string(1100, 'x') + " -->";
+
 TEST(DeterminePageEncoding, ByteOrderMarkThenMetaThenFallback) {
     const struct {
         const char* name;
@@ -94,6 +97,18 @@ TEST(DeterminePageEncoding, ByteOrderMarkThenMetaThenFallback) {
         {"Meta", "<meta charset=cp1251>", "koi8-r", "windows-1251", Source::kMeta, 0},
         {"Fallback", "<p>x", "koi8-r", "KOI8-R", Source::kFallback, 0},
         {"DefaultFallback", "<p>x", "UTF-8", "UTF-8", Source::kFallback, 0},
+        // Past the first 1024 bytes a <meta> in the head still decides; one after what ends the
+        // head, or inside a title, a style or a script, does not.
+        {"LateMetaInTheHead", kLong + "<meta charset=koi8-r>", "UTF-8", "KOI8-R", Source::kMeta, 0},
+        {"LatePragmaInTheHead", kLong + "<link rel=x><meta http-equiv=Content-Type content='text/html; charset=cp1251'>",
+         "UTF-8", "windows-1251", Source::kMeta, 0},
+        {"LateUtf16ReadsAsUtf8", kLong + "<meta charset=utf-16le>", "koi8-r", "UTF-8", Source::kMeta, 0},
+        {"LateMetaAfterTheBody", kLong + "</head><body><meta charset=koi8-r>", "UTF-8", "UTF-8", Source::kFallback, 0},
+        {"LateMetaAfterText", kLong + "<p>x<meta charset=koi8-r>", "UTF-8", "UTF-8", Source::kFallback, 0},
+        {"LateMetaAfterAnElementOfTheBody", kLong + "<div><meta charset=koi8-r>", "UTF-8", "UTF-8", Source::kFallback, 0},
+        {"LateMetaInATitle", kLong + "<title><meta charset=koi8-r></title>", "UTF-8", "UTF-8", Source::kFallback, 0},
+        {"LateMetaInAScript", kLong + "<script>'<meta charset=koi8-r>'</script>", "UTF-8", "UTF-8", Source::kFallback, 0},
+        {"FirstLateMetaDecides", kLong + "<meta charset=koi8-r><meta charset=cp1251>", "UTF-8", "KOI8-R", Source::kMeta, 0},
     };
     for (const auto& c : cases) {
         const PageEncoding e = DeterminePageEncoding(c.page, c.fallback);
