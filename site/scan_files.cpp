@@ -10,11 +10,15 @@ namespace glyphveil {
 
 void ScanFiles(const std::vector<HtmlFile>& files, std::string_view fallbackEncoding, bool decoding,
                const std::function<void(const HtmlFile&, const FileFindings&)>& told) {
-    // The sizes, as the walk saw them, only choose the order and the room a page takes.
+    // The sizes, as the walk saw them, choose the order and the room a page takes: check holds
+    // a page's bytes, and for a page in another encoding than UTF-8 its decoded text beside them,
+    // so a page counts one and a half times its size (most pages are UTF-8; a tree of large pages
+    // in other encodings takes up to a third more than the budget), and never writes one.
     std::vector<std::uintmax_t> costs(files.size(), 0);
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i].error.empty()) {
-            costs[i] = PageCost(static_cast<std::uintmax_t>(files[i].listed.st_size));
+            const auto size = static_cast<std::uintmax_t>(files[i].listed.st_size);
+            costs[i] = size + size / 2 + 64 * 1024;
         }
     }
     std::vector<std::optional<FileFindings>> results(files.size());
