@@ -7,6 +7,10 @@
 # failure it prints why and returns 1; the caller stops the server (kill "$xvfb") on its way out.
 start_xvfb() {
   local screen=$1 dir=$2
+  # xdotool matches window names (UTF-8, and Cyrillic here) by regular expressions in the
+  # character set of LC_CTYPE: in the C locale of a bare environment no such name matches.
+  # Only the character set: the language (LANG, LC_MESSAGES) stays the test's.
+  if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then export LC_CTYPE=C.UTF-8; fi
   : >"$dir/display"
   Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$dir/display" 2>"$dir/xvfb.log" &
   xvfb=$!
