@@ -72,7 +72,9 @@ protected:
         fs::create_directories(program_);
     }
     void TearDown() override {
-        fs::permissions(program_, fs::perms::owner_all, fs::perm_options::add);
+        // A skipped test made no folder; a sealed one must be writable again to be removed.
+        std::error_code ignored;
+        fs::permissions(program_, fs::perms::owner_all, fs::perm_options::add, ignored);
     }
 
     // Takes the write permission away from the program's folder.
