@@ -1073,7 +1073,9 @@ private:
                 // closed at once.
                 const bool inTemplate = TopOf(kTemplate) != kNone;
                 if (formPointer_ && !inTemplate) return;
-                if (InTableMode(TableFrame())) {
+                const std::uint32_t frame = TableFrame();
+                if (InTableMode(frame) || (frame != static_cast<std::uint32_t>(kNone) &&
+                                           stack_[frame].tag == kTemplate && TemplateReadAsTable(frame))) {
                     if (!inTemplate) formPointer_ = true;
                     formEntry_ = kNone;
                     return;

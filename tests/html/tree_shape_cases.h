@@ -103,6 +103,8 @@ inline const std::vector<ShapeCase>& ShapeCases() {
          Judge::kChromium},
         {"ColumnsInATemplateTableCloseWhatStandsInFront", "<template><thead><col><a href=m><math><mi><a><col></a>x",
          {"link:m", "link:", "data:x"}, Judge::kChromium},
+        {"FormInATemplateTableIsDropped", "<template><tbody><a href=m>]<math><mi><form></mi><td>n",
+         {"link:m", "data:]@m", "data:n@m"}},
         {"TemplateOfColumnsDropsTheRest", "<template><col>p<a href=m>x</template>y", {"data:y"}},
         {"TableInATemplateRowIsDropped", "<template><tr> <a href=m><table></a>t", {"data: ", "link:m", "data:t"}},
         {"EndTagOfAnElementAroundMathClosesIt", "<mi><math></mi><a href=m>", {"link:m"}},
