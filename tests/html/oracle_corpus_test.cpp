@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,6 +48,8 @@ std::size_t CheckPage(const std::string& page) {
     const std::vector<MailtoAnchor> ours = OurMailtoAnchors(page);
     const std::vector<MailtoAnchor> gumbo = GumboMailtoAnchors(page);
     EXPECT_EQ(ours, gumbo);
+    const std::optional<TextDivergence> divergence = FirstTextDivergence(page);
+    EXPECT_FALSE(divergence) << divergence->offset << ": " << divergence->what;
     // The look that lets protect leave a page unread never misses a link.
     if (!gumbo.empty()) {
         EXPECT_TRUE(glyphveil::MayHoldMailto(page));
