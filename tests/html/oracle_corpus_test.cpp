@@ -1,7 +1,8 @@
 // qbx_html against gumbo on real pages: the committed fixtures, and the HTML documentation of
 // whatever packages the machine has installed (skipped where there is none). Both readers must
-// find the same mailto links at the same bytes with the same hrefs, and a page holding one is
-// never one that protect would leave unread; protecting a page must
+// find the same mailto links at the same bytes with the same hrefs and read every text as text
+// of the same kind in the same link, and a page holding a link is never one that protect would
+// leave unread; protecting a page must
 // leave every href of its links as it was and no address readable in a mailto href.
 #include <gtest/gtest.h>
 
