@@ -26,6 +26,8 @@ packages=(
   xvfb xauth xdotool x11-utils
   chromium
   clang libclang-rt-14-dev
+  # llvm-symbolizer: the Clang build's sanitizer and fuzzer reports name files and lines
+  llvm
   # cpack -G DEB runs `file` on what it packs; nm and readelf read the built modules in tests
   file binutils
   # tests only: the pre-commit hooks run by pre-commit in a git repository; the README's build

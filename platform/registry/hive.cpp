@@ -198,11 +198,18 @@ Content Inspect(sqlite3* db) {
 // Puts the hive in WAL mode, which lets readers and one writer of several processes work at
 // once. The mode is kept in the file, so this changes something only for a new hive. SQLite
 // does not wait for other connections while it switches (it fails with SQLITE_BUSY at once),
-// so that step is retried for as long as any other write would wait.
+// so that step is retried for as long as any other write would wait. The switch rewrites the
+// file's header, so a file whose schema reads but whose other pages are broken is checked first
+// and refused unchanged (a hive not yet in WAL mode is new and small, or was written by
+// something else).
 void UseWal(sqlite3* db) {
     {
         Statement mode(db, "PRAGMA journal_mode", false);
         if (mode.Step() && mode.Text(0) == "wal") return;
+    }
+    {
+        Statement check(db, "PRAGMA quick_check", false);
+        if (!check.Step() || check.Text(0) != "ok") throw HiveError{ERROR_BADDB};
     }
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);

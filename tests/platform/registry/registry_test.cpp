@@ -859,6 +859,10 @@ TEST_F(ForeignHive, AnotherProgramsDatabaseIsRefused) {
     }
 }
 
+// A hive whose pages were overwritten, all after the header or all after the first page (its
+// schema, so that it still reads as a hive until a key is looked up), in WAL mode as the registry
+// writes it or in rollback journal mode (an older SQLite's, or bytes changed): every call fails
+// and the file stays as it was; the switch to WAL must not rewrite the header of a broken file.
 TEST_F(ForeignHive, AHiveWithItsPagesOverwritten) {
     // A real hive, written through another file so that no connection is left on it.
     const auto made = folder() / "made.sqlite";
@@ -867,25 +871,45 @@ TEST_F(ForeignHive, AHiveWithItsPagesOverwritten) {
         Key key;
         ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Software\\Data", key), ERROR_SUCCESS);
         ASSERT_EQ(SetString(key.get(), "v", std::string(3000, 'x')), ERROR_SUCCESS);
+        for (int i = 0; i < 40; ++i)
+            ASSERT_EQ(Key::Create(HKEY_CURRENT_USER, "Software\\Data\\k" + std::to_string(i), key),
+                      ERROR_SUCCESS);
     }
     ASSERT_EQ(setenv("QBX_REGISTRY", hive().c_str(), 1), 0);
     ASSERT_EQ(SetString(HKEY_CURRENT_USER, "unrelated", "1"), ERROR_SUCCESS);  // closes made
-    std::string bytes = ReadFile(made);
-    ASSERT_GT(bytes.size(), 4096u);
-    // Keep the 100-byte header, which marks it as a hive; destroy what follows.
-    for (std::size_t i = 100; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
-    std::filesystem::remove(hive());
-    WriteFile(hive(), bytes);
+    const std::string made_bytes = ReadFile(made);
     std::filesystem::remove(made.string() + "-wal");
     std::filesystem::remove(made.string() + "-shm");
+    struct Case {
+        const char* what;
+        std::size_t kept;  // bytes kept from the start
+        char journal;      // the header's read and write versions: 2 WAL, 1 rollback journal
+    } const cases[] = {
+        {"header kept, WAL", 100, 2},
+        {"first page kept, WAL", 4096, 2},
+        {"header kept, rollback journal", 100, 1},
+        {"first page kept, rollback journal", 4096, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = made_bytes;
+        ASSERT_GT(bytes.size(), 2 * c.kept);
+        for (std::size_t i = c.kept; i < bytes.size(); ++i) bytes[i] = static_cast<char>(0xA5 ^ i);
+        bytes[18] = bytes[19] = c.journal;
+        // A fresh file and path for each case: the registry keeps a hive open by its path.
+        const auto file = folder() / (std::string("broken-") + std::to_string(&c - cases) + ".sqlite");
+        WriteFile(file, bytes);
+        ASSERT_EQ(setenv("QBX_REGISTRY", file.c_str(), 1), 0);
 
-    HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software", &key), ERROR_BADDB);
-    EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software", &key), ERROR_BADDB);
-    EXPECT_EQ(SetString(HKEY_CURRENT_USER, "v", "1"), ERROR_BADDB);
-    const std::string after = ReadFile(hive());
-    EXPECT_EQ(after.size(), bytes.size());
-    EXPECT_TRUE(after == bytes) << "the file was changed";
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Data\\k7", &key), ERROR_BADDB);
+        EXPECT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, "Software", &key), ERROR_BADDB);
+        EXPECT_EQ(SetString(HKEY_CURRENT_USER, "v", "1"), ERROR_BADDB);
+        const std::string after = ReadFile(file);
+        EXPECT_EQ(after.size(), bytes.size());
+        EXPECT_TRUE(after == bytes) << "the file was changed";
+    }
+    ASSERT_EQ(setenv("QBX_REGISTRY", hive().c_str(), 1), 0);
 }
 
 TEST_F(ForeignHive, GarbageWrittenOverAHiveInUse) {
