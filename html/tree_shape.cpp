@@ -407,8 +407,14 @@ public:
         piece.dropsLeadingLineFeed = dropLineFeed_;
         dropLineFeed_ = false;
         // Characters put the active formatting elements back, except white space read in a
-        // table's own rows (which goes where it stands).
-        if (kind == TextKind::kData && ReconstructionDue() && HtmlContentForText() &&
+        // table's own rows (which goes where it stands). The line feed that <pre> drops is no
+        // character to the tree builder.
+        Range characters = range;
+        if (piece.dropsLeadingLineFeed) {
+            if (characters.begin < characters.end && page_[characters.begin] == '\r') ++characters.begin;
+            if (characters.begin < characters.end && page_[characters.begin] == '\n') ++characters.begin;
+        }
+        if (kind == TextKind::kData && !characters.empty() && ReconstructionDue() && HtmlContentForText() &&
             !(OnlySpace(range) && CurrentIsTablePart())) {
             const std::uint32_t frame = TableFrame();
             if (OnlySpace(range) && (InTableMode(frame) || (frame != static_cast<std::uint32_t>(kNone) &&

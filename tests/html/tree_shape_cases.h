@@ -155,6 +155,8 @@ inline const std::vector<ShapeCase>& ShapeCases() {
          {"link:m", "link:", "data:x@m", "unsure"}, Judge::kNone},
         {"BlockMovedOutOfALinkAcrossFormattingIsUnsure", "<b><a href=m><w><math><mi><a></a></mi><h2>W</b>",
          {"link:m", "link:", "data:W@m", "unsure"}, Judge::kNone},
+        {"LineFeedThatPreDropsPutsNoLinkBack", "<p><a href=m><pre>\n<script>t</script>\nx",
+         {"link:m", "data:\n^", "script:t", "data:\nx@m"}},
         {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
          {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
     };
