@@ -846,18 +846,22 @@ TEST_F(EditorTest, FilesInTheirOwnEncodingAreReadAndSavedByteForByte) {
     }
 }
 
-TEST_F(EditorTest, OnlyAMetaCharsetInTheFirst1024BytesCounts) {
+TEST_F(EditorTest, AMetaCharsetCountsInTheFirst1024BytesOrInTheHead) {
+    // As a browser reads it: the prescan's first 1024 bytes, and past them a <meta> that the tree
+    // builder meets in the head; one in the body no longer changes the encoding.
     struct Case {
-        std::size_t padding;
+        std::string before;
         bool asked;
     };
-    for (const Case c : {Case{900, false}, Case{1100, true}}) {
-        const std::string bytes = "<!--" + std::string(c.padding, 'x') +
-                                  "--><meta charset=windows-1251>\xCC\xE8\xF0";
+    const Case cases[] = {{"<!--" + std::string(900, 'x') + "-->", false},
+                          {"<!--" + std::string(1100, 'x') + "-->", false},
+                          {"<p>" + std::string(1100, 'x') + "</p>", true}};
+    for (const Case& c : cases) {
+        const std::string bytes = c.before + "<meta charset=windows-1251>\xCC\xE8\xF0";
         WriteAll(dir_ / "page.html", bytes);
         EncodingListAnswer list{"windows-1251"};
-        ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false)) << c.padding;
-        EXPECT_EQ(list.seen(), c.asked ? 1 : 0) << c.padding;
+        ASSERT_TRUE(window_->openFile(Q(dir_ / "page.html"), false)) << c.before.size();
+        EXPECT_EQ(list.seen(), c.asked ? 1 : 0) << c.before.substr(0, 4) << c.before.size();
         EXPECT_EQ(window_->encoding(), QByteArray("windows-1251"));
         EXPECT_TRUE(Text().endsWith(QStringLiteral("Мир"))) << Text().toStdString();
     }
