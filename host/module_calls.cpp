@@ -69,20 +69,10 @@ bool Parse(std::string_view text, ModuleCall& call) {
            call.module.is_absolute();
 }
 
-bool MakeFolders(const fs::path& folder) {
-    fs::path partial;
-    for (const fs::path& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 CallMarks::CallMarks(const fs::path& folder) {
-    if (folder.empty() || !MakeFolders(folder)) return;
+    if (folder.empty() || !modules::MakePrivateFolders(folder)) return;
     // Made under a name that Leftovers passes over, locked, then given its name: no other
     // start ever sees it unlocked.
     std::string made = (folder / ".module-call-XXXXXX").string();

@@ -162,17 +162,6 @@ bool ParseLine(std::string_view line, std::string& path, ModuleIdentity& identit
     return !path.empty() && path.front() == '/';
 }
 
-// Makes the missing folders of `folder`, each 0700; folders that exist keep their mode.
-bool MakeFolders(const fs::path& folder) {
-    fs::path partial;
-    for (const fs::path& part : folder) {
-        partial /= part;
-        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    }
-    struct stat info {};
-    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 std::optional<fs::path> AbsoluteFromEnvironment(const char* name) {
     const char* value = std::getenv(name);
     if (value == nullptr || *value != '/') return std::nullopt;
@@ -445,7 +434,7 @@ void ProbeMemory::Forget(const fs::path& module) {
 bool ProbeMemory::Save() const {
     if (!changed_ || file_.empty()) return true;
     const fs::path folder = file_.parent_path();
-    if (!MakeFolders(folder)) return false;
+    if (!MakePrivateFolders(folder)) return false;
     std::string text = std::string(kMemoryHeader) + "\n";
     for (const auto& [path, entry] : entries_) {
         const ModuleIdentity& id = entry.identity;
@@ -467,6 +456,16 @@ bool ProbeMemory::Save() const {
         return false;
     }
     return true;
+}
+
+bool MakePrivateFolders(const fs::path& folder) {
+    fs::path partial;
+    for (const fs::path& part : folder) {
+        partial /= part;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    }
+    struct stat info {};
+    return ::stat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 fs::path DefaultProbeMemoryFile() {

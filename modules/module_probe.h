@@ -119,6 +119,11 @@ private:
     bool changed_ = false;
 };
 
+// Makes the missing folders of `folder`, each 0700 (what they hold is the user's alone);
+// folders that exist keep their mode. True when `folder` is a folder afterwards. The same as
+// qbx::MakePrivateFolders of the platform, which qbx_modules does not link.
+bool MakePrivateFolders(const std::filesystem::path& folder);
+
 // $XDG_CACHE_HOME/quillbox/probed-modules (~/.cache without it or when it is relative); empty
 // when neither gives an absolute folder.
 std::filesystem::path DefaultProbeMemoryFile();

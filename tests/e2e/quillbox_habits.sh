@@ -10,20 +10,16 @@ QBX_E2E_SCREEN=1280x900
 source "$(dirname "$0")/quillbox_lib.sh"
 printf 'one\ntwo\nthree\nfour\n' >"$work/page.html"
 
-fail() { echo "FAILED: $*"; exit 1; }
-
 QT_SCALE_FACTOR=2 "$quillbox" "$work/page.html" 2>"$work/stderr" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name '^page.html — Quillbox$' | head -n 1) ||
-  fail "no quillbox window appeared: $(cat "$work/stderr")"
+win=$(await_window '^page.html — Quillbox$') || fail "no quillbox window appeared: $(cat "$work/stderr")"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 [ "$X" -ge 0 ] && [ "$Y" -ge 0 ] && [ $((X + WIDTH)) -le 1280 ] && [ $((Y + HEIGHT)) -le 900 ] ||
   fail "the window (${WIDTH}x${HEIGHT} at $X,$Y) does not fit the 1280x900 screen"
 
 xdotool windowfocus --sync "$win"
 xdotool key ctrl+g
-dialog=$(timeout 10 xdotool search --sync --onlyvisible --name '^Go to Line$' | head -n 1) ||
-  fail "Ctrl+G opened no dialog"
+dialog=$(await_window '^Go to Line$' 10) || fail "Ctrl+G opened no dialog"
 xdotool windowfocus --sync "$dialog"
 xdotool key ctrl+a
 xdotool type --delay 20 3
@@ -36,9 +32,5 @@ for _ in $(seq 100); do [ "$(sed -n 3p "$work/page.html")" = "X three" ] && brea
 [ "$(sed -n 3p "$work/page.html")" = "X three" ] ||
   fail "the typing did not land at the start of line 3: $(cat "$work/page.html")"
 
-xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "quillbox did not quit on Ctrl+Q"
-wait "$pid" || fail "quillbox exited with a failure: $(tail -3 "$work/stderr")"
-pid=
+quit_quillbox
 echo "passed"

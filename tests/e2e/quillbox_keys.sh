@@ -11,7 +11,6 @@ printf 'one cat, two Cat\n' >"$work/page.html"
 printf 'one cat, two Cat\n' >"$work/original.html"
 printf 'one dog, two dog\n' >"$work/replaced.html"
 
-fail() { echo "FAILED: $*"; exit 1; }
 # Saves and waits (up to 10 s) until the file holds the bytes of $1.
 saved_as() {
   xdotool key ctrl+s
@@ -24,9 +23,7 @@ saved_as() {
 
 "$quillbox" "$work/page.html" 2>"$work/stderr" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'page.html') ||
-  fail "no quillbox window appeared: $(cat "$work/stderr")"
-win=${win%%$'\n'*}
+win=$(await_window 'page.html') || fail "no quillbox window appeared: $(cat "$work/stderr")"
 xdotool windowfocus --sync "$win"
 
 xdotool key ctrl+h
@@ -46,9 +43,5 @@ saved_as "$work/original.html" || fail "the second undo did nothing: $(cat "$wor
 xdotool key ctrl+shift+z
 saved_as "$work/replaced.html" || fail "Ctrl+Shift+Z did not redo: $(cat "$work/page.html")"
 
-xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "quillbox did not quit on Ctrl+Q"
-wait "$pid" || fail "quillbox exited with a failure: $(tail -3 "$work/stderr")"
-pid=
+quit_quillbox
 echo "passed"

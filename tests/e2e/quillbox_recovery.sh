@@ -11,22 +11,11 @@ source "$(dirname "$0")/quillbox_lib.sh"
 printf 'saved text\n' >"$work/page.html"
 recovery=$XDG_STATE_HOME/quillbox/recovery
 
-fail() { echo "FAILED: $*"; exit 1; }
-# The visible window named exactly $1, waited for (up to 20 s).
-window_named() { timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -n 1; }
-title() { xdotool getwindowname "$win"; }
-titled() {
-  for _ in $(seq 100); do
-    [ "$(title)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 copies() { find "$recovery" -name '*.qbxr' 2>/dev/null || true; }
 
 "$quillbox" "$work/page.html" 2>"$work/stderr" &
 pid=$!
-win=$(window_named 'page.html — Quillbox') || fail "no quillbox window appeared: $(cat "$work/stderr")"
+win=$(await_window '^page.html — Quillbox$') || fail "no quillbox window appeared: $(cat "$work/stderr")"
 xdotool windowfocus --sync "$win"
 xdotool type --delay 20 "typed "
 titled "page.html* — Quillbox" || fail "typing did not mark the document: '$(title)'"
@@ -53,23 +42,18 @@ pid=
 # The next start, without naming the file: the copy is offered, Return recovers it.
 "$quillbox" 2>"$work/stderr" &
 pid=$!
-question=$(window_named 'Quillbox') || fail "no recovery question appeared: $(cat "$work/stderr")"
+question=$(await_window '^Quillbox$') || fail "no recovery question appeared: $(cat "$work/stderr")"
 xdotool windowfocus --sync "$question"
 xdotool key Return
-win=$(window_named 'page.html\* — Quillbox') ||
+win=$(await_window '^page.html\* — Quillbox$') ||
   fail "the recovered file is not shown with unsaved changes: $(xdotool search --onlyvisible --name . getwindowname %@ 2>&1)"
 [ "$(cat "$work/page.html")" = "saved text" ] || fail "recovering wrote the file by itself"
 xdotool windowfocus --sync "$win"
 xdotool key ctrl+s
-for _ in $(seq 100); do [ "$(cat "$work/page.html")" = "typed saved text" ] && break; sleep 0.1; done
-[ "$(cat "$work/page.html")" = "typed saved text" ] || fail "the recovered text was not saved: $(cat "$work/page.html")"
+holds "$work/page.html" "typed saved text" || fail "the recovered text was not saved: $(cat "$work/page.html")"
 for _ in $(seq 100); do [ -z "$(copies)" ] && break; sleep 0.1; done
 [ -z "$(copies)" ] || fail "copies left after saving: $(copies)"
 
-xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "quillbox did not quit on Ctrl+Q"
-wait "$pid" || fail "quillbox exited with a failure: $(tail -3 "$work/stderr")"
-pid=
+quit_quillbox
 [ -z "$(ls -A "$recovery")" ] || fail "left in the recovery folder: $(ls -A "$recovery")"
 echo "passed"

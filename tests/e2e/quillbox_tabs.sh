@@ -10,30 +10,10 @@ source "$(dirname "$0")/quillbox_lib.sh"
 printf 'first\n' >"$work/a.html"
 printf 'second\n' >"$work/b.html"
 
-fail() { echo "FAILED: $*"; exit 1; }
-title() { xdotool getwindowname "$win"; }
-# Waits (up to 10 s) until the window's title is $1.
-titled() {
-  for _ in $(seq 100); do
-    [ "$(title)" = "$1" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
-# Waits (up to 10 s) until the file $1 holds the text $2 and a newline.
-holds() {
-  for _ in $(seq 100); do
-    [ "$(cat "$1")" = "$2" ] && return 0
-    sleep 0.1
-  done
-  return 1
-}
 
 "$quillbox" "$work/a.html" "$work/b.html" 2>"$work/stderr" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'Quillbox') ||
-  fail "no quillbox window appeared: $(cat "$work/stderr")"
-win=${win%%$'\n'*}
+win=$(await_window 'Quillbox') || fail "no quillbox window appeared: $(cat "$work/stderr")"
 [ "$(xdotool search --onlyvisible --name 'Quillbox' | wc -l)" = 1 ] || fail "more than one window"
 xdotool windowfocus --sync "$win"
 titled "b.html — Quillbox" || fail "the last file is not the current tab: '$(title)'"
@@ -51,9 +31,8 @@ titled "b.html — Quillbox" || fail "Ctrl+Tab did not go to the second tab: '$(
 xdotool type --delay 20 "B "
 # Ctrl+W asks; Escape cancels, and the tab stays.
 xdotool key ctrl+w
-question=$(timeout 10 xdotool search --sync --onlyvisible --name '^Quillbox$') ||
-  fail "Ctrl+W on an unsaved tab asked nothing"
-xdotool windowfocus --sync "${question%%$'\n'*}"
+question=$(await_window '^Quillbox$' 10) || fail "Ctrl+W on an unsaved tab asked nothing"
+xdotool windowfocus --sync "$question"
 xdotool key Escape
 for _ in $(seq 100); do xdotool search --onlyvisible --name '^Quillbox$' >/dev/null || break; sleep 0.1; done
 xdotool windowfocus --sync "$win"
@@ -64,9 +43,5 @@ holds "$work/b.html" "B second" || fail "Ctrl+S did not save the second tab: $(c
 xdotool key ctrl+w
 titled "a.html — Quillbox" || fail "Ctrl+W did not close the saved tab: '$(title)'"
 
-xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "quillbox did not quit on Ctrl+Q"
-wait "$pid" || fail "quillbox exited with a failure: $(tail -3 "$work/stderr")"
-pid=
+quit_quillbox
 echo "passed"

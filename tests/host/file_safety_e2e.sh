@@ -9,22 +9,13 @@ set -euo pipefail
 quillbox=$1
 
 source "$(dirname "$0")/../e2e/quillbox_lib.sh"
-fail() { echo "FAILED: $*"; exit 1; }
-# Waits (up to 10 s) until the file $1 holds $2.
-holds() {
-  for _ in $(seq 100); do
-    [ "$(cat "$1" 2>/dev/null)" = "$2" ] && return 0
-    sleep 0.1
-  done
-  fail "$1 holds '$(cat "$1" 2>&1)', not '$2'"
-}
+# Waits (up to 10 s) until the file $1 holds $2; else the test fails saying what it holds.
+must_hold() { holds "$1" "$2" || fail "$1 holds '$(cat "$1" 2>&1)', not '$2'"; }
 # Opens $1 in a new quillbox and types "new " at the start; sets pid and win.
 open_and_type() {
   "$quillbox" "$1" 2>"$work/stderr" &
   pid=$!
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name "$(basename "$1")") ||
-    fail "no quillbox window appeared: $(cat "$work/stderr")"
-  win=${win%%$'\n'*}
+  win=$(await_window "$(basename "$1")") || fail "no quillbox window appeared: $(cat "$work/stderr")"
   xdotool windowfocus --sync "$win"
   xdotool key ctrl+Home
   xdotool type --delay 20 "new "
@@ -32,9 +23,8 @@ open_and_type() {
 # The question box (titled "Quillbox" alone), answered with the key $1.
 answer() {
   local box
-  box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillbox$') ||
+  box=$(await_window '^Quillbox$') ||
     fail "no question appeared: $(cat "$work/stderr"); windows: $(xdotool search --onlyvisible --name . getwindowname %@ 2>&1 | tr "\n" "|")"
-  box=${box%%$'\n'*}
   xdotool windowfocus --sync "$box"
   xdotool key "$1"
   for _ in $(seq 100); do
@@ -69,8 +59,8 @@ printf 'old' >"$work/p.html"
 ln "$work/p.html" "$work/q.html"
 open_and_type "$work/p.html"
 xdotool key ctrl+s
-holds "$work/q.html" "new old"
-holds "$work/p.html" "new old"
+must_hold "$work/q.html" "new old"
+must_hold "$work/p.html" "new old"
 [ "$(stat -c %i "$work/p.html")" = "$(stat -c %i "$work/q.html")" ] || fail "the hard link was split"
 [ "$(stat -c %h "$work/p.html")" = 2 ] || fail "the file has $(stat -c %h "$work/p.html") names"
 stop
@@ -81,7 +71,7 @@ open_and_type "$work/r.html"
 rewrite_keeping_time "$work/r.html" "xyz"
 xdotool key ctrl+s
 answer Escape
-holds "$work/r.html" "xyz"
+must_hold "$work/r.html" "xyz"
 stop
 
 # A link put in the file's place, to a file with the very bytes it had: Escape writes nothing
@@ -93,26 +83,20 @@ rm "$work/p5.html"
 ln -s other.txt "$work/p5.html"
 xdotool key ctrl+s
 answer Escape
-holds "$work/other.txt" "old"
+must_hold "$work/other.txt" "old"
 [ -L "$work/p5.html" ] || fail "the link is gone"
 xdotool key ctrl+s
 answer Return  # Save As…
-dialog=$(timeout 20 xdotool search --sync --onlyvisible --name '^Save As$') ||
-  fail "no Save As dialog appeared: $(cat "$work/stderr")"
-dialog=${dialog%%$'\n'*}
+dialog=$(await_window '^Save As$') || fail "no Save As dialog appeared: $(cat "$work/stderr")"
 xdotool windowfocus --sync "$dialog"
 xdotool key ctrl+a
 xdotool type --delay 20 "$work/saved.html"
 xdotool key Return
-holds "$work/saved.html" "new old"
-holds "$work/other.txt" "old"
+must_hold "$work/saved.html" "new old"
+must_hold "$work/other.txt" "old"
 [ -L "$work/p5.html" ] || fail "the link is gone"
 [ "$(xdotool getwindowname "$win")" = "saved.html — Quillbox" ] ||
   fail "the window's title is '$(xdotool getwindowname "$win")'"
 xdotool windowfocus --sync "$win"
-xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "quillbox did not quit on Ctrl+Q"
-wait "$pid" || fail "quillbox exited with a failure: $(tail -3 "$work/stderr")"
-pid=
+quit_quillbox
 echo "passed"

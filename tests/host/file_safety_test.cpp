@@ -4,13 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStatusBar>
-#include <QThread>
 #include <QTimer>
 
 #include <fcntl.h>
@@ -18,7 +16,6 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,7 +23,7 @@
 #include "host/code_editor.h"
 #include "host/main_window.h"
 #include "tests/support/qt/dialog_answers.h"
-#include "tests/support/qt/test_application.h"
+#include "tests/support/qt/quillbox_window.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -34,21 +31,10 @@ namespace {
 namespace fs = std::filesystem;
 using qbx::host::MainWindow;
 using qbx::testing::MessageBoxAnswer;
+using qbx::testing::Q;
 using qbx::testing::ReadAll;
+using qbx::testing::WaitUntil;
 using qbx::testing::WriteAll;
-
-QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
-
-bool WaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Answers the next file dialog with `path`.
 class FileDialogAnswer {
@@ -117,9 +103,7 @@ std::vector<std::string> OtherNames(const fs::path& folder, std::vector<std::str
 class FileSafetyTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        qbx::testing::StartTestApplication();
-        QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
-        QApplication::setApplicationName(QStringLiteral("Quillbox"));
+        qbx::testing::StartQuillboxApplication();
     }
     void SetUp() override {
         setenv("XDG_CONFIG_HOME", (dir_ / "config").c_str(), 1);

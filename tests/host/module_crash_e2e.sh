@@ -14,7 +14,6 @@ source "$(dirname "$0")/../e2e/quillbox_lib.sh"
 cp "$modules/crashlate.qbx" "$modules/recorder.qbx" "$work/plugins/"
 printf 'hello' >"$work/page.txt"
 
-fail() { echo "FAILED: $*"; exit 1; }
 run=0
 # Starts quillbox on the page, its standard error in $work/stderr.N; sets pid.
 start() {
@@ -25,9 +24,7 @@ start() {
 err() { cat "$work/stderr.$run"; }
 # Waits for the editor's window and gives it the keyboard; sets win.
 editor() {
-  win=$(timeout 20 xdotool search --sync --onlyvisible --name 'page.txt') ||
-    fail "no quillbox window appeared: $(err)"
-  win=${win%%$'\n'*}
+  win=$(await_window 'page.txt') || fail "no quillbox window appeared: $(err)"
   xdotool windowfocus --sync "$win"
 }
 # The whole text through the first entry of the Plugins menu.
@@ -39,11 +36,7 @@ first_plugin() {
 # Saves and waits (up to 10 s) until the page holds $1.
 saved_as() {
   xdotool key ctrl+s
-  for _ in $(seq 100); do
-    [ "$(cat "$work/page.txt")" = "$1" ] && return 0
-    sleep 0.1
-  done
-  fail "the page holds '$(cat "$work/page.txt")', not '$1'"
+  holds "$work/page.txt" "$1" || fail "the page holds '$(cat "$work/page.txt")', not '$1'"
 }
 # Waits (up to 10 s) for quillbox to end; its exit status in `ended`.
 await_end() {
@@ -61,9 +54,7 @@ quit() {
 # The question box (titled "Quillbox" alone), answered with the key $1.
 answer() {
   local box
-  box=$(timeout 20 xdotool search --sync --onlyvisible --name '^Quillbox$') ||
-    fail "no question appeared: $(err)"
-  box=${box%%$'\n'*}
+  box=$(await_window '^Quillbox$') || fail "no question appeared: $(err)"
   xdotool windowfocus --sync "$box"
   xdotool key "$1"
 }

@@ -22,7 +22,6 @@ if cmp -s "$work/expected.html" "$example"; then
   echo "the encoder left the example unchanged"; exit 1
 fi
 
-fail() { echo "FAILED: $*"; exit 1; }
 shot() { if [ -n "${QBX_E2E_SHOTS:-}" ]; then import -window root "$QBX_E2E_SHOTS/$1.png"; fi; }
 # The encoder window's buttons, at their places in the form (twips / 15, from its top left
 # corner; the form has no frame, so the window's place is its client's).
@@ -74,11 +73,8 @@ await_file() {
 
 "$bin/quillbox" "$work/contact.html" 2>"$work/stderr" &
 pid=$!
-win=$(timeout 20 xdotool search --sync --onlyvisible --name 'contact.html') ||
-  fail "no quillbox window appeared: $(cat "$work/stderr")"
-win=${win%%$'\n'*}
+win=$(await_window 'contact.html') || fail "no quillbox window appeared: $(cat "$work/stderr")"
 xdotool windowfocus --sync "$win"
-title() { xdotool getwindowname "$win"; }
 [ "$(title)" = "contact.html — Quillbox" ] || fail "the window's title is '$(title)'"
 
 xdotool key ctrl+a
@@ -90,8 +86,7 @@ click_in "$form" "${encode_button[@]}"
 shot encoded
 # The insert button is enabled once the link is there; until then a click does nothing.
 close_by "$form" "${insert_button[@]}" || fail "the encoder window did not close on insert"
-for _ in $(seq 100); do [ "$(title)" = "contact.html* — Quillbox" ] && break; sleep 0.1; done
-[ "$(title)" = "contact.html* — Quillbox" ] || fail "the changed page's title is '$(title)'"
+titled "contact.html* — Quillbox" || fail "the changed page's title is '$(title)'"
 xdotool key ctrl+s
 await_file "$work/contact.html" "$work/expected.html" ||
   fail "the saved page is not the page with the link replaced: $(diff "$work/expected.html" "$work/contact.html" | head -5)"
@@ -111,11 +106,7 @@ close_by "$form" "${close_button[@]}" || fail "the encoder window did not close 
 grep -q "ADR=mailto:ivan@example.ru" "$work/plugins/Plugins.ini" 2>/dev/null &&
   fail "the address was stored before the window was unloaded"
 
-xdotool key ctrl+q
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "quillbox did not quit on Ctrl+Q"
-wait "$pid" || fail "quillbox exited with a failure: $(tail -3 "$work/stderr")"
-pid=
+quit_quillbox
 tr -d '\r' <"$work/plugins/Plugins.ini" | grep -qx "Options=+FILL,+ADR=mailto:ivan@example.ru" ||
   fail "quitting did not store the address: $(cat "$work/plugins/Plugins.ini" 2>&1)"
 echo "passed"
