@@ -273,11 +273,7 @@ TEST_F(ProbedPluginsTest, OnlyModulesThatPassedAreLoadedAndEachOtherIsNamedOnceW
     const std::vector<std::string> calls = Lines(log());
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "InitPlugin 4242"), 1);
     // The hanging module's whole process group is gone, its child with it.
-    const pid_t child = qbx::testing::PidInFile(pidFile);
-    ASSERT_GT(child, 0);
-    const bool gone = qbx::testing::ProcessGone(child);
-    EXPECT_TRUE(gone);
-    if (!gone) ::kill(child, SIGKILL);
+    qbx::testing::ExpectGoneFromPidFile(pidFile);
 }
 
 TEST_F(ProbedPluginsTest, TheTimeLimitIsForEachStep) {

@@ -187,11 +187,7 @@ TEST_F(Qbxsvr, AModuleThatHangsIsEndedWithEverythingItStartedAfterTheTimeLimit) 
     EXPECT_EQ(ReadAll(dir_ / "out"), "");
     EXPECT_EQ(ReadAll(dir_ / "err"), "qbxsvr: " + Path("forkhang.qbx") +
                                          ": did not answer in 1 s (in DllRegisterServer)\n");
-    const pid_t child = qbx::testing::PidInFile(pidFile);
-    ASSERT_GT(child, 0);
-    const bool gone = qbx::testing::ProcessGone(child);
-    EXPECT_TRUE(gone);
-    if (!gone) ::kill(child, SIGKILL);
+    qbx::testing::ExpectGoneFromPidFile(pidFile);
 }
 
 TEST_F(Qbxsvr, OutputThatCannotBeWrittenIsSaidAndHasItsOwnStatus) {

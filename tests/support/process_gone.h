@@ -2,6 +2,9 @@
 // ended but is not yet reaped (its parent has gone and init has not come to it) counts as gone.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <signal.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -34,6 +37,16 @@ inline pid_t PidInFile(const std::string& file) {
     std::ifstream in(file);
     long pid = 0;
     return in >> pid ? static_cast<pid_t>(pid) : 0;
+}
+
+// Expects the process whose id `file` holds to have ended (ProcessGone); one that still runs is
+// killed, so that it outlives no test.
+inline void ExpectGoneFromPidFile(const std::string& file) {
+    const pid_t pid = PidInFile(file);
+    ASSERT_GT(pid, 0) << "no process id in " << file;
+    const bool gone = ProcessGone(pid);
+    EXPECT_TRUE(gone) << "process " << pid << " still runs";
+    if (!gone) ::kill(pid, SIGKILL);
 }
 
 }  // namespace qbx::testing
