@@ -10,6 +10,10 @@
 
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "site/address_scan.h"
 #include "site/mailto_rule.h"
 #include "site/page_session.h"
@@ -303,11 +307,26 @@ bool NeedsReading(std::string_view text, bool plainAddresses) {
     return MayHoldMailto(text) || (plainAddresses && text.find('@') != std::string_view::npos);
 }
 
-// Whether "<noscript" (in any letter case) stands in `text`.
+// Whether "<noscript" (in any letter case) stands in `text`. Sixteen places are tried at once
+// for a "<" followed by an "n" where the processor can (a page has a "<" for every tag).
 bool MayHoldNoscript(std::string_view text) {
     constexpr std::string_view kTag = "<noscript";
-    for (std::size_t at = text.find('<'); at != std::string_view::npos; at = text.find('<', at + 1)) {
-        if (qbx::html::EqualsAsciiNoCase(text.substr(at, kTag.size()), kTag)) return true;
+    auto tagAt = [&](std::size_t at) { return qbx::html::EqualsAsciiNoCase(text.substr(at, kTag.size()), kTag); };
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i lessThan = _mm_set1_epi8('<'), n = _mm_set1_epi8('n'), caseBit = _mm_set1_epi8(0x20);
+    for (; text.size() - at >= 17; at += 16) {
+        const char* p = text.data() + at;
+        const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i second = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 1)), caseBit);
+        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(first, lessThan), _mm_cmpeq_epi8(second, n));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(hits)); mask != 0; mask &= mask - 1) {
+            if (tagAt(at + static_cast<std::size_t>(__builtin_ctz(mask)))) return true;
+        }
+    }
+#endif
+    for (; at < text.size(); ++at) {
+        if (text[at] == '<' && tagAt(at)) return true;
     }
     return false;
 }

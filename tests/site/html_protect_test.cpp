@@ -80,6 +80,11 @@ const ProtectCase kProtectCases[] = {
      R"(<A HREF="  MAILTO:)" + kAddress + R"(  ">)" + kMail + "</A>", 1},
     {"TabInTheSchemeIsStillAMailtoUrl", "<a href=\"ma\tilto:a@b.ru\">Mail</a>",
      "<a href=\"ma\tilto:" + kAddress + "\">" + kMail + "</a>", 1},
+    {"NoscriptInAnyLetterCaseAfterOtherTags",
+     R"(<p>A <b>first</b> paragraph.</p><NoScript><a href="mailto:a@b.ru">Mail</a></NOSCRIPT>)",
+     R"(<p>A <b>first</b> paragraph.</p><NoScript><a href="mailto:)" + kAddress + R"(">)" + kMail +
+         "</a></NOSCRIPT>",
+     1},
     {"NoscriptLinkAsABrowserWithoutScriptsReadsIt", R"(<noscript><a href="mailto:a@b.ru">Mail</a></noscript>)",
      R"(<noscript><a href="mailto:)" + kAddress + R"(">)" + kMail + "</a></noscript>", 1},
     {"SvgLinks", R"(<svg><a href="mailto:a@b.ru"><text>Mail</text></a><a xlink:href="mailto:a@b.ru">Mail</a></svg>)",
