@@ -18,19 +18,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <ostream>
 #include <string>
 
 #include "host/code_editor.h"
 #include "host/main_window.h"
 #include "host/translations.h"
 #include "tests/support/qt/dialog_answers.h"
-#include "tests/support/qt/test_application.h"
+#include "tests/support/qt/quillbox_window.h"
 #include "tests/support/temp_dir.h"
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -38,6 +33,7 @@ namespace fs = std::filesystem;
 using namespace qbx::host;
 using qbx::testing::EncodingListAnswer;
 using qbx::testing::MessageBoxAnswer;
+using qbx::testing::Q;
 
 // What the window says, in English and in Russian.
 struct Texts {
@@ -89,14 +85,11 @@ constexpr Texts kRussian = {
 };
 
 QString U(const char* text) { return QString::fromUtf8(text); }
-QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
 class LanguageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        qbx::testing::StartTestApplication();
-        QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
-        QApplication::setApplicationName(QStringLiteral("Quillbox"));
+        qbx::testing::StartQuillboxApplication();
         InstallUserTranslations();
     }
 
