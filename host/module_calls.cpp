@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -24,11 +23,8 @@ constexpr std::string_view kPrefix = "module-call-";
 constexpr std::size_t kLimit = 1 << 16;  // far more than one call's mark
 
 std::string Text(const ModuleCall& call) {
-    const modules::ModuleIdentity& id = call.identity;
     return std::string(kHeader) + "\n" + text::OneLine(call.call) + "\n" +
-           text::OneLine(call.menuName) + "\n" + std::to_string(id.device) + ' ' +
-           std::to_string(id.inode) + ' ' + std::to_string(id.size) + ' ' +
-           std::to_string(id.modifiedNs) + ' ' + std::to_string(id.changedNs) + "\n" +
+           text::OneLine(call.menuName) + "\n" + modules::IdentityText(call.identity) + "\n" +
            call.module.string() + "\n";
 }
 
@@ -53,20 +49,8 @@ bool Parse(std::string_view text, ModuleCall& call) {
     call.module = std::string(text.substr(at, text.size() - at - 1));
     call.call = std::string(name);
     call.menuName = std::string(menu);
-    const char* p = identity.data();
-    const char* end = identity.data() + identity.size();
-    auto number = [&](auto& value, bool last) {
-        const auto [next, error] = std::from_chars(p, end, value);
-        if (error != std::errc() || (last ? next != end : (next == end || *next != ' '))) {
-            return false;
-        }
-        p = last ? next : next + 1;
-        return true;
-    };
-    modules::ModuleIdentity& id = call.identity;
-    return number(id.device, false) && number(id.inode, false) && number(id.size, false) &&
-           number(id.modifiedNs, false) && number(id.changedNs, true) && !call.call.empty() &&
-           call.module.is_absolute();
+    const std::optional<std::string_view> rest = modules::ReadIdentityText(identity, call.identity);
+    return rest && rest->empty() && !call.call.empty() && call.module.is_absolute();
 }
 
 }  // namespace

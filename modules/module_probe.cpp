@@ -137,22 +137,16 @@ bool ParseLine(std::string_view line, std::string& path, ModuleIdentity& identit
     } else {
         return false;
     }
-    const char* at = line.data() + 5;
+    const std::optional<std::string_view> rest = ReadIdentityText(line.substr(5), identity);
+    if (!rest || rest->empty() || rest->front() != ' ') return false;
+    const char* at = rest->data() + 1;
     const char* end = line.data() + line.size();
-    auto number = [&](auto& value) {
-        const auto [next, error] = std::from_chars(at, end, value);
-        if (error != std::errc() || next == end || *next != ' ') return false;
-        at = next + 1;
-        return true;
-    };
-    if (!number(identity.device) || !number(identity.inode) || !number(identity.size) ||
-        !number(identity.modifiedNs) || !number(identity.changedNs)) {
-        return false;
-    }
     if (!outcome.passed) {
         std::size_t length = 0;
-        if (!number(length) || length == 0 || static_cast<std::size_t>(end - at) <= length ||
-            at[length] != ' ') {
+        const auto [next, error] = std::from_chars(at, end, length);
+        if (error != std::errc() || next == end || *next != ' ') return false;
+        at = next + 1;
+        if (length == 0 || static_cast<std::size_t>(end - at) <= length || at[length] != ' ') {
             return false;
         }
         outcome.problem.assign(at, length);
@@ -342,6 +336,36 @@ std::optional<ModuleIdentity> IdentityOf(const fs::path& module) {
     return identity;
 }
 
+std::string IdentityText(const ModuleIdentity& identity) {
+    return std::to_string(identity.device) + ' ' + std::to_string(identity.inode) + ' ' +
+           std::to_string(identity.size) + ' ' + std::to_string(identity.modifiedNs) + ' ' +
+           std::to_string(identity.changedNs);
+}
+
+std::optional<std::string_view> ReadIdentityText(std::string_view text, ModuleIdentity& identity) {
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    bool first = true;
+    auto number = [&](auto& value) {
+        if (!first) {
+            if (at == end || *at != ' ') return false;
+            ++at;
+        }
+        first = false;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc()) return false;
+        at = next;
+        return true;
+    };
+    ModuleIdentity read;
+    if (!number(read.device) || !number(read.inode) || !number(read.size) ||
+        !number(read.modifiedNs) || !number(read.changedNs)) {
+        return std::nullopt;
+    }
+    identity = read;
+    return std::string_view(at, static_cast<std::size_t>(end - at));
+}
+
 ProbeMemory ProbeMemory::Load(const fs::path& file) {
     ProbeMemory memory;
     memory.file_ = file;
@@ -437,11 +461,8 @@ bool ProbeMemory::Save() const {
     if (!MakePrivateFolders(folder)) return false;
     std::string text = std::string(kMemoryHeader) + "\n";
     for (const auto& [path, entry] : entries_) {
-        const ModuleIdentity& id = entry.identity;
         text += entry.outcome.passed ? "pass " : "fail ";
-        text += std::to_string(id.device) + ' ' + std::to_string(id.inode) + ' ' +
-                std::to_string(id.size) + ' ' + std::to_string(id.modifiedNs) + ' ' +
-                std::to_string(id.changedNs) + ' ';
+        text += IdentityText(entry.identity) + ' ';
         if (!entry.outcome.passed) {
             text += std::to_string(entry.outcome.problem.size()) + ' ' + entry.outcome.problem + ' ';
         }

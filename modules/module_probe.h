@@ -86,6 +86,13 @@ struct ModuleIdentity {
 };
 std::optional<ModuleIdentity> IdentityOf(const std::filesystem::path& module);
 
+// An identity as the files that keep one write it: "<device> <inode> <size> <mtime ns> <ctime
+// ns>", in decimal.
+std::string IdentityText(const ModuleIdentity& identity);
+// Reads IdentityText's five numbers from the start of `text` into `identity`; what follows
+// them, or nothing (and `identity` as it was) when `text` does not start so.
+std::optional<std::string_view> ReadIdentityText(std::string_view text, ModuleIdentity& identity);
+
 // What the probes found, by path and identity: the modules that passed, and those that failed
 // with the line that named them, kept in one small file of the user's (0600, in a folder made
 // 0700). A file that cannot be read whole as such a list counts as empty, so every module is
