@@ -156,6 +156,7 @@ TEST(MayHoldMailto, FalseOnlyWhereNoHrefCanBeAMailtoUrl) {
         {"<a href=\"&#109;&#97;&#105;&#108;&#116;&#111;\">", false},  // no ":"
         {"<a href=\"mailto", false},
         {"<a href=mailto:a@b.ru>", true},
+        {"<svg><a xlink:href='mailto:a@b.ru'>", true},  // an SVG link
         {"", false},
     };
     for (const auto& c : cases) {
