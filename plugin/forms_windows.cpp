@@ -36,12 +36,20 @@ private:
     // the next call starts again.
     void Load() override;
     void SetAddressText(std::u16string_view text) override {
-        Load();
-        form_->txtAddr.SetText(std::u16string(text));
+        FillFromSelection([](forms::FrmDeCode& w) -> ui::TextBox& { return w.txtAddr; }, text);
     }
     void SetLinkText(std::u16string_view text) override {
+        FillFromSelection([](forms::FrmDeCode& w) -> ui::TextBox& { return w.txtText; }, text);
+    }
+    // The hidden window keeps its result for the next call, but a result made of another address
+    // or text than the selection brings is not this selection's link: it is emptied (which
+    // disables copy and insert) so that Insert cannot put it over the new selection.
+    void FillFromSelection(ui::TextBox& (*box_of)(forms::FrmDeCode&), std::u16string_view text) {
         Load();
-        form_->txtText.SetText(std::u16string(text));
+        ui::TextBox& box = box_of(*form_);
+        if (box.Text() == text) return;
+        box.SetText(std::u16string(text));
+        form_->txtResult.SetText(std::u16string());
     }
     std::optional<std::u16string> ShowModal() override {
         Load();

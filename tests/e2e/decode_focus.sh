@@ -35,16 +35,15 @@ esac
 await_line '^DoModule='
 
 # ---- the second showing -----------------------------------------------------------------------
-# A window shown again without a start-up step keeps the first showing's result: after an insert
-# the copy button is enabled and lies between "Зашифровать" and "?" in the tab order.
-copy_enabled=0
-[ "$end" = insert ] && copy_enabled=1
+# A window shown again without a start-up step keeps the first showing's result, but the second
+# selection brings another link (c@d, y), which empties it: after an insert too, copy and insert
+# are disabled and the tab order is the first showing's.
 await_encoder_window
 click $link_box
 case $button in
   help)   steps=1 ;;
-  encode) steps=$((2 + copy_enabled)) ;;
-  close)  steps=$((3 + copy_enabled)) ;;
+  encode) steps=2 ;;
+  close)  steps=3 ;;
   escape) steps=1 ;;           # Escape with the "?" button focused, which takes every key
   *) echo "unknown BUTTON $button"; exit 2 ;;
 esac

@@ -8,7 +8,8 @@ set -euo pipefail
 host=$1 module=$2 probe=$3
 source "$(dirname "$0")/e2e_lib.sh"
 
-start_host "plugin=<a href='mailto:a@b'>x</a>" "plugin=<a href='mailto:c@d'>y</a>"
+# The second selection holds no link, so the second showing keeps the first one's result.
+start_host "plugin=<a href='mailto:a@b'>x</a>" "plugin=no link here"
 
 # One showing: the address typed over, TABS presses of Tab to the encode button, Space, and
 # once the rectangle WATCH (W H LEFT TOP) changed (the link is in), back with Shift+Tab past
@@ -30,7 +31,7 @@ encode_and_insert() {
 # the encode button; the copy button's face changes once it is enabled.
 encode_and_insert "k@l" 3 34 32 6 119
 await_line '^DoModule=4000$'
-# Second showing: the insert button is enabled now, one Tab more; the result box changes.
+# Second showing: the kept result enables the copy button, one Tab more; the result box changes.
 encode_and_insert "m@n" 4 200 60 45 85
 host_done
 expected='DoModule=4000

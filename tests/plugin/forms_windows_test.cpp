@@ -71,6 +71,45 @@ TEST_F(PluginWithWindows, ClosingAfterAnEarlierInsertGivesNothing) {
     EXPECT_EQ(Run(u"", [](forms::FrmDeCode& w) { Press(w.cmdPast); }).text, kLinkABHi);
 }
 
+// A result from an earlier call stays only while the boxes still hold what it was made of: a
+// selection that brings another address or text empties it, so Insert cannot put the earlier
+// link (another address) over the new selection.
+TEST_F(PluginWithWindows, ALaterSelectionOfAnotherLinkEmptiesTheEarlierResult) {
+    struct Case {
+        const char* name;
+        std::u16string selection;
+        bool resultKept;
+    };
+    const Case cases[] = {
+        {"another address", u"<a href='mailto:c@d'>Hi</a>", false},
+        {"another text", u"<a href='mailto:a@b'>Other</a>", false},
+        {"the same link", u"<a href='mailto:a@b'>Hi</a>", true},
+        {"no link", u"plain words", true},
+        {"nothing selected", u"", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Run(u"", [](forms::FrmDeCode& w) {
+            w.txtAddr.SetText(u"mailto:a@b");
+            w.txtText.SetText(u"Hi");
+            Press(w.cmdCrypt);
+            Press(w.cmdClose);
+        });
+        const PluginOutcome outcome = Run(c.selection, [&](forms::FrmDeCode& w) {
+            EXPECT_EQ(w.txtResult.Text(), c.resultKept ? kLinkABHi : u"");
+            EXPECT_EQ(w.cmdPast.Enabled(), c.resultKept);
+            Press(w.cmdPast);
+        });
+        if (c.resultKept) {
+            EXPECT_EQ(outcome.doModule, kDoModuleReplaceSelection);
+        } else {
+            EXPECT_EQ(outcome.doModule, kDoModuleNothing);
+            EXPECT_EQ(outcome.text, u"");
+        }
+        Run(u"", [](forms::FrmDeCode& w) { w.P0.Click(8, 6); });  // unloads: the next case starts afresh
+    }
+}
+
 TEST_F(PluginWithWindows, AFailedStartUpRunsAgainOnTheNextCall) {
     StoreOptions(u"+FILL,+ADR=me@x");
     SetSwitch(u"yes");
