@@ -29,7 +29,8 @@ TEST(IdentityText, ReadsBackWhatItWroteAndHandsOnTheRest) {
 
     for (const std::string rest : {"", " 12 the rest", "\n"}) {
         ModuleIdentity read;
-        const auto after = ReadIdentityText(text + rest, read);
+        const std::string line = text + rest;  // what is left is a view into it
+        const auto after = ReadIdentityText(line, read);
         ASSERT_TRUE(after) << rest;
         EXPECT_EQ(*after, rest);
         EXPECT_EQ(read, identity) << rest;
