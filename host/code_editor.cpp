@@ -1,6 +1,7 @@
 #include "host/code_editor.h"
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QtMath>
 #include <QTextBlock>
@@ -97,6 +98,20 @@ void CodeEditor::scrollMargin(const QRect& rect, int dy) {
         lineNumbers_->update(0, rect.y(), lineNumbers_->width(), rect.height());
     }
     if (rect.contains(viewport()->rect())) updateMargin();
+}
+
+void CodeEditor::keyPressEvent(QKeyEvent* event) {
+    // Qt types the text of Alt+letter. Here that is a menu key that matched no menu (Alt+F under
+    // a translated menu bar): it goes on to the window unused rather than into the document.
+    // Ctrl+Alt still types, as AltGr reads so on some systems.
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const QString text = event->text();
+    if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !text.isEmpty() &&
+        text.at(0).isPrint()) {
+        event->ignore();
+        return;
+    }
+    QPlainTextEdit::keyPressEvent(event);
 }
 
 void CodeEditor::resizeEvent(QResizeEvent* event) {
