@@ -90,7 +90,7 @@ std::optional<ModuleIdentity> IdentityOf(const std::filesystem::path& module);
 // ns>", in decimal.
 std::string IdentityText(const ModuleIdentity& identity);
 // Reads IdentityText's five numbers from the start of `text` into `identity`; what follows
-// them, or nothing (and `identity` as it was) when `text` does not start so.
+// them (a view into `text`), or nothing (and `identity` as it was) when `text` does not start so.
 std::optional<std::string_view> ReadIdentityText(std::string_view text, ModuleIdentity& identity);
 
 // What the probes found, by path and identity: the modules that passed, and those that failed
