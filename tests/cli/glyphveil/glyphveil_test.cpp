@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -220,6 +221,43 @@ TEST(Glyphveil, VersionAndHelp) {
     }
     ExpectRefused(RunGlyphveil({"help", "bogus"}));
     ExpectRefused(RunGlyphveil({"--version", "x"}));
+}
+
+// "glyphveil help" sums up every command: each option that a command's own usage names is in
+// the summary too, so that neither is changed without the other.
+TEST(Glyphveil, TheSummaryNamesEveryOptionOfEachCommand) {
+    // The words starting with "--" of the text before its first empty line.
+    const auto usage_options = [](const std::string& help) {
+        const std::string usage = help.substr(0, help.find("\n\n"));
+        std::vector<std::string> options;
+        for (std::size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at)) {
+            std::size_t end = at + 2;
+            while (end < usage.size() && (std::isalnum(static_cast<unsigned char>(usage[end])) || usage[end] == '-')) ++end;
+            if (end > at + 2) options.push_back(usage.substr(at, end - at));
+            at = end;
+        }
+        return options;
+    };
+    const Outcome summary = RunGlyphveil({"help"});
+    ASSERT_EQ(summary.status, 0);
+    const std::string summary_usage = summary.out.substr(0, summary.out.find("\n\n"));
+    for (const char* command : {"encode", "relink", "protect", "check"}) {
+        SCOPED_TRACE(command);
+        const Outcome own = RunGlyphveil({command, "--help"});
+        ASSERT_EQ(own.status, 0);
+        const std::vector<std::string> options = usage_options(own.out);
+        EXPECT_FALSE(options.empty()) << own.out;
+        // The command's line of the summary, with the lines that continue it.
+        const std::size_t line = summary_usage.find("glyphveil " + std::string(command) + " ");
+        ASSERT_NE(line, std::string::npos) << summary_usage;
+        const std::size_t next = summary_usage.find("       glyphveil ", line + 1);
+        const std::string entry = summary_usage.substr(line, next == std::string::npos ? std::string::npos : next - line);
+        const std::vector<std::string> summed_up = usage_options(entry);
+        for (const std::string& option : options) {
+            EXPECT_NE(std::find(summed_up.begin(), summed_up.end(), option), summed_up.end())
+                << option << " is not in: " << entry;
+        }
+    }
 }
 
 TEST(Glyphveil, VersionMatchesTheModulesVersionNote) {
