@@ -4,7 +4,10 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPixmap>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QWindow>
 #include <unordered_map>
@@ -131,8 +134,18 @@ public:
         widget_->StartFollowing();
     }
 
-    // Focus arriving at a control's widget by Qt's own means (a click) reaches the model.
+    // Focus arriving at a control's widget by Qt's own means (a click) reaches the model. Alt with
+    // a printable key is a system key, as for an edit control: a text box types nothing for it
+    // (Qt's would type the letter; access keys, being shortcuts, have had their turn already).
     bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            (qobject_cast<QLineEdit*>(watched) != nullptr || qobject_cast<QPlainTextEdit*>(watched) != nullptr)) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            const QString text = key->text();
+            if ((key->modifiers() & Qt::AltModifier) && !(key->modifiers() & Qt::ControlModifier) &&
+                !text.isEmpty() && text.at(0).isPrint())
+                return true;
+        }
         if (event->type() == QEvent::FocusIn) {
             auto it = controls_.find(watched);
             if (it != controls_.end()) {

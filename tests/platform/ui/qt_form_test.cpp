@@ -235,6 +235,12 @@ TEST_F(QtFormTest, TextBoxesFollowTheModelAndTypingRaisesChange) {
     QTest::keyClicks(edit, "ab");
     EXPECT_EQ(line.Text(), u"ab");
     EXPECT_EQ(changes, (std::vector<std::u16string>{u"a", u"ab"}));
+    // Alt+letter is a system key, as for an edit control: typed into neither kind of box.
+    QTest::keyClick(edit, Qt::Key_X, Qt::AltModifier);
+    QTest::keyClick(edit, Qt::Key_X, Qt::AltModifier | Qt::ShiftModifier);
+    EXPECT_EQ(line.Text(), u"ab");
+    QTest::keyClick(plain, Qt::Key_X, Qt::AltModifier);
+    EXPECT_EQ(multi.Text(), u"");
     line.SetText(std::u16string(100000, u'x'));  // longer than a line edit takes by default
     EXPECT_EQ(edit->text().size(), 100000);
 
