@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "platform/profile/profile.h"
 #include "tests/platform/profile/test_files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 
 using qbx::testing::Fixture;
@@ -27,32 +27,14 @@ namespace {
 constexpr uid_t kNobody = 65534;
 constexpr gid_t kNogroup = 65534;
 
-// Runs `body` in a child that has become the ordinary user; what it wrote to the pipe, or a
-// note of how it failed.
+// Runs `body` in a child that has become the ordinary user; what it returned, or a note of how
+// the child failed (exit status 2: it could not become the user).
 std::string AsOrdinaryUser(const std::function<std::string()>& body) {
-    int ends[2];
-    if (::pipe(ends) != 0) return "<no pipe>";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ends[0]);
+    return qbx::testing::InChildProcess([&] {
         if (::setgroups(0, nullptr) != 0 || ::setgid(kNogroup) != 0 || ::setuid(kNobody) != 0)
             ::_exit(2);
-        const std::string said = body();
-        const bool ok =
-            ::write(ends[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(ends[1]);
-    std::string said;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-        said.append(buffer, static_cast<std::size_t>(n));
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return "<the child failed: " + std::to_string(status) + ">";
-    return said;
+        return body();
+    });
 }
 
 std::string Get(const char* section, const char* key, const std::string& file) {

@@ -5,7 +5,6 @@
 // (profile_system_folder_test has the root-owned case).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -14,6 +13,7 @@
 
 #include "platform/profile/profile.h"
 #include "tests/platform/profile/test_files.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scoped_env.h"
 
 using qbx::testing::Fixture;
@@ -30,27 +30,9 @@ std::string Get(const char* section, const char* key, const std::string& file) {
     return buf;
 }
 
-// What a second process reads: a forked child reads the entry and hands it back through a pipe.
+// What a second process reads: a forked child reads the entry and hands it back.
 std::string GetInAnotherProcess(const char* section, const char* key, const std::string& file) {
-    int ends[2];
-    if (::pipe(ends) != 0) return "<no pipe>";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(ends[0]);
-        const std::string value = Get(section, key, file);
-        const bool ok = ::write(ends[1], value.data(), value.size()) ==
-                        static_cast<ssize_t>(value.size());
-        ::_exit(ok ? 0 : 1);
-    }
-    ::close(ends[1]);
-    std::string value;
-    char buffer[256];
-    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;)
-        value.append(buffer, static_cast<std::size_t>(n));
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? value : "<child failed>";
+    return qbx::testing::InChildProcess([&] { return Get(section, key, file); });
 }
 
 mode_t ModeOf(const fs::path& path) {
