@@ -35,7 +35,6 @@
 #include <functional>
 #include <iostream>
 #include <iterator>
-#include <ostream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,13 +50,8 @@
 #include "host/translations.h"
 #include "platform/registry/registry_hive.h"
 #include "tests/support/qt/dialog_answers.h"
-#include "tests/support/qt/test_application.h"
+#include "tests/support/qt/quillbox_window.h"
 #include "tests/support/temp_dir.h"
-
-// Readable failure messages for Qt strings.
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-QT_END_NAMESPACE
 
 namespace {
 
@@ -66,22 +60,10 @@ using namespace qbx::host;
 
 using qbx::testing::EncodingListAnswer;
 using qbx::testing::MessageBoxAnswer;
+using qbx::testing::Q;
 using qbx::testing::ReadAll;
+using qbx::testing::WaitUntil;
 using qbx::testing::WriteAll;
-
-QString Q(const fs::path& path) { return QString::fromStdString(path.string()); }
-
-// Runs the event loop until `done` holds, for at most five seconds; whether it holds.
-bool WaitUntil(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000) return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
-}
 
 // Runs the event loop until the window has looked at its file once more than `before` times:
 // what was to be found on disk since then has been found.
@@ -110,9 +92,7 @@ void WriteAsAnotherProgram(const fs::path& path, const std::string& bytes, Write
 class EditorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        qbx::testing::StartTestApplication();
-        QApplication::setOrganizationName(QStringLiteral("Kestrane Software"));
-        QApplication::setApplicationName(QStringLiteral("Quillbox"));
+        qbx::testing::StartQuillboxApplication();
     }
 
     void SetUp() override {
