@@ -157,6 +157,10 @@ inline const std::vector<ShapeCase>& ShapeCases() {
          {"link:m", "link:", "data:W@m", "unsure"}, Judge::kNone},
         {"LineFeedThatPreDropsPutsNoLinkBack", "<p><a href=m><pre>\n<script>t</script>\nx",
          {"link:m", "data:\n^", "script:t", "data:\nx@m"}},
+        {"TextInDescInATableIsNoTableText", "<table><svg><desc><p><a href=m></p>a </.o",
+         {"link:m", "data:a @m"}, Judge::kChromium},
+        {"TextAfterATableInAFormInALink", "<a href=m><form><table>.<a href=n>@</a>></table>></form>",
+         {"link:m", "data:.@m", "link:n", "data:@@n", "data:>@m", "data:>@m"}, Judge::kChromium},
         {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
          {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
     };
