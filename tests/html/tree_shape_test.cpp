@@ -56,18 +56,28 @@ TEST_P(TreeShapeTest, TextTypesAndLinksAsABrowserReadsThem) {
 }
 
 // The oracle reads the case's page as qbx_html does: every text as text of the same kind in the
-// same link, and the same links (mailto or not, here by their start tags).
-TEST_P(TreeShapeTest, GumboReadsItSo) {
+// same link, and the same links (mailto or not, here by their start tags). The cases gumbo reads
+// otherwise are Chromium's to judge (ChromiumDom.ReadsTheTreeCasesGumboCannotJudgeAsQbxHtml).
+class GumboJudgedShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(GumboJudgedShape, GumboReadsItSo) {
     const ShapeCase& c = GetParam();
-    if (c.judge != Judge::kGumbo) GTEST_SKIP() << "judged by Chromium";
     ASSERT_TRUE(oracle::Comparable(c.page));
     const std::optional<oracle::TextDivergence> divergence = oracle::FirstTextDivergence(c.page);
     EXPECT_FALSE(divergence) << divergence->offset << ": " << divergence->what;
     EXPECT_EQ(oracle::OurLinkStarts(c.page), oracle::GumboLinkStarts(c.page));
 }
 
+std::vector<ShapeCase> GumboJudgedCases() {
+    std::vector<ShapeCase> cases;
+    for (const ShapeCase& c : ShapeCases())
+        if (c.judge == Judge::kGumbo) cases.push_back(c);
+    return cases;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeShapeTest, ::testing::ValuesIn(ShapeCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, GumboJudgedShape, ::testing::ValuesIn(GumboJudgedCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Nesting deeper than any stack of calls could hold: read in one pass, without recursion.
