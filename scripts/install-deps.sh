@@ -34,7 +34,11 @@ packages=(
   # examples with make (and npm, below); glyphveil as vim's filter; Python writes test cases
   pre-commit git make vim python3
   # tests only: the accessibility tests read the windows through the AT-SPI bus on D-Bus
-  at-spi2-core python3-pyatspi dbus
+  at-spi2-core python3-pyatspi gir1.2-atspi-2.0 dbus
+  # benchmarks only: bench/site_compare.sh's peer (lxml) and its run without syncs (eatmydata)
+  python3-lxml eatmydata
+  # tests only: the quillbox end-to-end script's screenshots (QBX_E2E_SHOTS) with import
+  imagemagick
 )
 # npm for the README's npm scripts; a Node.js installed otherwise (with its own npm) is kept.
 command -v npm >/dev/null 2>&1 || packages+=(npm)
