@@ -328,8 +328,11 @@ constexpr std::string_view kQuirksPublicPrefixes[] = {
 };
 
 // Whether the DOCTYPE `whole` ("<!" to ">") puts the page into quirks mode: read by the
-// tokenizer's DOCTYPE states, where a malformed one sets the force-quirks flag.
-bool IsQuirksDoctype(std::string_view whole) {
+// tokenizer's DOCTYPE states, where a malformed one sets the force-quirks flag. `bySystemId`
+// is set where the missing system identifier of an HTML 4.01 Frameset or Transitional DOCTYPE
+// decides it (a rule some readers get wrong).
+bool IsQuirksDoctype(std::string_view whole, bool* bySystemId) {
+    *bySystemId = false;
     if (whole.empty() || whole.back() != '>') return true;  // the page ends inside it
     std::string_view rest = whole.substr(9, whole.size() - 10);  // after "<!DOCTYPE", before ">"
     auto skipSpace = [&] {
@@ -384,8 +387,9 @@ bool IsQuirksDoctype(std::string_view whole) {
     for (const std::string_view prefix : kQuirksPublicPrefixes) {
         if (StartsWithNoCase(publicId, prefix)) return true;
     }
-    return !hasSystem && (StartsWithNoCase(publicId, "-//w3c//dtd html 4.01 frameset//") ||
-                          StartsWithNoCase(publicId, "-//w3c//dtd html 4.01 transitional//"));
+    *bySystemId = StartsWithNoCase(publicId, "-//w3c//dtd html 4.01 frameset//") ||
+                  StartsWithNoCase(publicId, "-//w3c//dtd html 4.01 transitional//");
+    return !hasSystem && *bySystemId;
 }
 
 class Shape final : public TokenHandler {
@@ -408,18 +412,22 @@ public:
         dropLineFeed_ = false;
         // Characters put the active formatting elements back, except white space read in a
         // table's own rows (which goes where it stands). The line feed that <pre> drops is no
-        // character to the tree builder.
+        // character to the tree builder. A CDATA section's text is characters as well: at an
+        // integration point it goes into the formatting put back.
         Range characters = range;
         if (piece.dropsLeadingLineFeed) {
             if (characters.begin < characters.end && page_[characters.begin] == '\r') ++characters.begin;
             if (characters.begin < characters.end && page_[characters.begin] == '\n') ++characters.begin;
         }
-        if (kind == TextKind::kData && !characters.empty() && ReconstructionDue() && HtmlContentForText() &&
-            !(OnlySpace(range) && CurrentIsTablePart())) {
+        if ((kind == TextKind::kData || kind == TextKind::kCdata) && !characters.empty() && ReconstructionDue() &&
+            HtmlContentForText() && !(OnlySpace(range) && CurrentIsTablePart())) {
             const std::uint32_t frame = TableFrame();
-            if (OnlySpace(range) && (InTableMode(frame) || (frame != static_cast<std::uint32_t>(kNone) &&
-                                                            stack_[frame].tag == kTemplate && TemplateReadAsTable(frame)))) {
+            const bool inTable = InTableMode(frame) || (frame != static_cast<std::uint32_t>(kNone) &&
+                                                        stack_[frame].tag == kTemplate && TemplateReadAsTable(frame));
+            if (inTable && OnlySpace(range)) {
                 visitor_.RarelyFollowedRule(range.begin, "white space in a table puts formatting back");
+            } else if (inTable && stack_.back().ns != Ns::kHtml) {
+                visitor_.RarelyFollowedRule(range.begin, "text at an integration point in a table puts formatting back");
             }
             Reconstruct();
         }
@@ -472,7 +480,11 @@ public:
         dropLineFeed_ = false;
         // Only a DOCTYPE before any tag or text decides the mode; a page without one is read in
         // quirks mode.
-        if (!seenContent_) quirks_ = IsQuirksDoctype(page_.substr(whole.begin, whole.size()));
+        if (!seenContent_) {
+            bool bySystemId = false;
+            quirks_ = IsQuirksDoctype(page_.substr(whole.begin, whole.size()), &bySystemId);
+            if (bySystemId) visitor_.RarelyFollowedRule(whole.begin, "a system identifier decides quirks mode");
+        }
         seenContent_ = true;
     }
 
@@ -727,6 +739,9 @@ private:
             const std::uint32_t at = level.entry;
             if (!InScope(at)) {
                 if (!evenOutOfScope) return;  // stays open
+                if (FormOnStack() && formEntry_ > at) {
+                    visitor_.RarelyFollowedRule(tag, "a link taken off the stack alone from below a form");
+                }
                 MarkDead(at);
             } else {
                 CloseFormatting(at, tag);
@@ -1057,7 +1072,10 @@ private:
                     TemplateReadAsTable(frame)) {
                     return;  // no table to close: dropped
                 }
-                if (InTableMode(frame)) PopTo(frame);
+                if (InTableMode(frame)) {
+                    PopTo(frame);
+                    NoteModeReset(tag.whole.begin);
+                }
                 if (!quirks_) CloseP();  // in quirks mode a table may stand inside a paragraph
                 PushHtml(tag, t);
                 return;
@@ -1291,6 +1309,7 @@ private:
                 if (TopOf(kTemplate) != kNone) {
                     PopTo(TopOf(kTemplate));
                     ClearToLastMarker();
+                    NoteModeReset(tag.whole.begin);
                 }
                 return;
             case kForm:
@@ -1310,6 +1329,7 @@ private:
                                          stack_[frame].tag == kCaption);
                 PopTo(at);
                 if (closesCell) ClearToLastMarker();
+                if (t == kTable) NoteModeReset(tag.whole.begin);
                 return;
             }
             case kBody: case kHtml: case kBr:
@@ -1342,6 +1362,20 @@ private:
         if (at != kNone && Within(at, Nearest(&Open::special))) PopTo(at);
     }
 
+    // The tree builder resets its insertion mode by the HTML elements on the stack (a table or
+    // template closed, a select closed): SVG and MathML elements of the same names are not
+    // among them, which some readers get wrong.
+    void NoteModeReset(std::size_t offset) {
+        if (foreign_ == 0) return;
+        for (const T t : {kTable, kTbody, kThead, kTfoot, kTr, kTd, kTh, kCaption, kColgroup, kTemplate, kSelect,
+                          kHead, kBody, kHtml, kFrameset}) {
+            if (heads_[static_cast<int>(Ns::kSvg)][t] != kNone || heads_[static_cast<int>(Ns::kMath)][t] != kNone) {
+                visitor_.RarelyFollowedRule(offset, "a foreign element named like a table part when the mode is reset");
+                return;
+            }
+        }
+    }
+
     // </table> in a template's rows with no table around them: the rows and row groups opened
     // in it are closed, and then the tag is dropped.
     void CloseTemplateRows() {
@@ -1366,7 +1400,10 @@ private:
     void EndForm(const Tag& tag) {
         if (TopOf(kTemplate) != kNone) {
             const std::uint32_t at = TopOf(kForm);
-            if (InScope(at)) PopTo(at);
+            if (InScope(at)) {
+                visitor_.RarelyFollowedRule(tag.whole.begin, "a </form> in a template closes its form");
+                PopTo(at);
+            }
             return;
         }
         formPointer_ = false;

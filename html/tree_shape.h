@@ -56,7 +56,11 @@ public:
     // cell, caption, object (...) closed by another tag's rule leaves its marker among the
     // active formatting elements; an end tag is kept from an element by an SVG or MathML
     // element that ends scope; white space in a table, outside its rows, puts the active
-    // formatting elements back; the adoption agency moves a block into SVG or MathML.
+    // formatting elements back, and so does text at an SVG or MathML integration point there;
+    // the adoption agency moves a block into SVG or MathML; the insertion mode is reset with an
+    // SVG or MathML element named like a table part open; </form> closes a template's form;
+    // an HTML 4.01 DOCTYPE's system identifier, or its absence, decides quirks mode; a link out
+    // of scope is taken off the stack alone from below a form, which stays open.
     virtual void RarelyFollowedRule(std::size_t /*offset*/, std::string_view /*rule*/) {}
     // The tag at `offset` leaves the reader unsure of what a browser builds from here on (which
     // kind of text, which link): `why` says what it is. A rewriter should leave such a page

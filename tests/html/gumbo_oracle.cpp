@@ -202,8 +202,10 @@ bool Comparable(std::string_view page) {
         void Text(const TextPiece&) override {}
         void EndTagLeftForeignContent(const Tag&) override { found = true; }
         // Gumbo drops a marker with its element, ends scope only at HTML elements, puts no
-        // formatting back for white space in a table, and leaves the wrong current node after
-        // the adoption agency moved a block into SVG or MathML.
+        // formatting back for white space in a table (nor for text at an integration point
+        // there), leaves the wrong current node after the adoption agency moved a block into
+        // SVG or MathML, resets the insertion mode by SVG and MathML elements as if they were
+        // HTML, and ignores </form> in a template.
         void RarelyFollowedRule(std::size_t, std::string_view) override { found = true; }
         // A page the reader is unsure of is left alone by protect.
         void Unsure(std::size_t, std::string_view) override { found = true; }
@@ -214,8 +216,12 @@ bool Comparable(std::string_view page) {
     for (std::string_view word : {"select", "noscript", "frameset"}) {
         if (ContainsNoCase(page, word)) return false;
     }
-    // Gumbo fails an assertion on a CDATA section in SVG or MathML inside a table.
-    if (page.find("<![CDATA[") != std::string_view::npos && ContainsNoCase(page, "<table")) return false;
+    // Gumbo fails an assertion on a CDATA section in SVG or MathML inside a table, or inside a
+    // template's rows (read as a table's).
+    if (page.find("<![CDATA[") != std::string_view::npos &&
+        (ContainsNoCase(page, "<table") || ContainsNoCase(page, "<template"))) {
+        return false;
+    }
     return true;
 }
 

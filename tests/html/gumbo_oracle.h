@@ -24,7 +24,7 @@ struct MailtoAnchor {
 // ordinary content), <noscript>, framesets, </p> and </br> inside SVG or MathML (which now
 // leave it); nor where gumbo misreads the standard ("</>", an end tag carrying attributes inside
 // SVG, end tags where two element names it does not know are used, repeated attributes; a
-// CDATA section in a page with a table, where it fails an assertion; a numeric reference past
+// CDATA section in a page with a table or a template, where it fails an assertion; a numeric reference past
 // U+10FFFF, whose value overflows gumbo's arithmetic);
 // nor for characters gumbo repairs and browsers keep (NUL, malformed UTF-8, control
 // characters, noncharacters). While qbx_text's reference

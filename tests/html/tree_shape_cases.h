@@ -161,6 +161,15 @@ inline const std::vector<ShapeCase>& ShapeCases() {
          {"link:m", "data:a @m"}, Judge::kChromium},
         {"TextAfterATableInAFormInALink", "<a href=m><form><table>.<a href=n>@</a>></table>></form>",
          {"link:m", "data:.@m", "link:n", "data:@@n", "data:>@m", "data:>@m"}, Judge::kChromium},
+        // A CDATA section's text is characters: at an integration point it puts the link back.
+        {"CdataAtAnIntegrationPointPutsTheLinkBack", "<svg><desc><desc><a href=m></desc><![CDATA[x]]>y",
+         {"link:m", "cdata:x@m", "data:y@m"}},
+        {"TextAtAnIntegrationPointInATablePutsTheLinkBack", "<table><svg><foreignObject><p><a href=m></p>f</svg>",
+         {"link:m", "data:f@m"}, Judge::kChromium},
+        {"ModeResetSeesOnlyHtmlTableParts", "<svg><tr><desc><a href=m><table><table> </a>x",
+         {"link:m", "data: @m", "data:x@m"}, Judge::kChromium},
+        {"FormEndTagInATemplateClosesItsForm", "<template><form><a href=m><svg></form><a></a>b",
+         {"link:m", "link:", "data:b"}, Judge::kChromium},
         {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
          {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
     };

@@ -75,6 +75,23 @@ std::vector<ShapeCase> GumboJudgedCases() {
     return cases;
 }
 
+// Where Chromium reads a case as qbx_html, the oracle reports no divergence: gumbo reads it the
+// same way, or the page is kept from gumbo (so that the fuzz target does not report gumbo's
+// reading). So are pages gumbo fails an assertion or overflows on.
+TEST(GumboOracle, KeepsFromGumboWhatItReadsOtherwise) {
+    for (const ShapeCase& c : ShapeCases()) {
+        if (c.judge != Judge::kChromium || c.scripting != Scripting::kOn || !oracle::Comparable(c.page)) continue;
+        EXPECT_FALSE(oracle::FirstTextDivergence(c.page)) << c.name;
+        EXPECT_EQ(oracle::OurLinkStarts(c.page), oracle::GumboLinkStarts(c.page)) << c.name;
+    }
+    for (const char* page : {"<a href=mailto:&#4204839366>x</a>", "<template><tr><math><mi/y><![CDATA[o]]>t>",
+                             "<table><svg><![CDATA[x]]>"}) {
+        EXPECT_FALSE(oracle::Comparable(page)) << page;
+    }
+    EXPECT_TRUE(oracle::Comparable("<template><tr><math><mi/y>o</mi>t"));
+    EXPECT_TRUE(oracle::Comparable("<svg><![CDATA[x]]><a href=mailto:&#1114111;>x</a>"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, TreeShapeTest, ::testing::ValuesIn(ShapeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Cases, GumboJudgedShape, ::testing::ValuesIn(GumboJudgedCases()),
