@@ -120,6 +120,25 @@ std::u16string BuildMailtoUrl(std::u16string_view address, const MailtoFields& f
     return url;
 }
 
+std::u16string MailtoUrlOfHref(std::u16string_view value) {
+    // A URL reader drops the controls and spaces around it and the tabs and line breaks in it.
+    while (!value.empty() && value.front() <= 0x20) value.remove_prefix(1);
+    while (!value.empty() && value.back() <= 0x20) value.remove_suffix(1);
+    std::u16string kept;
+    for (const char16_t c : value) {
+        if (c != u'\t' && c != u'\n' && c != u'\r') kept.push_back(c);
+    }
+    const std::u16string_view href = qbx::encoder::WithoutMailtoPrefix(kept);
+    const std::size_t question = std::min(href.find(u'?'), href.find(u'#'));
+    std::u16string url = u"mailto:";
+    AppendKeepingEscapes(url, href.substr(0, question), "/[]&;=");
+    if (question != std::u16string_view::npos) {
+        url.push_back(href[question]);
+        AppendKeepingEscapes(url, href.substr(question + 1), "");
+    }
+    return url;
+}
+
 std::u16string DisplayedAddress(std::u16string_view address) {
     address = qbx::encoder::WithoutMailtoPrefix(address);
     return std::u16string(address.substr(0, QueryStart(address)));

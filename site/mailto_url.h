@@ -28,6 +28,15 @@ struct MailtoFields {
 // joined with ",".
 std::u16string BuildMailtoUrl(std::u16string_view address, const MailtoFields& fields);
 
+// The mailto URL of a link's href (its character references read), as a reader of the URL takes
+// it: the first "?" begins its query and a "#" its fragment, whatever follows them, and its
+// escapes stay, so nothing is escaped twice. Otherwise escaped as BuildMailtoUrl escapes: what a
+// URI cannot hold, a "%" that begins no escape, and "/", "[", "]", "&", ";" and "=" of the
+// recipients (which mean the same escaped). "mailto:" is added where the href lacks it; the
+// controls and spaces around the href and the tabs and line breaks in it are dropped, as a
+// URL reader drops them.
+std::u16string MailtoUrlOfHref(std::u16string_view href);
+
 // The address as a reader sees it: without "mailto:" and without the "?" query.
 std::u16string DisplayedAddress(std::u16string_view address);
 

@@ -216,9 +216,13 @@ std::size_t FinalLineBreakSize(const Selection& selection) {
 // untouched.
 void Splice(const Selection& selection, const std::optional<AnchorBounds>& anchor,
             const RelinkOptions& options, LinkWriter& out) {
-    std::u16string address;
+    // The address as given (for the text of a link that has none), and the URL the link gets:
+    // built from --address as encode builds it, or the link's own href with only what must
+    // not stand in it escaped.
+    std::u16string address, url;
     if (options.address) {
         address = *options.address;
+        url = BuildMailtoUrl(address, {});
     } else if (!anchor) {
         throw RelinkRefusal{"the selection holds no link and --address was not given"};
     } else if (!anchor->hasHref) {
@@ -229,6 +233,7 @@ void Splice(const Selection& selection, const std::optional<AnchorBounds>& ancho
             qbx::anchor::AddressOfTarget(*qbx::text::Utf8ToUtf16(value));
         if (!target) throw RelinkRefusal{"the first link's href is not an e-mail address"};
         address = *std::move(target);
+        url = MailtoUrlOfHref(address);
     }
     if (qbx::encoder::WithoutMailtoPrefix(address).empty()) {
         throw RelinkRefusal{"the address is empty after \"mailto:\""};
@@ -259,7 +264,7 @@ void Splice(const Selection& selection, const std::optional<AnchorBounds>& ancho
 
     const Take raw = [&](std::string_view bytes) { out.Raw(bytes); };
     selection.Read(0, beforeEnd, raw);
-    qbx::encoder::WriteLinkOpening(out, address);
+    qbx::encoder::WriteLinkOpening(out, url);
     if (text) {
         out.References(*text);
     } else {

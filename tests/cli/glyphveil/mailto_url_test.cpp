@@ -128,3 +128,47 @@ TEST(MailtoUrlRecipients, QuestionMarkAndWhatIsNoAddress) {
 
 }  // namespace
 }  // namespace glyphveil
+
+namespace glyphveil {
+namespace {
+
+// The href relink writes (its references read): the URL built from --address as encode builds
+// it, or the link's own href with only what must not stand escaped, and none escaped twice.
+TEST(MailtoUrlRecipients, RelinkBuildsTheUrlAsEncodeDoes) {
+    const struct {
+        std::vector<std::string> args;
+        std::string selection;
+        std::string href;
+    } cases[] = {
+        {{"--address", "x?y@z"}, "t", "mailto:x%3Fy@z"},
+        {{"--address", "a@b.ru?subject=Hi there"}, "t", "mailto:a@b.ru?subject=Hi%20there"},
+        {{"--address", "Mike&family@e.x"}, "<a href=mailto:old@e.x>t</a>", "mailto:Mike%26family@e.x"},
+        {{"--address", "mailto:a%20b@c"}, "t", "mailto:a%20b@c"},
+        {{}, "<a href='mailto:a%20b@c?x=1'>t</a>", "mailto:a%20b@c?x=1"},
+        // The link's "?" is its query's, as a mail client already reads it; the fragment stays.
+        {{}, "<a href=\"mailto:x?y@z\">t</a>", "mailto:x?y@z"},
+        {{}, "<a href=\"mailto:a@b#top\">t</a>", "mailto:a@b#top"},
+        {{}, "<a href=\"mailto:a&amp;b;c@d?subject=a b\">t</a>", "mailto:a%26b%3Bc@d?subject=a%20b"},
+        {{}, "<a href=\"mailto:\xD0\x98@\xD1\x80\xD1\x84\">t</a>", "mailto:%D0%98@%D1%80%D1%84"},
+        {{}, "<a href=\" mailto:a@b\n\">t</a>", "mailto:a@b"},
+        {{}, "<a href=100%@x>t</a>", "mailto:100%25@x"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"relink"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.selection);
+        const glyphveil_test::Outcome o = glyphveil_test::RunGlyphveil(args, c.selection);
+        ASSERT_EQ(o.status, 0) << o.err;
+        constexpr std::string_view kOpen = "<A HREF=\"";
+        const std::size_t open = o.out.find(kOpen);
+        const std::size_t tagEnd = o.out.find("\">", open);
+        ASSERT_NE(tagEnd, std::string::npos) << o.out;
+        const std::string href = o.out.substr(open + kOpen.size(), tagEnd - open - kOpen.size());
+        EXPECT_EQ(qbx::text::DecodeCharacterReferences(href, qbx::text::ReferenceContext::kAttributeValue), c.href);
+        // Relinking the result changes nothing more.
+        EXPECT_EQ(glyphveil_test::RunGlyphveil({"relink"}, o.out).out, o.out);
+    }
+}
+
+}  // namespace
+}  // namespace glyphveil
