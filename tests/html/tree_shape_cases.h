@@ -170,6 +170,13 @@ inline const std::vector<ShapeCase>& ShapeCases() {
          {"link:m", "data: @m", "data:x@m"}, Judge::kChromium},
         {"FormEndTagInATemplateClosesItsForm", "<template><form><a href=m><svg></form><a></a>b",
          {"link:m", "link:", "data:b"}, Judge::kChromium},
+        // A select holds markup as any element does (an <input> in it closes it, leaving the
+        // link to be put back); gumbo still reads the older rules that dropped it.
+        {"LinksAndTextInASelect", "<a href=1><select><option>a<a href=2>b<input>c</select><i>d</i>",
+         {"link:1", "data:a@1", "link:2", "data:b@2", "data:c@2", "data:d@2"}, Judge::kChromium},
+        {"RawTextAndSvgInASelect",
+         "<select><option><b><a href=m>x<textarea>y</textarea><svg><style>z</style></svg></b></option></select>w",
+         {"link:m", "data:x@m", "rcdata:y@m^", "data:z@m", "data:w@m"}, Judge::kChromium},
         {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
          {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
     };
