@@ -232,6 +232,8 @@ FrmDeCode::FrmDeCode()
     img1_2.on_mouse_down = [this](std::int16_t, std::int16_t, float, float) { FlipSprite(); };
     img1_2.on_mouse_up = [this](std::int16_t, std::int16_t, float, float) { FlipSprite(); };
     img1_2.on_click = [this] { img1_Click(2); };
+    // A screen reader's press of the close picture is a click on its sprite.
+    P0.on_accessible_press = [this] { img1_Click(2); };
     img1_2.on_dbl_click = [this] { img1_DblClick(2); };
 }
 

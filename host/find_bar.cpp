@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QToolButton>
 
 #include "host/code_editor.h"
 
@@ -27,6 +28,13 @@ QList<QKeySequence> KeysWithoutCtrlG(QKeySequence::StandardKey standard) {
     return keys;
 }
 
+// The clear button Qt puts into a field has no text of its own.
+void NameClearButton(QLineEdit& field) {
+    for (QToolButton* button : field.findChildren<QToolButton*>()) {
+        button->setAccessibleName(FindBar::tr("Clear"));
+    }
+}
+
 }  // namespace
 
 FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
@@ -37,7 +45,9 @@ FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
     findText_ = new QLineEdit(this);
     findText_->setObjectName("findText");
     findText_->setPlaceholderText(tr("Find"));
+    findText_->setAccessibleName(tr("Find"));
     findText_->setClearButtonEnabled(true);
+    NameClearButton(*findText_);
     addWidget(findText_);
     QAction* previous = addAction(tr("Previous"), this, [this] { find(true); });
     previous->setShortcuts(KeysWithoutCtrlG(QKeySequence::FindPrevious));
@@ -47,7 +57,9 @@ FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
     replaceText_ = new QLineEdit(this);
     replaceText_->setObjectName("replaceText");
     replaceText_->setPlaceholderText(tr("Replace with"));
+    replaceText_->setAccessibleName(tr("Replace with"));
     replaceText_->setClearButtonEnabled(true);
+    NameClearButton(*replaceText_);
     replaceParts_ << addWidget(replaceText_);
     QAction* replaceOneAction = addAction(tr("&Replace"), this, [this] { replaceOne(); });
     replaceOneAction->setObjectName("actionReplaceOne");
@@ -79,6 +91,10 @@ FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
     QWidget::setTabOrder(findText_, replaceText_);
     QWidget::setTabOrder(replaceText_, matchCase_);
     addAction(tr("Close"), this, [this] { close(); });
+    // The button Qt shows at the bar's end when the window is too narrow for all of it.
+    if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(tr("More"));
+    }
     connect(findText_, &QLineEdit::returnPressed, this, [this] {
         find(QApplication::keyboardModifiers() & Qt::ShiftModifier);
     });

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QKeySequence>
 #include <QLabel>
@@ -35,6 +36,14 @@ namespace {
 
 const QString kTitle = QStringLiteral("Quillbox");
 
+// A screen reader names the editor, and the scroll bars that move it, after its document.
+void NameForReaders(QPlainTextEdit& editor, const QString& name) {
+    if (editor.accessibleName() == name) return;
+    editor.setAccessibleName(name);
+    editor.verticalScrollBar()->setAccessibleName(name);
+    editor.horizontalScrollBar()->setAccessibleName(name);
+}
+
 }  // namespace
 
 MainWindow::MainWindow() : tabs_(new QTabWidget(this)) {
@@ -44,6 +53,12 @@ MainWindow::MainWindow() : tabs_(new QTabWidget(this)) {
     tabs_->setTabsClosable(true);
     // One document needs no tab bar.
     tabs_->setTabBarAutoHide(true);
+    // A container: the focus goes to its tab bar or its editors, never to itself (the policy
+    // passes on to the tab bar, its focus proxy, which keeps its own).
+    const Qt::FocusPolicy tabBarFocus = tabs_->tabBar()->focusPolicy();
+    tabs_->setFocusPolicy(Qt::NoFocus);
+    tabs_->tabBar()->setFocusPolicy(tabBarFocus);
+    tabs_->setAccessibleName(tr("Documents"));
     setCentralWidget(tabs_);
     encodingLabel_ = new QLabel(this);
     encodingLabel_->setObjectName("encodingLabel");
@@ -146,6 +161,7 @@ void MainWindow::documentChanged(Document& document) {
     tabs_->setTabText(index, MenuText(document.displayName()) +
                                  (document.isModified() ? QStringLiteral("*") : QString()));
     tabs_->setTabToolTip(index, document.path());
+    NameForReaders(*document.editor(), document.displayName());
     if (&document == current()) currentChanged();
 }
 

@@ -360,6 +360,14 @@ The file may be cut short; your text is saved in %2</source>
         <source>Counting…</source>
         <translation>Подсчёт…</translation>
     </message>
+    <message>
+        <source>Clear</source>
+        <translation>Очистить</translation>
+    </message>
+    <message>
+        <source>More</source>
+        <translation>Ещё</translation>
+    </message>
 </context>
 <context>
     <name>qbx::host::MainWindow</name>
@@ -530,6 +538,10 @@ Save them before closing?</source>
     <message>
         <source>Recovery copies that could not be read: %1</source>
         <translation>Не удалось прочитать резервные копии: %1</translation>
+    </message>
+    <message>
+        <source>Documents</source>
+        <translation>Документы</translation>
     </message>
 </context>
 <context>

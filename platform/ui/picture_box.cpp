@@ -54,4 +54,8 @@ void PictureBox::PaintBox(gdi::Surface& target) const {
 
 void PictureBox::ElementsChanged() { Changed(ControlChange::Image); }
 
+void PictureBox::NotifyAccessiblePress() {
+    if (on_accessible_press && EffectivelyEnabled() && EffectivelyVisible()) on_accessible_press();
+}
+
 }  // namespace qbx::ui

@@ -47,6 +47,11 @@ public:
 
     void ElementsChanged() override;
 
+    // A box that works as a button when clicked (a close picture) says so to screen readers:
+    // it reads as a push button whose press runs `on_accessible_press`. Empty: a plain picture.
+    Handler on_accessible_press;
+    void NotifyAccessiblePress();
+
 protected:
     void OnBoundsChanged() override;
 

@@ -1,12 +1,17 @@
-"""The plug-in's windows as a screen reader meets them: over AT-SPI, on a virtual X server of
-their own, inside the D-Bus session that atspi_windows.sh started.
+"""The windows as a screen reader meets them: over AT-SPI, on a virtual X server of their own,
+inside the D-Bus session that atspi_windows.sh started.
 
 The C host shows the encoder window, then the settings dialog, then the about box. For each the
 accessible tree is walked: every control that takes the focus has its role and a name, its
 states are what the window shows, and the press action works the control as Space does (the
-encode button encodes, the insert button inserts, the check box toggles, "Отмена" closes).
+encode button encodes, the insert button inserts, the close picture closes, the check box
+toggles, "Отмена" closes).
 
-    atspi_windows.py HOST MODULE
+Then Quillbox with two files in tabs, driven by real keys: its window, the find bar with its
+replace part, Go to Line and the encoder window it shows. In every window, everything a reader
+can focus or work (press, toggle, scroll) has a name and a role that says what it is.
+
+    atspi_windows.py HOST MODULE QUILLBOX
 """
 import os
 import shutil
@@ -17,7 +22,7 @@ import time
 
 import pyatspi
 
-HOST, MODULE = sys.argv[1], sys.argv[2]
+HOST, MODULE, QUILLBOX = sys.argv[1], sys.argv[2], sys.argv[3]
 # Each wait is bounded; under a loaded machine (ctest -j) the first window may take seconds to
 # reach the registry, since the application joins the accessibility bus as it starts.
 STEP_SECONDS = 30
@@ -135,15 +140,18 @@ def check_controls(win, rows):
             check(action in actions(node), f"'{name}' offers no '{action}'")
 
 
-def check_every_focusable_named(win, roles):
-    """A screen reader names every control that the user can reach."""
+def check_every_control_named(win, roles):
+    """A screen reader names everything the user can reach or work: each node that takes the
+    focus or offers an action (shown now or not) has a name and one of `roles`."""
     for node in descendants(win):
         got = states(node)
-        if "focusable" not in got or "showing" not in got:
+        offered = actions(node)
+        if "focusable" not in got and not offered:
             continue
         role = node.getRoleName()
-        check(role in roles, f"a focusable {role} '{node.name}' in '{win.name}'")
-        check(node.name != "", f"a focusable {role} without a name in '{win.name}'")
+        what = "focusable" if "focusable" in got else "actionable " + "/".join(sorted(offered))
+        check(role in roles, f"a {what} {role} '{node.name}' in '{win.name}'")
+        check(node.name != "", f"a {what} {role} without a name in '{win.name}'")
 
 
 def host_said(out, line):
@@ -151,6 +159,36 @@ def host_said(out, line):
         with open(out, encoding="ascii", errors="replace") as f:
             return line in f.read().splitlines()
     wait_for(f"the host to print '{line}'", find)
+
+
+def application_named(name):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == name:
+            return app
+    return None
+
+
+def top_level(app_name, role, name):
+    """The showing top-level window of application `app_name` with that role and name."""
+    def find():
+        app = application_named(app_name)
+        for w in app if app is not None else []:
+            if w is not None and w.getRoleName() == role and w.name == name and \
+                    "showing" in states(w):
+                return w
+        return None
+    return wait_for(f"the {role} '{name}' of {app_name}", find)
+
+
+def keys(*names, window_name=None):
+    """Real keys through the X server, to the window of that title when given (there is no
+    window manager to give it the focus)."""
+    if window_name is not None:
+        subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", window_name,
+                        "windowfocus", "--sync"], env=env, check=True, timeout=STEP_SECONDS,
+                       stdout=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "key", "--delay", "50", *names], env=env, check=True,
+                   timeout=STEP_SECONDS)
 
 
 # ---- the virtual X server and the host --------------------------------------------------------
@@ -175,10 +213,11 @@ out = os.path.join(work, "out")
 # Qt application started before the bus is there waits for the bus's name to appear, and may miss
 # it when it appears while the application is still starting.
 pyatspi.Registry.getDesktop(0).childCount
-host = subprocess.Popen([HOST, module, "plugin=<a href='mailto:a@b'>x</a>", "config", "about"],
+host = subprocess.Popen([HOST, module, "plugin=<a href='mailto:a@b'>x</a>", "plugin=", "config", "about"],
                         env=env, stdout=open(out, "w"), stderr=open(os.path.join(work, "err"), "w"))
 
 finished = False
+quillbox = None
 try:
     # ---- the encoder window -------------------------------------------------------------------
     decode = window("dialog", "Glyphveil")
@@ -202,7 +241,8 @@ try:
             check(labels[0].getRoleName() == "label", f"the label of '{name}' is a {labels[0].getRoleName()}")
             back = relation_targets(labels[0], pyatspi.RELATION_LABEL_FOR)
             check(len(back) == 1 and back[0].getRoleName() == "text", f"the label '{name}' labels {back}")
-    check_every_focusable_named(decode, {"text", "push button", "filler"})
+    check_every_control_named(decode, {"text", "push button", "check box", "scroll bar"})
+    check_controls(decode, [("push button", "Закрыть окно", FOCUS, set(), "Press")])
 
     # The press of the encode button encodes; copy and insert come alive; insert inserts.
     press(control(decode, "push button", "Зашифровать"), "Press")
@@ -217,6 +257,11 @@ try:
     host_said(out, "DoModule=4000")
     host_said(out, link)
 
+    # Shown again: the close picture's press closes it as a click does, nothing inserted.
+    decode = window("dialog", "Glyphveil")
+    press(control(decode, "push button", "Закрыть окно"), "Press")
+    host_said(out, "DoModule=0")
+
     # ---- the settings dialog ------------------------------------------------------------------
     config = window("dialog", "Настройки плагина Glyphveil ver 1.0.32")
     check_controls(config, [
@@ -226,7 +271,7 @@ try:
         ("push button", "OK", FOCUS, set(), "Press"),
         ("push button", "О плагине", FOCUS, set(), "Press"),
     ])
-    check_every_focusable_named(config, {"check box", "push button"})
+    check_every_control_named(config, {"check box", "push button"})
     gradient = control(config, "check box", "Градиентная заливка окна плагина")
     press(gradient, "Toggle")
     wait_for("the gradient box cleared", lambda: "checked" not in states(gradient))
@@ -242,7 +287,7 @@ try:
         return None
     about = wait_for("the about box", about_box)
     check(about.getRoleName() in ("alert", "dialog"), f"the about box is a {about.getRoleName()}")
-    check_every_focusable_named(about, {"push button", "label"})
+    check_every_control_named(about, {"push button", "label"})
     check(control(about, "push button", "ОК") is not None, "the about box has no 'ОК'")
     press(control(about, "push button", "Отмена"), "Press")
     host_said(out, "About")
@@ -251,14 +296,78 @@ try:
     with open(os.path.join(work, "Plugins.ini"), encoding="cp1251") as f:
         check("Options=+FILL,+ADR=mailto:a@b" in f.read().splitlines(),
               "the settings dialog's Отмена wrote the record")
+
+    # ---- Quillbox: its window, find bar, Go to Line and the encoder window it shows ------------
+    plugins = os.path.join(work, "plugins")
+    os.mkdir(plugins)
+    shutil.copy(MODULE, plugins)
+    with open(os.path.join(work, "a.html"), "w") as f:
+        f.write("<p><a href='mailto:a@b'>x</a></p>\n")
+    with open(os.path.join(work, "b.html"), "w") as f:
+        f.write("second\n")
+    quillbox_env = dict(env, QUILLBOX_PLUGIN_PATH=plugins, LANG="C.UTF-8", LANGUAGE="",
+                        QBX_REGISTRY=os.path.join(work, "quillbox.sqlite"),
+                        **{v: os.path.join(work, v.lower()) for v in
+                           ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_STATE_HOME", "XDG_CACHE_HOME")})
+    quillbox = subprocess.Popen([QUILLBOX, os.path.join(work, "a.html"), os.path.join(work, "b.html")],
+                                env=quillbox_env, stdout=subprocess.DEVNULL,
+                                stderr=open(os.path.join(work, "quillbox-err"), "w"))
+    QUILLBOX_ROLES = {"text", "page tab list", "page tab", "push button", "check box", "menu item",
+                      "scroll bar"}
+    main = top_level("Quillbox", "frame", "b.html — Quillbox")
+    check_controls(main, [
+        ("page tab", "a.html", {"focusable"}, set(), "Press"),
+        ("page tab", "b.html", {"focusable"}, set(), "Press"),
+        ("text", "b.html", FOCUS | {"editable", "multi line", "showing"}, set(), None),
+        ("text", "a.html", {"focusable", "editable"}, {"showing"}, None),
+        ("scroll bar", "b.html", set(), set(), None),
+    ])
+    check_every_control_named(main, QUILLBOX_ROLES)
+
+    keys("ctrl+h", window_name="b.html — Quillbox")  # the find bar with its replace part
+    bar = wait_for("the find bar", lambda: next(
+        (n for n in main if n is not None and n.getRoleName() == "tool bar" and "showing" in states(n)), None))
+    check_controls(bar, [
+        ("text", "Find", FOCUS | {"editable", "focused"}, set(), None),
+        ("text", "Replace with", FOCUS | {"editable", "showing"}, set(), None),
+        ("push button", "Clear", set(), set(), "Press"),
+        ("check box", "Match case", FOCUS | {"showing"}, set(), "Toggle"),
+    ])
+    check_every_control_named(main, QUILLBOX_ROLES)
+    keys("Escape")
+
+    keys("ctrl+g", window_name="b.html — Quillbox")
+    go_to = top_level("Quillbox", "dialog", "Go to Line")
+    check_controls(go_to, [("spin button", "Line (1 to 2):", FOCUS | {"focused"}, set(), None)])
+    check_every_control_named(go_to, {"spin button", "push button"})
+    keys("Escape")
+
+    # The encoder window from the Plugins menu (Alt+P, its first entry), on the first tab's link.
+    keys("ctrl+Tab", "ctrl+a", "alt+p", "Return", window_name="b.html — Quillbox")
+    decode = top_level("Quillbox", "dialog", "Glyphveil")
+    check_controls(decode, [
+        ("text", "E-mail", FOCUS | {"focused"}, set(), None),
+        ("push button", "Закрыть окно", FOCUS, set(), "Press"),
+    ])
+    check(text_of(control(decode, "text", "E-mail")) == "mailto:a@b", "the encoder window has not the tab's link")
+    check_every_control_named(decode, {"text", "push button", "check box", "scroll bar"})
+    press(control(decode, "push button", "Закрыть окно"), "Press")
+    wait_for("the encoder window closed", lambda: "showing" not in states(decode))
+    top_level("Quillbox", "frame", "a.html — Quillbox")  # the document as it was, unchanged
+    quillbox.terminate()
+    quillbox.wait(timeout=STEP_SECONDS)
     finished = True
 finally:
     if host.poll() is None:
         host.kill()
+    if quillbox is not None and quillbox.poll() is None:
+        quillbox.kill()
     xvfb.kill()
     if failures or not finished:
-        with open(os.path.join(work, "err"), errors="replace") as f:
-            print("host said:", f.read())
+        for name in ("err", "quillbox-err"):
+            if os.path.exists(os.path.join(work, name)):
+                with open(os.path.join(work, name), errors="replace") as f:
+                    print(name + ":", f.read())
     shutil.rmtree(work, ignore_errors=True)
 
 if failures:

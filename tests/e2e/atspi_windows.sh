@@ -2,11 +2,11 @@
 # The plug-in's windows read as a screen reader reads them (atspi_windows.py): a D-Bus session of
 # its own, in which the accessibility bus and its registry start on demand. Skipped (exit 77)
 # when a program or package it needs is missing, a failure naming it under CI=true.
-#   atspi_windows.sh HOST MODULE PYTHON3
+#   atspi_windows.sh HOST MODULE QUILLBOX PYTHON3
 set -euo pipefail
-host=$1 module=$2 python=$3
+host=$1 module=$2 quillbox=$3 python=$4
 source "$(dirname "$0")/../support/require.sh"
-require Xvfb dbus-run-session
+require Xvfb xdotool dbus-run-session
 
 # Not programs on the PATH: the accessibility bus's launcher and the Python module.
 absent() {
@@ -27,4 +27,4 @@ absent() {
 runtime=$(mktemp -d)
 trap 'rm -rf "$runtime"' EXIT
 export XDG_RUNTIME_DIR=$runtime
-dbus-run-session -- "$python" "$(dirname "$0")/atspi_windows.py" "$host" "$module"
+dbus-run-session -- "$python" "$(dirname "$0")/atspi_windows.py" "$host" "$module" "$quillbox"

@@ -4,7 +4,9 @@
 #include <QAccessibleWidget>
 
 #include "platform/gdi/qt/qt_string.h"
+#include "platform/ui/picture_box.h"
 #include "platform/ui/qt/control_host.h"
+#include "platform/ui/qt/control_view.h"
 #include "platform/ui/qt/form_widget.h"
 
 namespace qbx::ui {
@@ -78,6 +80,44 @@ private:
     ControlHost* host_;
 };
 
+// A picture box that works as a button (its on_accessible_press) reads as one; any other, as
+// the plain widget it is.
+class PictureBoxAccessible : public QAccessibleWidget {
+public:
+    explicit PictureBoxAccessible(QWidget* widget) : QAccessibleWidget(widget) {}
+
+    QAccessible::Role role() const override {
+        return Pressable() ? QAccessible::PushButton : QAccessibleWidget::role();
+    }
+
+    QStringList actionNames() const override {
+        QStringList names;
+        if (Pressable() && widget()->isEnabled()) names << pressAction();
+        return names + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString& name) override {
+        if (name != pressAction() || !Pressable()) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        // After the reader's call has returned: the press may close the window.
+        QWidget* shown = widget();
+        QMetaObject::invokeMethod(
+            shown,
+            [shown] {
+                if (PictureBox* box = ShownPictureBox(shown)) box->NotifyAccessiblePress();
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    bool Pressable() const {
+        const PictureBox* box = ShownPictureBox(widget());
+        return box != nullptr && static_cast<bool>(box->on_accessible_press);
+    }
+};
+
 // A form's window: a dialog while it is shown modally, a window otherwise.
 class FormAccessible : public QAccessibleWidget {
 public:
@@ -93,6 +133,7 @@ QAccessibleInterface* FormsFactory(const QString& /*class_name*/, QObject* objec
     // their types.
     if (auto* host = dynamic_cast<ControlHost*>(object)) return new UserControlAccessible(host);
     if (auto* form = dynamic_cast<FormWidget*>(object)) return new FormAccessible(form);
+    if (ShownPictureBox(object) != nullptr) return new PictureBoxAccessible(static_cast<QWidget*>(object));
     return nullptr;
 }
 

@@ -67,4 +67,7 @@ std::unique_ptr<ControlView> MakeFrameView(Frame& frame, QWidget* parent);
 std::unique_ptr<ControlView> MakePictureBoxView(PictureBox& box, QWidget* parent);
 std::unique_ptr<ControlView> MakeUserControlView(UserControlHost& host, QWidget* parent);
 
+// The picture box `object` shows, when it is a picture box's widget that has not let it go.
+PictureBox* ShownPictureBox(QObject* object);
+
 }  // namespace qbx::ui

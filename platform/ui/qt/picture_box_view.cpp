@@ -21,6 +21,7 @@ public:
         box_ = nullptr;
         input_.Detach();
     }
+    PictureBox* box() const { return box_; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -66,6 +67,11 @@ private:
 };
 
 }  // namespace
+
+PictureBox* ShownPictureBox(QObject* object) {
+    auto* widget = dynamic_cast<PictureBoxWidget*>(object);
+    return widget != nullptr ? widget->box() : nullptr;
+}
 
 std::unique_ptr<ControlView> MakePictureBoxView(PictureBox& box, QWidget* parent) {
     return std::make_unique<PictureBoxView>(box, parent);

@@ -2,10 +2,12 @@
 // to the model as it is typed; the model's text comes back only when it differs.
 #include <QLineEdit>
 #include <QPalette>
+#include <QScrollBar>
 #include <limits>
 
 #include "platform/gdi/qt/qt_font.h"
 #include "platform/gdi/qt/qt_string.h"
+#include "platform/ui/elements.h"
 #include "platform/ui/qt/control_view.h"
 #include "platform/ui/qt/multi_line_edit.h"
 #include "platform/ui/qt/qt_color.h"
@@ -100,6 +102,10 @@ protected:
                                                       : Qt::ScrollBarAsNeeded);
                 break;
             case ControlChange::Colors: ShowColors(box_, edit_); break;
+            case ControlChange::Accessible:
+                ControlView::Show(change);
+                NameScrollBars();
+                break;
             case ControlChange::Text:
                 edit_->ShowModelTextSoon();
                 if (creating()) edit_->ShowModelText();
@@ -115,6 +121,15 @@ private:
             if (updating() || edit_->Showing() || detached()) return;
             box_.SetText(FromEditorText(edit_->toPlainText()));
         });
+    }
+
+    // A screen reader names the scroll bars after the box they move.
+    void NameScrollBars() {
+        std::u16string name = box_.AccessibleName();
+        if (name.empty() && box_.LabelledBy() != nullptr) name = box_.LabelledBy()->Caption();
+        for (QScrollBar* bar : {edit_->verticalScrollBar(), edit_->horizontalScrollBar()}) {
+            bar->setAccessibleName(gdi::ToQString(name));
+        }
     }
 
     TextBox& box_;
