@@ -13,6 +13,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <utility>
+
 #include "host/code_editor.h"
 #include "host/html_highlighter.h"
 #include "host/recent_files.h"
@@ -575,13 +577,28 @@ bool Document::saveAs() {
     return !path.isEmpty() && saveTo(path);
 }
 
+void GiveSaveQuestionAccessKeys(QMessageBox& box) {
+    const std::pair<QMessageBox::StandardButton, QString> texts[] = {
+        {QMessageBox::Save, Document::tr("&Save")},
+        {QMessageBox::SaveAll, Document::tr("Save &All")},
+        {QMessageBox::Discard, Document::tr("&Discard", "the unsaved changes")},
+        {QMessageBox::Cancel, Document::tr("&Cancel")},
+    };
+    for (const auto& [which, text] : texts) {
+        if (QAbstractButton* button = box.button(which)) button->setText(text);
+    }
+}
+
 bool Document::maybeSave() {
     if (!isModified()) return true;
     host_.bringForward(*this);
-    const auto answer = QMessageBox::warning(
-        dialogParent(), kTitle,
-        tr("Save changes to %1?").arg(path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName()),
-        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save);
+    QMessageBox box(QMessageBox::Warning, kTitle,
+                    tr("Save changes to %1?").arg(path_.isEmpty() ? tr("Untitled") : QFileInfo(path_).fileName()),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, dialogParent());
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    GiveSaveQuestionAccessKeys(box);
+    const int answer = box.exec();
     if (answer == QMessageBox::Save) return save();
     return answer == QMessageBox::Discard;
 }

@@ -17,6 +17,7 @@
 #include "host/recovery.h"
 
 class QFileSystemWatcher;
+class QMessageBox;
 class QWidget;
 
 namespace qbx::host {
@@ -37,6 +38,10 @@ public:
     // A file was opened or saved, so the recent-files list changed.
     virtual void recentChanged() = 0;
 };
+
+// Gives the standard buttons of a "save the changes?" question (Save, Save All, Discard,
+// Cancel) texts with access keys, Alt and the underlined letter, in the user's language.
+void GiveSaveQuestionAccessKeys(QMessageBox& box);
 
 class Document : public QObject {
     // Its texts' translation context (there is no meta-object of its own).

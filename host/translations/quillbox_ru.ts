@@ -161,6 +161,23 @@ The file was not changed.</source>
         <source>Save &amp;As…</source>
         <translation>Сохранить &amp;как…</translation>
     </message>
+    <message>
+        <source>&amp;Save</source>
+        <translation>&amp;Сохранить</translation>
+    </message>
+    <message>
+        <source>Save &amp;All</source>
+        <translation>Сохранить &amp;все</translation>
+    </message>
+    <message>
+        <source>&amp;Discard</source>
+        <comment>the unsaved changes</comment>
+        <translation>&amp;Не сохранять</translation>
+    </message>
+    <message>
+        <source>&amp;Cancel</source>
+        <translation>&amp;Отмена</translation>
+    </message>
 </context>
 <context>
     <name>qbx::host::DocumentFile</name>
