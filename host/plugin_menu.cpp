@@ -13,6 +13,7 @@
 #include <utility>
 
 #include "host/code_editor.h"
+#include "host/problem_text.h"
 #include "host/translations.h"
 #include "platform/gdi/qt/qt_string.h"
 #include "platform/registry/plugins_key.h"
@@ -106,16 +107,26 @@ void PluginMenu::setPlugins(PluginSet plugins) {
     });
 
     if (!plugins_.skipped.empty()) {
-        QStringList names;
+        // Standard error has each line whole; the status bar names the files, short enough
+        // for the bar, with the whole lines in its tooltip while it says so.
+        QStringList names, lines;
         for (const std::string& line : plugins_.skipped) {
             const QString said = QString::fromStdString(CommandLineText(QT_TRANSLATE_NOOP(
                                                  "quillbox", "skipped plug-in module %1")))
                                      .arg(QString::fromStdString(line));
             std::fprintf(stderr, "quillbox: %s\n", said.toUtf8().constData());
-            names << QString::fromStdString(line);
+            names << ProblemText(line, ModuleNamed::ByFileName);
+            lines << ProblemText(line, ModuleNamed::ByPath);
         }
-        window_->statusBar()->showMessage(
-            tr("Skipped plug-in modules: %1").arg(names.join(QStringLiteral("; "))));
+        QStatusBar* bar = window_->statusBar();
+        const QString message = tr("Skipped plug-in modules: %1").arg(names.join(QStringLiteral("; ")));
+        const QString tip = tr("Skipped plug-in modules:") + u'\n' + lines.join(u'\n');
+        QObject::disconnect(skippedTip_);
+        skippedTip_ = QObject::connect(bar, &QStatusBar::messageChanged, bar,
+                                       [bar, message, tip](const QString& now) {
+                                           bar->setToolTip(now == message ? tip : QString());
+                                       });
+        bar->showMessage(message);
     }
 }
 

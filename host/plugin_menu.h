@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QMetaObject>
 #include <QString>
 
 #include <cstddef>
@@ -57,6 +58,8 @@ private:
     std::function<CodeEditor*()> editor_;
     PluginSet plugins_;
     bool running_ = false;
+    // Keeps the status bar's tooltip for the skipped modules while their message shows.
+    QMetaObject::Connection skippedTip_;
 };
 
 // The plug-ins' shared switch: "AllAtFile" under HKCU\Software\Kestrane Software\Quillbox\Plugins.

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "modules/module_file.h"
+#include "modules/module_problems.h"
 #include "platform/posix_handles.h"
 #include "platform/com/bstr.h"
 #include "platform/com/error_info.h"
@@ -92,7 +93,7 @@ std::vector<fs::path> FindModules(const std::vector<fs::path>& folders,
             auto [where, added] = byName.emplace(name, path);
             if (!added && fs::weakly_canonical(where->second, error) !=
                               fs::weakly_canonical(path, error)) {
-                skipped.push_back(path.string() + ": hidden by " + where->second.string());
+                skipped.push_back(FillForm(forms::kHidden, {path.string(), where->second.string()}));
             }
         }
     }
@@ -121,7 +122,7 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
         marked.emplace(marks.get(), ModuleCall{path, identity, path.filename().string(), call});
     };
     try {
-        enter("in DllRegisterServer", "DllRegisterServer");
+        enter(forms::kInDllRegisterServer, "DllRegisterServer");
         const EntryPointCall registered = CallServerEntryPoint(path.string(), "DllRegisterServer");
         if (registered.problem != ModuleProblem::None) {
             problem = DescribeProblem(registered, path.string(), "DllRegisterServer");
@@ -129,23 +130,22 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
         }
         const std::optional<std::u16string> base = text::Utf8ToUtf16(path.stem().string());
         if (!base) {
-            problem = shown + ": the file name is not UTF-8";
+            problem = FillForm(forms::kNameNotUtf8, {shown});
             return nullptr;
         }
         const std::u16string progId = *base + u".Data";
         const std::string progIdText = OneLine(text::Utf16ToUtf8(progId));
-        enter("while creating " + progIdText, "CoCreateInstance");
+        enter(FillForm(forms::kWhileCreating, {progIdText}), "CoCreateInstance");
         CLSID clsid{};
         if (HRESULT hr = CLSIDFromProgID(progId.c_str(), &clsid); FAILED(hr)) {
-            problem = shown + ": the class " + progIdText + " is not registered (" +
-                      HresultText(hr) + ")";
+            problem = FillForm(forms::kNotRegistered, {shown, progIdText, HresultText(hr)});
             return nullptr;
         }
         ComPtr<IDispatch> object;
         if (HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IDispatch,
                                           object.OutVoid());
             FAILED(hr) || !object) {
-            problem = shown + ": cannot create " + progIdText + " (" + HresultText(hr) + ")";
+            problem = FillForm(forms::kNotCreated, {shown, progIdText, HresultText(hr)});
             return nullptr;
         }
         const DISPID initPlugin = MemberId(*object.get(), u"InitPlugin");
@@ -153,21 +153,21 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
                                       MemberId(*object.get(), u"Config"),
                                       MemberId(*object.get(), u"About")};
         if (initPlugin == DISPID_UNKNOWN || members.plugin == DISPID_UNKNOWN) {
-            problem = shown + ": " + progIdText + " has no InitPlugin or Plugin member";
+            problem = FillForm(forms::kNoMembers, {shown, progIdText});
             return nullptr;
         }
 
-        enter("in InitPlugin", "InitPlugin");
+        enter(forms::kInInitPlugin, "InitPlugin");
         LONG handle = mainHandle;
         VARIANT arg = com::LongRefVariant(&handle);
         DISPPARAMS params{&arg, nullptr, 1, 0};
         com::UniqueVariant result;
         const CallOutcome init = InvokeMethod(*object.get(), initPlugin, params, result.get());
         if (!init.ok) {
-            problem = shown + ": InitPlugin failed: " + HresultText(init.status);
-            if (!init.description.empty()) {
-                problem += " (" + OneLine(text::Utf16ToUtf8(init.description)) + ")";
-            }
+            problem = init.description.empty()
+                          ? FillForm(forms::kInitFailed, {shown, HresultText(init.status)})
+                          : FillForm(forms::kInitFailedWhy, {shown, HresultText(init.status),
+                                                             OneLine(text::Utf16ToUtf8(init.description))});
             return nullptr;
         }
         // The entry is "<kind>\0<menu name>"; an entry without the NUL is the name itself.
@@ -175,15 +175,15 @@ std::unique_ptr<LoadedPlugin> LoadOne(const fs::path& path, LONG mainHandle, std
         const std::size_t nul = entry.find(u'\0');
         std::u16string name = nul == std::u16string::npos ? entry : entry.substr(nul + 1);
         if (name.empty()) {
-            problem = shown + ": InitPlugin gave no menu entry";
+            problem = FillForm(forms::kNoMenuEntry, {shown});
             return nullptr;
         }
         return std::make_unique<LoadedPlugin>(path, std::move(name), std::move(object), members,
                                               marks, identity);
     } catch (const std::exception& error) {
-        problem = shown + ": threw a C++ exception " + where + " (" + OneLine(error.what()) + ")";
+        problem = FillForm(forms::kThrewWhy, {shown, where, OneLine(error.what())});
     } catch (...) {
-        problem = shown + ": threw a C++ exception " + where;
+        problem = FillForm(forms::kThrew, {shown, where});
     }
     return nullptr;
 }
@@ -365,8 +365,8 @@ PluginSet LoadPlugins(const std::vector<fs::path>& folders, LONG mainHandle,
 }
 
 std::string LeftOutLine(const ModuleCall& call) {
-    return OneLine(call.module.string()) + ": stopped Quillbox during " + OneLine(call.call) +
-           " at an earlier start (" + OneLine(call.menuName) + "); left out";
+    return FillForm(forms::kLeftOut,
+                    {OneLine(call.module.string()), OneLine(call.call), OneLine(call.menuName)});
 }
 
 int RunModuleProbe(const fs::path& module, int reportFd) {
@@ -386,7 +386,7 @@ int RunModuleProbe(const fs::path& module, int reportFd) {
             report.Failed(problem);
         }
     } else {
-        report.Failed(OneLine(module.string()) + ": the COM runtime did not start");
+        report.Failed(FillForm(forms::kNoComRuntime, {OneLine(module.string())}));
     }
     // The answer is given; the module's and the platform's clean-up is no part of the probe.
     std::_Exit(0);

@@ -17,6 +17,7 @@
 #include <limits>
 #include <vector>
 
+#include "modules/module_problems.h"
 #include "platform/posix_handles.h"
 
 namespace qbx::modules {
@@ -78,11 +79,11 @@ std::string MachineName(unsigned machine) {
 }
 
 const char* KindOf(mode_t mode) {
-    if (S_ISDIR(mode)) return "a folder";
-    if (S_ISFIFO(mode)) return "a FIFO";
-    if (S_ISSOCK(mode)) return "a socket";
-    if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-    return "not a regular file";
+    if (S_ISDIR(mode)) return forms::kAFolder;
+    if (S_ISFIFO(mode)) return forms::kAFifo;
+    if (S_ISSOCK(mode)) return forms::kASocket;
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return forms::kADevice;
+    return forms::kNotARegularFile;
 }
 
 // offset + count * size, or the largest value when that does not fit.
@@ -221,24 +222,24 @@ std::string DescribeProblem(const EntryPointCall& call, const std::string& path,
     case ModuleProblem::None:
         return {};
     case ModuleProblem::NotFound:
-        return "module not found: " + shown;
+        return FillForm(forms::kNotFound, {shown});
     case ModuleProblem::NotRegularFile:
-        return "not a regular file: " + shown + " (" + detail + ")";
+        return FillForm(forms::kNotRegularFile, {shown, detail});
     case ModuleProblem::Unreadable:
-        return "cannot read " + shown + ": " + detail;
+        return FillForm(forms::kUnreadable, {shown, detail});
     case ModuleProblem::CutShort:
-        return "file is cut short: " + shown + " (" + detail + ")";
+        return FillForm(forms::kCutShort, {shown, detail});
     case ModuleProblem::OtherMachine:
-        return "built for another machine: " + shown + " (" + detail + ")";
+        return FillForm(forms::kOtherMachine, {shown, detail});
     case ModuleProblem::NotAModule:
-        return "not a module: " + shown + " (" + detail + ")";
+        return FillForm(forms::kNotAModule, {shown, detail});
     case ModuleProblem::EntryPointMissing:
-        return std::string("entry point ") + entry + " not found in " + shown;
+        return FillForm(forms::kEntryPointMissing, {shown, entry});
     case ModuleProblem::EntryPointFailed:
-        return std::string(entry) + " in " + shown + " failed: " + HresultText(call.status);
+        return FillForm(forms::kEntryPointFailed, {shown, entry, HresultText(call.status)});
     case ModuleProblem::EntryPointThrew:
-        return shown + ": threw a C++ exception in " + entry +
-               (detail.empty() ? std::string() : " (" + detail + ")");
+        return detail.empty() ? FillForm(forms::kEntryPointThrew, {shown, entry})
+                              : FillForm(forms::kEntryPointThrewWhy, {shown, entry, detail});
     }
     return {};
 }

@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "modules/module_file.h"
+#include "modules/module_problems.h"
 #include "platform/posix_handles.h"
 
 extern char** environ;
@@ -80,7 +81,7 @@ pid_t Spawn(const std::vector<std::string>& args, int reportFd, int& error) {
 
 // The child's report as it arrives: the step it is in and how it ended, if it said so.
 struct Report {
-    std::string where = "while starting";
+    std::string where = forms::kWhileStarting;
     std::optional<bool> passed;
     std::string failure;
     bool newStep = false;
@@ -164,7 +165,9 @@ std::optional<fs::path> AbsoluteFromEnvironment(const char* name) {
 
 ProbeResult WatchProbe(pid_t pid, int reportFd, const std::string& shown,
                        std::chrono::seconds limit) {
-    auto failed = [&](const std::string& what) { return ProbeResult{false, shown + ": " + what, std::nullopt}; };
+    auto failed = [&](const char* form, const std::string& detail) {
+        return ProbeResult{false, FillForm(form, {shown, detail}), std::nullopt};
+    };
     const UniqueFd exitFd(PidFd(pid));
     Report report;
     auto deadline = Clock::now() + limit;
@@ -176,8 +179,9 @@ ProbeResult WatchProbe(pid_t pid, int reportFd, const std::string& shown,
         const auto now = Clock::now();
         if (now >= deadline) {
             KillAndReap(pid);
-            ProbeResult result = failed("did not answer in " + std::to_string(limit.count()) +
-                                        " s (" + report.where + ")");
+            ProbeResult result{
+                false, FillForm(forms::kNoAnswer, {shown, std::to_string(limit.count()), report.where}),
+                std::nullopt};
             result.ran = true;
             return result;
         }
@@ -192,7 +196,7 @@ ProbeResult WatchProbe(pid_t pid, int reportFd, const std::string& shown,
         }
         if (::poll(fds, count, static_cast<int>(wait)) < 0 && errno != EINTR) {
             KillAndReap(pid);
-            return failed(std::string("could not be probed (") + std::strerror(errno) + ")");
+            return failed(forms::kNotProbed, std::strerror(errno));
         }
         if (pipeOpen && (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
             const ssize_t n = ::read(reportFd, buffer, sizeof buffer);
@@ -230,11 +234,11 @@ ProbeResult WatchProbe(pid_t pid, int reportFd, const std::string& shown,
         result.problem = OneLine(report.failure);
     } else if (WIFSIGNALED(status)) {
         const int signal = WTERMSIG(status);
-        result.problem = shown + ": " + (IsCrash(signal) ? "crashed (" : "was ended (") +
-                         SignalName(signal) + ") " + report.where;
+        result.problem = FillForm(IsCrash(signal) ? forms::kCrashed : forms::kEnded,
+                                  {shown, SignalName(signal), report.where});
     } else {
-        result.problem = shown + ": exited (status " + std::to_string(WEXITSTATUS(status)) + ") " +
-                         report.where;
+        result.problem =
+            FillForm(forms::kExited, {shown, std::to_string(WEXITSTATUS(status)), report.where});
     }
     return result;
 }
@@ -254,10 +258,9 @@ bool ReportPipe(UniqueFd& readEnd, UniqueFd& writeEnd) {
 
 ProbeResult ProbeModule(const fs::path& module, const ProbeSettings& settings) {
     const std::string shown = OneLine(module.string());
-    auto failed = [&](const std::string& what) { return ProbeResult{false, shown + ": " + what, std::nullopt}; };
     UniqueFd readEnd, writeEnd;
     if (!ReportPipe(readEnd, writeEnd)) {
-        return failed(std::string("could not be probed (") + std::strerror(errno) + ")");
+        return {false, FillForm(forms::kNotProbed, {shown, std::strerror(errno)}), std::nullopt};
     }
     std::vector<std::string> args{settings.program};
     args.insert(args.end(), settings.arguments.begin(), settings.arguments.end());
@@ -266,8 +269,9 @@ ProbeResult ProbeModule(const fs::path& module, const ProbeSettings& settings) {
     const pid_t pid = Spawn(args, writeEnd.get(), error);
     writeEnd.reset();
     if (pid < 0) {
-        return failed("could not be probed: " + OneLine(settings.program) + ": " +
-                      std::strerror(error));
+        return {false,
+                FillForm(forms::kProbeNotStarted, {shown, OneLine(settings.program), std::strerror(error)}),
+                std::nullopt};
     }
     return WatchProbe(pid, readEnd.get(), shown, settings.timeout);
 }
@@ -275,14 +279,12 @@ ProbeResult ProbeModule(const fs::path& module, const ProbeSettings& settings) {
 ProbeResult RunInChild(const fs::path& module, std::chrono::seconds timeout,
                        const std::function<int(const ProbeReport&)>& work) {
     const std::string shown = OneLine(module.string());
-    auto failed = [&](const std::string& what) { return ProbeResult{false, shown + ": " + what, std::nullopt}; };
+    auto failed = [&] { return ProbeResult{false, FillForm(forms::kNotRun, {shown, std::strerror(errno)}), std::nullopt}; };
     UniqueFd readEnd, writeEnd;
-    if (!ReportPipe(readEnd, writeEnd)) {
-        return failed(std::string("could not be run (") + std::strerror(errno) + ")");
-    }
+    if (!ReportPipe(readEnd, writeEnd)) return failed();
     std::fflush(nullptr);  // nothing buffered is written twice
     const pid_t pid = ::fork();
-    if (pid < 0) return failed(std::string("could not be run (") + std::strerror(errno) + ")");
+    if (pid < 0) return failed();
     if (pid == 0) {
         ::setpgid(0, 0);
         sigset_t none;
@@ -439,7 +441,7 @@ void ProbeMemory::Remember(const fs::path& module, const ModuleIdentity& identit
         outcome.problem.clear();
     } else {
         outcome.problem = OneLine(outcome.problem);
-        if (outcome.problem.empty()) outcome.problem = OneLine(path) + ": failed its probe";
+        if (outcome.problem.empty()) outcome.problem = FillForm(forms::kFailedProbe, {OneLine(path)});
     }
     auto [where, added] = entries_.try_emplace(path, Entry{identity, outcome});
     if (!added && where->second.identity == identity &&

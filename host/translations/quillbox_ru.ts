@@ -593,6 +593,10 @@ Save them before closing?</source>
         <translation>Сбой плагина %1 (%2):
 %3</translation>
     </message>
+    <message>
+        <source>Skipped plug-in modules:</source>
+        <translation>Пропущены модули плагинов:</translation>
+    </message>
 </context>
 <context>
     <name>quillbox</name>
@@ -653,6 +657,166 @@ Plugins menu.
     <message>
         <source>%1 stopped Quillbox during %2; it was not loaded. Load it again?</source>
         <translation>%1 остановил Quillbox во время вызова %2; модуль не загружен. Загрузить его снова?</translation>
+    </message>
+    <message>
+        <source>module not found: %1</source>
+        <translation>модуль не найден: %1</translation>
+    </message>
+    <message>
+        <source>not a regular file: %1 (%2)</source>
+        <translation>не обычный файл: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>не удаётся прочитать %1: %2</translation>
+    </message>
+    <message>
+        <source>file is cut short: %1 (%2)</source>
+        <translation>файл обрезан: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>built for another machine: %1 (%2)</source>
+        <translation>собран для другой архитектуры: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>not a module: %1 (%2)</source>
+        <translation>не модуль: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>entry point %2 not found in %1</source>
+        <translation>точка входа %2 не найдена в %1</translation>
+    </message>
+    <message>
+        <source>%2 in %1 failed: %3</source>
+        <translation>ошибка %2 в %1: %3</translation>
+    </message>
+    <message>
+        <source>%1: threw a C++ exception in %2</source>
+        <translation>%1: исключение C++ в %2</translation>
+    </message>
+    <message>
+        <source>%1: threw a C++ exception in %2 (%3)</source>
+        <translation>%1: исключение C++ в %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1: did not answer in %2 s (%3)</source>
+        <translation>%1: не ответил за %2 с (%3)</translation>
+    </message>
+    <message>
+        <source>%1: crashed (%2) %3</source>
+        <translation>%1: аварийно завершился (%2) %3</translation>
+    </message>
+    <message>
+        <source>%1: was ended (%2) %3</source>
+        <translation>%1: был завершён (%2) %3</translation>
+    </message>
+    <message>
+        <source>%1: exited (status %2) %3</source>
+        <translation>%1: завершился (код %2) %3</translation>
+    </message>
+    <message>
+        <source>%1: could not be probed (%2)</source>
+        <translation>%1: не удалось проверить (%2)</translation>
+    </message>
+    <message>
+        <source>%1: could not be probed: %2: %3</source>
+        <translation>%1: не удалось проверить: %2: %3</translation>
+    </message>
+    <message>
+        <source>%1: could not be run (%2)</source>
+        <translation>%1: не удалось запустить (%2)</translation>
+    </message>
+    <message>
+        <source>%1: failed its probe</source>
+        <translation>%1: не прошёл проверку</translation>
+    </message>
+    <message>
+        <source>%1: hidden by %2</source>
+        <translation>%1: скрыт модулем %2</translation>
+    </message>
+    <message>
+        <source>%1: the file name is not UTF-8</source>
+        <translation>%1: имя файла не в UTF-8</translation>
+    </message>
+    <message>
+        <source>%1: the class %2 is not registered (%3)</source>
+        <translation>%1: класс %2 не зарегистрирован (%3)</translation>
+    </message>
+    <message>
+        <source>%1: cannot create %2 (%3)</source>
+        <translation>%1: не удаётся создать %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1: %2 has no InitPlugin or Plugin member</source>
+        <translation>%1: у %2 нет метода InitPlugin или Plugin</translation>
+    </message>
+    <message>
+        <source>%1: InitPlugin failed: %2</source>
+        <translation>%1: ошибка InitPlugin: %2</translation>
+    </message>
+    <message>
+        <source>%1: InitPlugin failed: %2 (%3)</source>
+        <translation>%1: ошибка InitPlugin: %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1: InitPlugin gave no menu entry</source>
+        <translation>%1: InitPlugin не дал пункта меню</translation>
+    </message>
+    <message>
+        <source>%1: threw a C++ exception %2</source>
+        <translation>%1: исключение C++ %2</translation>
+    </message>
+    <message>
+        <source>%1: threw a C++ exception %2 (%3)</source>
+        <translation>%1: исключение C++ %2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1: the COM runtime did not start</source>
+        <translation>%1: среда COM не запустилась</translation>
+    </message>
+    <message>
+        <source>%1: stopped Quillbox during %2 at an earlier start (%3); left out</source>
+        <translation>%1: остановил Quillbox во время %2 при прошлом запуске (%3); не загружен</translation>
+    </message>
+    <message>
+        <source>while starting</source>
+        <translation>при запуске</translation>
+    </message>
+    <message>
+        <source>while loading</source>
+        <translation>при загрузке</translation>
+    </message>
+    <message>
+        <source>in DllRegisterServer</source>
+        <translation>в DllRegisterServer</translation>
+    </message>
+    <message>
+        <source>while creating %1</source>
+        <translation>при создании %1</translation>
+    </message>
+    <message>
+        <source>in InitPlugin</source>
+        <translation>в InitPlugin</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>папка</translation>
+    </message>
+    <message>
+        <source>a FIFO</source>
+        <translation>канал FIFO</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>сокет</translation>
+    </message>
+    <message>
+        <source>a device</source>
+        <translation>устройство</translation>
+    </message>
+    <message>
+        <source>not a regular file</source>
+        <translation>не обычный файл</translation>
     </message>
 </context>
 </TS>

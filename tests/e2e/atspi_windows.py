@@ -343,7 +343,13 @@ try:
     keys("Escape")
 
     # The encoder window from the Plugins menu (Alt+P, its first entry), on the first tab's link.
-    keys("ctrl+Tab", "ctrl+a", "alt+p", "Return", window_name="b.html — Quillbox")
+    keys("ctrl+Tab", window_name="b.html — Quillbox")
+    top_level("Quillbox", "frame", "a.html — Quillbox")
+    keys("ctrl+a", "alt+p", window_name="a.html — Quillbox")
+    wait_for("the Plugins menu open", lambda: next(
+        (n for n in descendants(application_named("Quillbox")) if n.getRoleName() == "menu item"
+         and n.name == "Glyphveil" and "showing" in states(n)), None))
+    keys("Return")
     decode = top_level("Quillbox", "dialog", "Glyphveil")
     check_controls(decode, [
         ("text", "E-mail", FOCUS | {"focused"}, set(), None),

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/code_editor.h"
 #include "host/main_window.h"
@@ -47,9 +49,23 @@ struct Texts {
     const char* newFile;         // the status bar after opening a path that does not exist
     const char* saveQuestion;    // asked before unsaved changes would be lost
     const char* cancelButton;    // Qt's own button
+    const char* saveButtons;     // the save question's, with their access keys
     const char* notUtf8Question; // the encoding list's question, after the path
     const char* cyrillicItem;    // the encoding list's entry for windows-1251
     const char* closeAll;        // how the one question for all unsaved tabs starts
+    const char* closeAllButtons;
+    // The skipped modules of kSkippedLines: the status bar names the files, its tooltip says
+    // each line whole.
+    const char* skippedStatus;
+    const char* skippedTip;
+};
+
+#define QBX_PLUGINS "/home/olga/.local/share/quillbox/plugins/"
+const std::vector<std::string> kSkippedLines = {
+    QBX_PLUGINS "hanginit.qbx: did not answer in 5 s (in InitPlugin)",
+    QBX_PLUGINS "crashlate.qbx: stopped Quillbox during Plugin at an earlier start (Crashes late); left out",
+    "not a module: " QBX_PLUGINS "notes.qbx (no ELF header)",
+    "a line of no known form",
 };
 
 constexpr Texts kEnglish = {
@@ -63,9 +79,19 @@ constexpr Texts kEnglish = {
     "New file: ",
     "Save changes to Untitled?",
     "Cancel",
+    "&Save|&Cancel|&Discard",
     " is not valid UTF-8.\nOpen it in:",
     "windows-1251 — Cyrillic",
     "2 documents have unsaved changes:\n",
+    "Save &All|&Cancel|&Discard",
+    "Skipped plug-in modules: hanginit.qbx: did not answer in 5 s (in InitPlugin); crashlate.qbx: "
+    "stopped Quillbox during Plugin at an earlier start (Crashes late); left out; not a module: "
+    "notes.qbx (no ELF header); a line of no known form",
+    "Skipped plug-in modules:\n"
+    QBX_PLUGINS "hanginit.qbx: did not answer in 5 s (in InitPlugin)\n"
+    QBX_PLUGINS "crashlate.qbx: stopped Quillbox during Plugin at an earlier start (Crashes late); left out\n"
+    "not a module: " QBX_PLUGINS "notes.qbx (no ELF header)\n"
+    "a line of no known form",
 };
 
 constexpr Texts kRussian = {
@@ -79,9 +105,19 @@ constexpr Texts kRussian = {
     "Новый файл: ",
     "Сохранить изменения в «Без имени»?",
     "Отмена",
+    "&Сохранить|&Отмена|&Не сохранять",
     " не соответствует кодировке UTF-8.\nОткрыть в кодировке:",
     "windows-1251 — Кириллица",
     "Несохранённые изменения в документах (2):\n",
+    "Сохранить &все|&Отмена|&Не сохранять",
+    "Пропущены модули плагинов: hanginit.qbx: не ответил за 5 с (в InitPlugin); crashlate.qbx: "
+    "остановил Quillbox во время Plugin при прошлом запуске (Crashes late); не загружен; не модуль: "
+    "notes.qbx (no ELF header); a line of no known form",
+    "Пропущены модули плагинов:\n"
+    QBX_PLUGINS "hanginit.qbx: не ответил за 5 с (в InitPlugin)\n"
+    QBX_PLUGINS "crashlate.qbx: остановил Quillbox во время Plugin при прошлом запуске (Crashes late); не загружен\n"
+    "не модуль: " QBX_PLUGINS "notes.qbx (no ELF header)\n"
+    "a line of no known form",
 };
 
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -175,9 +211,12 @@ TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
         EXPECT_FALSE(window_->openFile(Q(dir_ / "other.html")));
         ASSERT_EQ(answer.seen(), 1);
         EXPECT_EQ(answer.text(), U(texts_->saveQuestion));
+        EXPECT_EQ(answer.buttons().join(u'|'), U(texts_->saveButtons));
+    }
+    {
         // Qt's own buttons come from Qt's translations (qt6-translations-l10n).
-        EXPECT_TRUE(answer.buttons().contains(U(texts_->cancelButton)))
-            << answer.buttons().join(u'|').toStdString();
+        QMessageBox box;
+        EXPECT_EQ(box.addButton(QMessageBox::Cancel)->text(), U(texts_->cancelButton));
     }
     window_->editor()->document()->setModified(false);
     // Neither UTF-8 nor declared: the encoding list asks.
@@ -203,6 +242,7 @@ TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
     EXPECT_FALSE(window_->close());
     ASSERT_EQ(closing.seen(), 1);
     EXPECT_TRUE(closing.text().startsWith(U(texts_->closeAll))) << closing.text().toStdString();
+    EXPECT_EQ(closing.buttons().join(u'|'), U(texts_->closeAllButtons));
 }
 
 TEST_F(LanguageTest, TheTitleAndTheStatusBarAreInTheUsersLanguage) {
@@ -214,6 +254,18 @@ TEST_F(LanguageTest, TheTitleAndTheStatusBarAreInTheUsersLanguage) {
     const fs::path path = dir_ / "new.html";
     ASSERT_TRUE(window_->openFile(Q(path), false));
     EXPECT_EQ(window_->statusBar()->currentMessage(), U(texts_->newFile) + Q(path));
+}
+
+TEST_F(LanguageTest, SkippedModulesAreNamedByTheirFilesInTheUsersLanguage) {
+    PluginSet plugins;
+    plugins.skipped = kSkippedLines;
+    window_->setPlugins(std::move(plugins));
+    QStatusBar* bar = window_->statusBar();
+    EXPECT_EQ(bar->currentMessage(), U(texts_->skippedStatus));
+    EXPECT_EQ(bar->toolTip(), U(texts_->skippedTip));
+    // Once another message stands there, the tooltip says nothing of the modules.
+    bar->showMessage(QStringLiteral("Saved"));
+    EXPECT_EQ(bar->toolTip(), QString());
 }
 
 }  // namespace

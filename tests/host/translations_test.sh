@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Every text of the editor has its Russian translation, and the translation has no text the
-# editor no longer uses: lupdate reads host/ into a copy of the translation file, which must
+# editor no longer uses: lupdate reads host/ (and the forms of modules/ the window shows) into a copy of the translation file, which must
 # come out with nothing new, unfinished or gone, and without a warning (a tr() that lupdate
 # cannot read, or a class whose texts would be looked up in another context than the one
 # lupdate gives them). Each translation keeps its text's %1, %2... (else a name or a number
 # would be lost from the message) and its access key "&" where the text has one.
-#   translations_test.sh LUPDATE SOURCE_DIR
+#   translations_test.sh LUPDATE SOURCE_DIR [LUPDATE_SOURCES...]
+# (what lupdate reads, as the quillbox_lupdate target gives it; host/ when none are given)
 set -euo pipefail
 lupdate=$1 source=$2
+shift 2
+sources=("$@")
+[ ${#sources[@]} -gt 0 ] || sources=(host)
 work=$(mktemp -d /tmp/quillbox_translations_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAILED: $*"; exit 1; }
@@ -19,7 +23,7 @@ status=0
 for ts in "$source"/host/translations/quillbox_*.ts; do
   copy=$work/$(basename "$ts")
   cp "$ts" "$copy"
-  (cd "$source" && "$lupdate" -I . -locations none host -ts "$copy") >"$work/lupdate.log" 2>&1 ||
+  (cd "$source" && "$lupdate" -I . -locations none "${sources[@]}" -ts "$copy") >"$work/lupdate.log" 2>&1 ||
     fail "lupdate: $(cat "$work/lupdate.log")"
   # Its warnings name a source file and line: "host/x.cpp:12: ...".
   if grep -E '^[^ ].*:[0-9]+: ' "$work/lupdate.log"; then
