@@ -28,6 +28,17 @@ QList<QKeySequence> KeysWithoutCtrlG(QKeySequence::StandardKey standard) {
     return keys;
 }
 
+// Room for a dozen characters: where the bar is short of room, the fields give way first, but
+// no further than that.
+int FieldWidth(const QLineEdit& field) { return field.fontMetrics().averageCharWidth() * 12; }
+
+// The button Qt shows at a row's end when the window is too narrow for all of it.
+void NameOverflowButton(QToolBar& row) {
+    if (auto* more = row.findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(FindBar::tr("More"));
+    }
+}
+
 // The clear button Qt puts into a field has no text of its own.
 void NameClearButton(QLineEdit& field) {
     for (QToolButton* button : field.findChildren<QToolButton*>()) {
@@ -47,42 +58,60 @@ FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
     findText_->setPlaceholderText(tr("Find"));
     findText_->setAccessibleName(tr("Find"));
     findText_->setClearButtonEnabled(true);
+    findText_->setMinimumWidth(FieldWidth(*findText_));
     NameClearButton(*findText_);
     addWidget(findText_);
     QAction* previous = addAction(tr("Previous"), this, [this] { find(true); });
     previous->setShortcuts(KeysWithoutCtrlG(QKeySequence::FindPrevious));
+    previous->setToolTip(tr("Find the previous match"));
     QAction* next = addAction(tr("Next"), this, [this] { find(false); });
     next->setShortcuts(KeysWithoutCtrlG(QKeySequence::FindNext));
-    // The replace part of the bar, shown by Replace… (Ctrl+H).
-    replaceText_ = new QLineEdit(this);
+    next->setToolTip(tr("Find the next match"));
+    // The replace part, a row of its own below (shown by Replace…, Ctrl+H): one row for both
+    // would not fit the window's default width in every language.
+    replaceBar_ = new QToolBar(tr("Replace"), parent);
+    replaceBar_->setObjectName("replaceBar");
+    replaceBar_->setMovable(false);
+    replaceBar_->toggleViewAction()->setVisible(false);  // shown and hidden with the find row
+    replaceText_ = new QLineEdit(replaceBar_);
     replaceText_->setObjectName("replaceText");
     replaceText_->setPlaceholderText(tr("Replace with"));
     replaceText_->setAccessibleName(tr("Replace with"));
     replaceText_->setClearButtonEnabled(true);
+    replaceText_->setMinimumWidth(FieldWidth(*replaceText_));
     NameClearButton(*replaceText_);
-    replaceParts_ << addWidget(replaceText_);
-    QAction* replaceOneAction = addAction(tr("&Replace"), this, [this] { replaceOne(); });
+    replaceBar_->addWidget(replaceText_);
+    QAction* replaceOneAction = replaceBar_->addAction(tr("&Replace"), this, [this] { replaceOne(); });
     replaceOneAction->setObjectName("actionReplaceOne");
-    QAction* replaceAllAction = addAction(tr("Replace &All"), this, [this] { replaceAll(); });
+    QAction* replaceAllAction = replaceBar_->addAction(tr("Replace &All"), this, [this] { replaceAll(); });
     replaceAllAction->setObjectName("actionReplaceAll");
     for (QAction* action : {replaceOneAction, replaceAllAction}) {
-        // Alt and the underlined letter while the bar has the keyboard.
+        // Alt and the underlined letter while either row has the keyboard.
         action->setShortcut(QKeySequence::mnemonic(action->text()));
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        replaceParts_ << action;
+        auto* fromFindRow = new QShortcut(action->shortcut(), this);
+        fromFindRow->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(fromFindRow, &QShortcut::activated, this, [this, action] {
+            if (replaceBar_->isVisible()) action->trigger();
+        });
     }
     connect(replaceText_, &QLineEdit::returnPressed, this, [this] { replaceOne(); });
-    auto addSwitch = [this](const QString& text, const char* name) {
+    // The switches' tooltips say what their short captions mean.
+    auto addSwitch = [this](const QString& text, const QString& tip, const char* name) {
         auto* box = new QCheckBox(text, this);
         box->setObjectName(name);
+        box->setToolTip(tip);
         addWidget(box);
         connect(box, &QCheckBox::toggled, this, [this] { refreshSoon(); });
         return box;
     };
-    matchCase_ = addSwitch(tr("Match case"), "findMatchCase");
-    wholeWords_ = addSwitch(tr("&Whole words"), "findWholeWords");
-    regex_ = addSwitch(tr("Regular e&xpression"), "findRegex");
-    highlightAll_ = addSwitch(tr("&Highlight all"), "findHighlightAll");
+    matchCase_ = addSwitch(tr("Match case"), tr("Match upper and lower case as typed"),
+                           "findMatchCase");
+    wholeWords_ = addSwitch(tr("&Whole words"), tr("Match whole words only"), "findWholeWords");
+    regex_ = addSwitch(tr("Regular e&xpression"), tr("Find text matching a regular expression"),
+                       "findRegex");
+    highlightAll_ = addSwitch(tr("&Highlight all"), tr("Highlight every match in the document"),
+                              "findHighlightAll");
     highlightAll_->setChecked(true);
     count_ = new QLabel(this);
     count_->setObjectName("findCount");
@@ -91,17 +120,17 @@ FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
     QWidget::setTabOrder(findText_, replaceText_);
     QWidget::setTabOrder(replaceText_, matchCase_);
     addAction(tr("Close"), this, [this] { close(); });
-    // The button Qt shows at the bar's end when the window is too narrow for all of it.
-    if (auto* more = findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
-        more->setAccessibleName(tr("More"));
-    }
+    NameOverflowButton(*this);
+    NameOverflowButton(*replaceBar_);
     connect(findText_, &QLineEdit::returnPressed, this, [this] {
         find(QApplication::keyboardModifiers() & Qt::ShiftModifier);
     });
     connect(findText_, &QLineEdit::textChanged, this, [this] { refreshSoon(); });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
-    connect(escape, &QShortcut::activated, this, [this] { close(); });
+    for (QWidget* row : {static_cast<QWidget*>(this), static_cast<QWidget*>(replaceBar_)}) {
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), row);
+        escape->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(escape, &QShortcut::activated, this, [this] { close(); });
+    }
     // Typing in the field or the document asks for one count after a short pause, not one
     // for each key.
     refreshTimer_.setSingleShot(true);
@@ -111,13 +140,14 @@ FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
     countTimer_.setInterval(0);
     connect(&countTimer_, &QTimer::timeout, this, [this] { countSome(); });
     hide();
+    replaceBar_->hide();
 }
 
 void FindBar::open(bool replace) {
     const QString selected = SelectionText(editor_()->textCursor());
     if (!selected.isEmpty() && !selected.contains(u'\n')) findText_->setText(selected);
-    for (QAction* part : replaceParts_) part->setVisible(replace);
     show();
+    replaceBar_->setVisible(replace);
     findText_->setFocus();
     findText_->selectAll();
     editorChanged();
@@ -125,6 +155,7 @@ void FindBar::open(bool replace) {
 
 void FindBar::close() {
     hide();
+    replaceBar_->hide();
     refreshTimer_.stop();
     countTimer_.stop();
     counting_.reset();

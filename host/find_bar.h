@@ -1,6 +1,7 @@
 // The window's find bar: find (Return, F3) and back (Shift+Return, Shift+F3) with wrapping,
 // replace one or all (one undo step), the switches Match case, Whole words, Regular expression
-// and Highlight all, and the number of matches. It works on the editor of the current tab.
+// and Highlight all, and the number of matches; the replace part is a row of its own below
+// (replaceBar). It works on the editor of the current tab.
 #pragma once
 
 #include <QCoreApplication>
@@ -39,6 +40,8 @@ public:
     void replaceAll();
     // The current tab changed: the count and the marks follow its editor.
     void editorChanged();
+    // The replace row, for the window to place below the bar; shown and hidden with it.
+    QToolBar* replaceBar() const { return replaceBar_; }
 
 private:
     TextSearch search() const;
@@ -55,8 +58,8 @@ private:
     std::function<CodeEditor*()> editor_;
     std::function<void(const QString&, int)> status_;
     QLineEdit* findText_;
+    QToolBar* replaceBar_;
     QLineEdit* replaceText_;
-    QList<QAction*> replaceParts_;
     QCheckBox* matchCase_;
     QCheckBox* wholeWords_;
     QCheckBox* regex_;

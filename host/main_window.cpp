@@ -71,6 +71,9 @@ MainWindow::MainWindow() : tabs_(new QTabWidget(this)) {
     statusBar()->addPermanentWidget(position_);
     findBar_ = new FindBar(this, [this] { return editor(); },
                            [this](const QString& text, int timeout) { showStatus(text, timeout); });
+    // The bottom area stacks its rows upwards: the replace row first puts it below the find row.
+    addToolBar(Qt::BottomToolBarArea, findBar_->replaceBar());
+    addToolBarBreak(Qt::BottomToolBarArea);
     addToolBar(Qt::BottomToolBarArea, findBar_);
     buildMenus();
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { currentChanged(); });

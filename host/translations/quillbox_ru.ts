@@ -303,11 +303,11 @@ The file may be cut short; your text is saved in %2</source>
     </message>
     <message>
         <source>Previous</source>
-        <translation>Предыдущее</translation>
+        <translation>Назад</translation>
     </message>
     <message>
         <source>Next</source>
-        <translation>Следующее</translation>
+        <translation>Далее</translation>
     </message>
     <message>
         <source>Replace with</source>
@@ -323,7 +323,7 @@ The file may be cut short; your text is saved in %2</source>
     </message>
     <message>
         <source>Match case</source>
-        <translation>Учитывать регистр</translation>
+        <translation>Регистр</translation>
     </message>
     <message>
         <source>&amp;Whole words</source>
@@ -384,6 +384,34 @@ The file may be cut short; your text is saved in %2</source>
     <message>
         <source>More</source>
         <translation>Ещё</translation>
+    </message>
+    <message>
+        <source>Find the previous match</source>
+        <translation>Найти предыдущее совпадение</translation>
+    </message>
+    <message>
+        <source>Find the next match</source>
+        <translation>Найти следующее совпадение</translation>
+    </message>
+    <message>
+        <source>Match upper and lower case as typed</source>
+        <translation>Различать прописные и строчные буквы</translation>
+    </message>
+    <message>
+        <source>Match whole words only</source>
+        <translation>Искать только слова целиком</translation>
+    </message>
+    <message>
+        <source>Find text matching a regular expression</source>
+        <translation>Искать по регулярному выражению</translation>
+    </message>
+    <message>
+        <source>Highlight every match in the document</source>
+        <translation>Подсветить все совпадения в документе</translation>
+    </message>
+    <message>
+        <source>Replace</source>
+        <translation>Замена</translation>
     </message>
 </context>
 <context>

@@ -324,10 +324,11 @@ try:
     ])
     check_every_control_named(main, QUILLBOX_ROLES)
 
-    keys("ctrl+h", window_name="b.html — Quillbox")  # the find bar with its replace part
-    bar = wait_for("the find bar", lambda: next(
-        (n for n in main if n is not None and n.getRoleName() == "tool bar" and "showing" in states(n)), None))
-    check_controls(bar, [
+    keys("ctrl+h", window_name="b.html — Quillbox")  # the find bar with its replace row
+    wait_for("the find bar and its replace row", lambda: {
+        n.name for n in main if n is not None and n.getRoleName() == "tool bar" and "showing" in states(n)
+    } == {"Find", "Replace"})
+    check_controls(main, [
         ("text", "Find", FOCUS | {"editable", "focused"}, set(), None),
         ("text", "Replace with", FOCUS | {"editable", "showing"}, set(), None),
         ("push button", "Clear", set(), set(), "Press"),

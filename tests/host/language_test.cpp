@@ -15,6 +15,8 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
+#include <QToolButton>
+#include <QLineEdit>
 
 #include <cstdlib>
 #include <filesystem>
@@ -266,6 +268,40 @@ TEST_F(LanguageTest, SkippedModulesAreNamedByTheirFilesInTheUsersLanguage) {
     // Once another message stands there, the tooltip says nothing of the modules.
     bar->showMessage(QStringLiteral("Saved"));
     EXPECT_EQ(bar->toolTip(), QString());
+}
+
+TEST_F(LanguageTest, TheFindBarFitsTheDefaultWidthWithItsReplaceRowAndCount) {
+    // The window's default width; every part of both rows shows, none is put behind the bar's
+    // overflow button.
+    window_->resize(900, 640);
+    window_->show();
+    window_->editor()->setPlainText(QStringLiteral("one cat, two cats, three cats"));
+    window_->findChild<QAction*>("actionReplace")->trigger();
+    auto* find = window_->findChild<QLineEdit*>("findText");
+    ASSERT_NE(find, nullptr);
+    find->setText(QStringLiteral("cat"));
+    auto* count = window_->findChild<QLabel*>("findCount");
+    ASSERT_NE(count, nullptr);
+    ASSERT_TRUE(qbx::testing::WaitUntil([&] { return !count->text().isEmpty(); }));
+    for (const char* name : {"findBar", "replaceBar"}) {
+        auto* bar = window_->findChild<QToolBar*>(name);
+        ASSERT_NE(bar, nullptr) << name;
+        EXPECT_TRUE(bar->isVisible()) << name;
+        auto* more = bar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"));
+        ASSERT_NE(more, nullptr) << name;
+        EXPECT_FALSE(more->isVisible()) << name << ": some of the row is behind its overflow button";
+        for (QWidget* part : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (part == more || !part->isWidgetType() || part->isWindow()) continue;
+            if (qobject_cast<QAbstractButton*>(part) == nullptr && qobject_cast<QLineEdit*>(part) == nullptr &&
+                qobject_cast<QLabel*>(part) == nullptr) {
+                continue;
+            }
+            EXPECT_TRUE(part->isVisible()) << name << ": " << part->objectName().toStdString() << " "
+                                           << part->metaObject()->className();
+            EXPECT_LE(part->geometry().right(), bar->width()) << name << ": " << part->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(window_->width(), 900);
 }
 
 }  // namespace
