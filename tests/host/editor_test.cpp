@@ -605,20 +605,19 @@ TEST_F(EditorTest, AFileDeletedWhileOpenMarksTheTitleAndSaveAsks) {
     EXPECT_TRUE(WaitUntil([&] { return Text() == QStringLiteral("theirs"); })) << Text().toStdString();
 }
 
-// The find bar's action with `name`.
+// The find bar's action with `name` (of its find row or its replace row).
 QAction* BarAction(MainWindow& window, const char* name) {
-    return window.findChild<QToolBar*>("findBar")->findChild<QAction*>(name);
+    return window.findChild<QAction*>(name);
 }
 
-// Whether the find bar shows its replace field (the bar shows or hides it by its action).
+// Whether the find bar shows its replace row, with the field, below the find row.
 bool ReplaceFieldShown(MainWindow& window) {
     auto* bar = window.findChild<QToolBar*>("findBar");
+    auto* row = window.findChild<QToolBar*>("replaceBar");
     auto* field = window.findChild<QLineEdit*>("replaceText");
-    if (!bar->isVisibleTo(&window)) return false;
-    for (QAction* action : bar->actions()) {
-        if (bar->widgetForAction(action) == field) return action->isVisible();
-    }
-    return false;
+    if (!bar->isVisibleTo(&window) || !row->isVisibleTo(&window)) return false;
+    EXPECT_EQ(window.toolBarArea(row), window.toolBarArea(bar));
+    return field->isVisibleTo(&window);
 }
 
 TEST_F(EditorTest, ReplaceAllIsOneUndoStepAndFollowsTheCaseSwitch) {

@@ -301,6 +301,8 @@ TEST_F(LanguageTest, TheFindBarFitsTheDefaultWidthWithItsReplaceRowAndCount) {
             EXPECT_LE(part->geometry().right(), bar->width()) << name << ": " << part->objectName().toStdString();
         }
     }
+    EXPECT_GT(window_->findChild<QToolBar*>("replaceBar")->y(), window_->findChild<QToolBar*>("findBar")->y())
+        << "the replace row is not below the find row";
     EXPECT_EQ(window_->width(), 900);
 }
 
