@@ -128,6 +128,7 @@ void Document::writeRecovery() {
     copy.fileExisted = disk_.exists;
     copy.fileDigest = disk_.digest;
     copy.written = QDateTime::currentDateTimeUtc();
+    copy.tab = host_.placeOf(*this);
     // The text as it is stored (paragraph separators between lines): one copy of it here, the
     // rest on the worker thread.
     copy.text = editor_->document()->toRawText();
@@ -138,6 +139,10 @@ void Document::writeRecovery() {
                 tr("Cannot keep a recovery copy of %1: %2").arg(self->displayName(), error));
         }
     });
+}
+
+void Document::placeChanged() {
+    if (!recoveryFile_.isEmpty()) writeRecovery();
 }
 
 void Document::dropRecovery() {

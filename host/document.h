@@ -37,6 +37,8 @@ public:
     virtual void bringForward(Document& document) = 0;
     // A file was opened or saved, so the recent-files list changed.
     virtual void recentChanged() = 0;
+    // The document's place among the window's tabs, 0 first (-1 when it has none).
+    virtual int placeOf(const Document& document) const = 0;
 };
 
 // Gives the standard buttons of a "save the changes?" question (Save, Save All, Discard,
@@ -106,6 +108,8 @@ public:
     void restore(const RecoveryCopy& copy);
     // The file of the document's recovery copy; empty while it has none.
     const QString& recoveryFile() const { return recoveryFile_; }
+    // Its tab moved: a recovery copy it keeps says its new place.
+    void placeChanged();
 
 private:
     void setCurrentFile(const QString& path, const DiskState& disk);

@@ -77,6 +77,10 @@ MainWindow::MainWindow() : tabs_(new QTabWidget(this)) {
     addToolBar(Qt::BottomToolBarArea, findBar_);
     buildMenus();
     connect(tabs_, &QTabWidget::currentChanged, this, [this] { currentChanged(); });
+    // The recovery copies keep the tabs' order (a closed tab leaves the others' order as it was).
+    connect(tabs_->tabBar(), &QTabBar::tabMoved, this, [this] {
+        for (Document* document : documents()) document->placeChanged();
+    });
     connect(tabs_, &QTabWidget::tabCloseRequested, this,
             [this](int index) { closeDocument(Document::of(tabs_->widget(index))); });
     addDocument();
@@ -174,6 +178,8 @@ void MainWindow::bringForward(Document& document) {
 }
 
 void MainWindow::recentChanged() { refreshRecentMenu(); }
+
+int MainWindow::placeOf(const Document& document) const { return tabs_->indexOf(document.editor()); }
 
 void MainWindow::currentChanged() {
     Document* document = current();

@@ -81,6 +81,7 @@ private:
     void documentChanged(Document& document) override;
     void bringForward(Document& document) override;
     void recentChanged() override;
+    int placeOf(const Document& document) const override;
 
     // A size within the screen's free area, and the window in its middle.
     void fitToScreen();

@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <vector>
 #include <utility>
 
 namespace qbx::host {
@@ -98,6 +99,10 @@ QByteArray EncodeRecoveryCopy(const RecoveryCopy& copy) {
     bytes += copy.fileExisted ? copy.fileDigest.toHex() : QByteArray("none");
     bytes += "\nwritten ";
     bytes += copy.written.toUTC().toString(Qt::ISODateWithMs).toLatin1();
+    if (copy.tab >= 0) {
+        bytes += "\ntab ";
+        bytes += QByteArray::number(copy.tab);
+    }
     bytes += "\n\n";
     bytes += copy.text.toUtf8();
     return bytes;
@@ -130,6 +135,10 @@ std::optional<RecoveryCopy> DecodeRecoveryCopy(const QByteArray& bytes, QString*
             if (copy.fileExisted) copy.fileDigest = QByteArray::fromHex(value);
         } else if (key == "written") {
             copy.written = QDateTime::fromString(QString::fromLatin1(value), Qt::ISODateWithMs);
+        } else if (key == "tab") {
+            bool ok = false;
+            const int tab = value.toInt(&ok);
+            if (ok && tab >= 0) copy.tab = tab;
         }
     }
     if (!sawPath || !sawEncoding) return refuse("the recovery copy's header is incomplete");
@@ -345,6 +354,8 @@ std::vector<LeftCopy> RecoveryStore::leftCopies(QStringList* unreadable) {
         return it->second;
     };
     std::map<QString, bool> hasCopies;
+    std::map<QString, std::size_t> sessionRank;  // by the session's oldest copy
+    std::vector<std::size_t> rankOf;             // of each copy in `left`
     const QFileInfoList entries = folder.entryInfoList({QLatin1Char('*') + kCopySuffix}, QDir::Files, QDir::Time | QDir::Reversed);
     for (const QFileInfo& entry : entries) {
         const QString session = entry.fileName().section(QLatin1Char('-'), 0, -2);
@@ -363,7 +374,18 @@ std::vector<LeftCopy> RecoveryStore::leftCopies(QStringList* unreadable) {
             continue;
         }
         left.push_back({entry.filePath(), std::move(*copy)});
+        rankOf.push_back(sessionRank.emplace(session, sessionRank.size()).first->second);
     }
+    // Oldest first so far; each session's copies come back in the order of its tabs.
+    std::vector<std::size_t> order(left.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return std::pair(rankOf[a], left[a].copy.tab) < std::pair(rankOf[b], left[b].copy.tab);
+    });
+    std::vector<LeftCopy> inOrder;
+    inOrder.reserve(left.size());
+    for (std::size_t i : order) inOrder.push_back(std::move(left[i]));
+    left = std::move(inOrder);
     for (const QFileInfo& lock : folder.entryInfoList({QLatin1Char('*') + kLockSuffix}, QDir::Files)) {
         const QString session = lock.completeBaseName();
         if (!hasCopies[session] && sessionEnded(session)) ::unlink(Native(lock.filePath()).constData());

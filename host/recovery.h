@@ -33,6 +33,7 @@ struct RecoveryCopy {
     bool fileExisted = false;  // whether the file existed when the document last read or wrote it
     QByteArray fileDigest;     // the SHA-1 of its bytes then
     QDateTime written;
+    int tab = -1;            // its place among its window's tabs, 0 first; -1 unknown (older copies)
     QString text;            // the document's text, "\n" between lines
 };
 
@@ -70,8 +71,9 @@ public:
     // Waits until every write and removal asked for so far is done.
     void flush();
 
-    // The copies of the sessions that are no longer running, oldest first; copies that cannot
-    // be read are named in `unreadable`. Lock files of ended sessions without copies go.
+    // The copies of the sessions that are no longer running: session by session (the one with
+    // the oldest copy first), each session's in the order of its tabs (copies without a place,
+    // oldest first); copies that cannot be read are named in `unreadable`. Lock files of ended sessions without copies go.
     std::vector<LeftCopy> leftCopies(QStringList* unreadable = nullptr);
 
     // Delay after the last edit, and the longest time between copies while edits go on, in ms;

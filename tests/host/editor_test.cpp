@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QSettings>
@@ -1386,6 +1387,28 @@ TEST_F(RecoveryWindowTest, AModifiedDocumentKeepsACopyUntilSavedOrGivenUp) {
         c.giveUp();
         EXPECT_EQ(CopiesLeft(), 0u) << c.what;
     }
+}
+
+TEST_F(RecoveryWindowTest, EachCopySaysItsTabsPlaceAlsoAfterTheTabsMove) {
+    WriteAll(dir_ / "a.html", "a");
+    WriteAll(dir_ / "b.html", "b");
+    ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html"), Q(dir_ / "b.html")}));
+    Document* a = window_->documents().at(0);
+    Document* b = window_->documents().at(1);
+    for (Document* document : {b, a}) document->editor()->insertPlainText(QStringLiteral("typed "));
+    // The place each document's copy gives, once it is written.
+    auto placeInCopy = [](Document* document) {
+        RecoveryStore::instance().flush();
+        QFile read(document->recoveryFile());
+        if (document->recoveryFile().isEmpty() || !read.open(QIODevice::ReadOnly)) return -2;
+        const std::optional<RecoveryCopy> copy = DecodeRecoveryCopy(read.readAll());
+        return copy ? copy->tab : -2;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return placeInCopy(a) == 0 && placeInCopy(b) == 1; }))
+        << placeInCopy(a) << " " << placeInCopy(b);
+    Tabs()->tabBar()->moveTab(0, 1);
+    EXPECT_TRUE(WaitUntil([&] { return placeInCopy(a) == 1 && placeInCopy(b) == 0; }))
+        << placeInCopy(a) << " " << placeInCopy(b);
 }
 
 TEST_F(RecoveryWindowTest, EditsThatGoOnAreCopiedAtTheLongestDelay) {

@@ -14,6 +14,7 @@
 #include <QTimeZone>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -59,14 +60,15 @@ TEST_F(RecoveryTest, ACopyKeepsPathEncodingEndingAndTextExactly) {
         QByteArray encoding;
         LineEnding ending;
         bool existed;
+        int tab;
     };
     const Case cases[] = {
-        {"plain", QStringLiteral("/home/u/page.html"), QStringLiteral("a\nб\n"), "UTF-8", LineEnding::Lf, true},
+        {"plain", QStringLiteral("/home/u/page.html"), QStringLiteral("a\nб\n"), "UTF-8", LineEnding::Lf, true, 0},
         {"a name with a newline, spaces and %", QStringLiteral("/tmp/a b\n%41.html"),
-         QStringLiteral("\n\n\nblank lines first"), "windows-1251", LineEnding::CrLf, true},
-        {"untitled, empty", QString(), QString(), "UTF-8", LineEnding::Lf, false},
+         QStringLiteral("\n\n\nblank lines first"), "windows-1251", LineEnding::CrLf, true, 12},
+        {"untitled, empty, no tab", QString(), QString(), "UTF-8", LineEnding::Lf, false, -1},
         {"a byte order mark and astral characters", QStringLiteral("/x.html"),
-         QString::fromUtf8("\xEF\xBB\xBF\xF0\x9F\x98\x80 \xE2\x80\x8B"), "UTF-16LE", LineEnding::Lf, true},
+         QString::fromUtf8("\xEF\xBB\xBF\xF0\x9F\x98\x80 \xE2\x80\x8B"), "UTF-16LE", LineEnding::Lf, true, 3},
     };
     for (const Case& c : cases) {
         RecoveryCopy copy;
@@ -77,6 +79,7 @@ TEST_F(RecoveryTest, ACopyKeepsPathEncodingEndingAndTextExactly) {
         copy.fileExisted = c.existed;
         copy.fileDigest = c.existed ? QByteArray(20, '\x5A') : QByteArray();
         copy.written = QDateTime::fromMSecsSinceEpoch(1798000000123, QTimeZone::utc());
+        copy.tab = c.tab;
         const std::optional<RecoveryCopy> back = DecodeRecoveryCopy(EncodeRecoveryCopy(copy));
         ASSERT_TRUE(back.has_value()) << c.what;
         EXPECT_EQ(back->path, c.path) << c.what;
@@ -86,7 +89,49 @@ TEST_F(RecoveryTest, ACopyKeepsPathEncodingEndingAndTextExactly) {
         EXPECT_EQ(back->fileExisted, c.existed) << c.what;
         EXPECT_EQ(back->fileDigest, copy.fileDigest) << c.what;
         EXPECT_EQ(back->written, copy.written) << c.what;
+        EXPECT_EQ(back->tab, c.tab) << c.what;
     }
+}
+
+TEST_F(RecoveryTest, LeftCopiesComeInTheirSessionsTabOrderOldOnesInTheOrderWritten) {
+    // Two ended sessions. The older holds copies of an earlier version without their tab, the
+    // newer three tabs whose copies were written in another order than the tabs stood.
+    struct Left {
+        const char* file;
+        const char* path;
+        int tab;
+        int minutesAgo;  // when the copy was written
+    };
+    const Left copies[] = {
+        {"11111111-aaaa-bbbb-cccc-000000000001-1.qbxr", "/old/second.html", -1, 50},
+        {"11111111-aaaa-bbbb-cccc-000000000001-2.qbxr", "/old/first.html", -1, 60},
+        {"22222222-aaaa-bbbb-cccc-000000000002-1.qbxr", "/new/third.html", 2, 30},
+        {"22222222-aaaa-bbbb-cccc-000000000002-2.qbxr", "/new/first.html", 0, 10},
+        {"22222222-aaaa-bbbb-cccc-000000000002-3.qbxr", "/new/second.html", 1, 20},
+    };
+    fs::create_directories(Folder());
+    const auto now = fs::file_time_type::clock::now();
+    for (const Left& left : copies) {
+        RecoveryCopy copy;
+        copy.path = QString::fromUtf8(left.path);
+        copy.text = QStringLiteral("typed");
+        copy.tab = left.tab;
+        copy.written = QDateTime::currentDateTimeUtc().addSecs(-60 * left.minutesAgo);
+        QByteArray bytes = EncodeRecoveryCopy(copy);
+        if (left.tab < 0) {
+            // As the earlier version wrote it: no tab line at all.
+            ASSERT_FALSE(bytes.contains("\ntab ")) << bytes.toStdString();
+        }
+        WriteAll(Folder() / left.file, bytes.toStdString());
+        fs::last_write_time(Folder() / left.file, now - std::chrono::minutes(left.minutesAgo));
+    }
+    QStringList unreadable;
+    QStringList order;
+    for (const LeftCopy& left : RecoveryStore::instance().leftCopies(&unreadable)) order << left.copy.path;
+    EXPECT_EQ(unreadable, QStringList());
+    EXPECT_EQ(order, (QStringList{"/old/first.html", "/old/second.html", "/new/first.html",
+                                  "/new/second.html", "/new/third.html"}));
+    for (const Left& left : copies) fs::remove(Folder() / left.file);
 }
 
 TEST_F(RecoveryTest, WhatIsNotACopyIsRefusedWithItsReason) {
