@@ -1,9 +1,15 @@
 #include "host/html_highlighter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QRegion>
+#include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QtMath>
 
 namespace qbx::host {
 
@@ -54,7 +60,9 @@ HtmlHighlighter::HtmlHighlighter(QPlainTextEdit* editor)
 }
 
 bool HtmlHighlighter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Paint && watched == editor_->viewport()) colourShown();
+    if (event->type() == QEvent::Paint && watched == editor_->viewport()) {
+        colourShown(static_cast<QPaintEvent*>(event)->region());
+    }
     return false;
 }
 
@@ -75,7 +83,7 @@ HtmlHighlighter::BlockState HtmlHighlighter::startState(const QTextBlock& block)
     return BlockState(endStates_[number - 1]);
 }
 
-void HtmlHighlighter::colourShown() {
+void HtmlHighlighter::colourShown(const QRegion& painting) {
     const QRect shown = editor_->viewport()->rect();
     QTextBlock block = editor_->cursorForPosition(shown.topLeft()).block();
     const int last = editor_->cursorForPosition(shown.bottomLeft()).block().blockNumber();
@@ -86,10 +94,39 @@ void HtmlHighlighter::colourShown() {
         const BlockState end = Colour(block.text(), start, &formats);
         const auto number = static_cast<std::size_t>(block.blockNumber());
         if (number == endStates_.size()) endStates_.push_back(static_cast<signed char>(end));
-        block.layout()->setFormats(formats);
         block.setUserState(ColouredFor(block, start));
-        document_->markContentsDirty(block.position(), block.length());
+        recolour(block, formats, painting);
     }
+}
+
+void HtmlHighlighter::recolour(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats,
+                               const QRegion& painting) {
+    QTextLayout* layout = block.layout();
+    // A line without markup keeps no colours: its edits leave nothing to do here.
+    if (formats.isEmpty() && layout->formats().isEmpty()) return;
+    QAbstractTextDocumentLayout* lines = document_->documentLayout();
+    const bool laidOut = layout->lineCount() > 0;
+    const qreal height = laidOut ? lines->blockBoundingRect(block).height() : 0;
+    layout->setFormats(formats);
+    {
+        // New formats mark the whole block changed, and the editor's layout takes such a mark
+        // (its length counted as removed and as added again) for a change reaching into the
+        // next block: it would have the whole view painted again, at every key. Handed over
+        // at once and unheard, the mark only drops this block's lines and the next one's; they
+        // are laid out again when next asked for, this one here, now.
+        const QSignalBlocker quiet(lines);
+        document_->markContentsDirty(block.position(), 1);
+    }
+    const QRectF bounds = lines->blockBoundingRect(block);
+    if (laidOut && bounds.height() != height) {
+        // The lines below moved (a font of other metrics): all of them are painted again.
+        if (auto* plain = qobject_cast<QPlainTextDocumentLayout*>(lines)) plain->requestUpdate();
+        return;
+    }
+    // This paint shows the line in its colours already, unless it lies outside what is painted.
+    const QRect shown(0, editor_->cursorRect(QTextCursor(block)).top(), editor_->viewport()->width(),
+                      qCeil(bounds.height()));
+    if (!(QRegion(shown) - painting).isEmpty()) editor_->viewport()->update(shown);
 }
 
 HtmlHighlighter::BlockState HtmlHighlighter::Colour(const QString& text, BlockState state,

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QPlainTextEdit;
+class QRegion;
 class QTextBlock;
 class QTextDocument;
 
@@ -33,8 +34,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Colours the shown lines that are not coloured for their current text and start state.
-    void colourShown();
+    // Colours the shown lines that are not coloured for their current text and start state,
+    // just before `painting` is painted.
+    void colourShown(const QRegion& painting);
+    // Gives `block` its `formats` and has it shown with them.
+    void recolour(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats,
+                  const QRegion& painting);
     // The state the block numbered `number` starts in.
     BlockState startState(const QTextBlock& block);
 

@@ -27,10 +27,15 @@
 #include <QTextLayout>
 #include <QTimer>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QPaintEvent>
+#include <QPixmap>
+#include <QScreen>
 #include <QThread>
 #include <QToolBar>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -773,6 +778,131 @@ TEST_F(EditorTest, OnlyShownLinesAreColouredAndEditsRecolourWhatFollows) {
     QApplication::processEvents();
     EXPECT_EQ(ColourAt(document, 3001, 0), std::nullopt);  // "-->" is text now
     EXPECT_EQ(ColourAt(document, 3001, 4), tag);
+}
+
+// What the window's view of its text shows on screen now: the pixels painted so far (the
+// offscreen screen's copy of the window), not a fresh rendering of the widget.
+QImage ShownText(MainWindow& window) {
+    QWidget* view = window.editor()->viewport();
+    const QRect area(view->mapTo(&window, QPoint(0, 0)), view->size());
+    return window.screen()->grabWindow(window.winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+// A page of tags, attributes, references and comments, longer than the view; a comment on
+// every other line.
+QString MarkupPage() {
+    QString page;
+    for (int i = 0; i < 120; ++i) {
+        page += QStringLiteral("<p class=\"c%1\">Text &amp; more</p>").arg(i) +
+                (i % 2 == 0 ? QStringLiteral(" <!-- note %1 -->\n").arg(i) : QStringLiteral("\n"));
+    }
+    return page;
+}
+
+// Runs the event loop a little: what the window has to paint is painted.
+void Settle() {
+    for (int i = 0; i < 5; ++i) {
+        QApplication::processEvents();
+        QThread::msleep(2);
+    }
+}
+
+TEST_F(EditorTest, EditsShowTheirColoursAsAFreshViewOfTheSameTextDoes) {
+    // Edits typed into a coloured page: some change their line alone, some how the lines
+    // below start (a comment or a tag left open, a comment opened and taken back). The view
+    // must show what a window opened on the resulting text shows, the lines below included.
+    window_->resize(700, 500);
+    window_->show();
+    window_->editor()->setPlainText(MarkupPage());
+    window_->editor()->setCursorWidth(0);  // no blinking caret in the picture
+    window_->editor()->setFocus();
+    Settle();
+    struct Step {
+        const char* what;
+        std::function<void(CodeEditor*)> edit;
+    };
+    // Keys typed at the end of a line.
+    const auto typeAt = [](int line, const char* keys) {
+        return [line, keys](CodeEditor* editor) {
+            QTextCursor end(editor->document()->findBlockByNumber(line));
+            end.movePosition(QTextCursor::EndOfBlock);
+            editor->setTextCursor(end);
+            QTest::keyClicks(editor, QString::fromUtf8(keys));
+        };
+    };
+    const auto backspaces = [](int count) {
+        return [count](CodeEditor* editor) {
+            for (int i = 0; i < count; ++i) QTest::keyClick(editor, Qt::Key_Backspace);
+        };
+    };
+    const Step steps[] = {
+        {"text typed into a line", typeAt(3, "abc")},
+        {"a tag typed into a line", typeAt(4, "<b x=\"1\">")},
+        {"a comment opened runs on to the end of the next comment", typeAt(1, "<!-- ")},
+        {"the comment taken back by deleting its start", backspaces(5)},
+        {"a tag left open across the lines below", typeAt(6, "<i ")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.edit(window_->editor());
+        Settle();
+        MainWindow fresh;
+        fresh.resize(window_->size());
+        fresh.show();
+        fresh.editor()->setPlainText(window_->editor()->toPlainText());
+        fresh.editor()->setCursorWidth(0);
+        fresh.editor()->setTextCursor(window_->editor()->textCursor());
+        fresh.editor()->verticalScrollBar()->setValue(window_->editor()->verticalScrollBar()->value());
+        Settle();
+        const QImage shown = ShownText(*window_), expected = ShownText(fresh);
+        ASSERT_FALSE(shown.isNull());
+        ASSERT_EQ(shown.size(), expected.size());
+        int wrongRows = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            if (std::memcmp(shown.constScanLine(y), expected.constScanLine(y), shown.bytesPerLine()) != 0) ++wrongRows;
+        }
+        EXPECT_EQ(wrongRows, 0) << "rows of the view that differ from a fresh one";
+        fresh.editor()->document()->setModified(false);
+    }
+}
+
+// Counts the area painted on a widget.
+class PaintedArea : public QObject {
+public:
+    explicit PaintedArea(QWidget* widget) { widget->installEventFilter(this); }
+    qint64 pixels = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region()) {
+                pixels += qint64(rect.width()) * rect.height();
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(EditorTest, AKeyInAColouredLinePaintsThatLineNotTheWholeView) {
+    // The colours of the edited line are renewed at every key; the rest of the view stays.
+    window_->resize(700, 500);
+    window_->show();
+    window_->editor()->setPlainText(MarkupPage());
+    window_->editor()->setFocus();
+    window_->editor()->setTextCursor(QTextCursor(window_->editor()->document()->findBlockByNumber(5)));
+    QTest::keyClick(window_->editor(), Qt::Key_X);  // the first edit also marks the title modified
+    Settle();
+    QWidget* view = window_->editor()->viewport();
+    PaintedArea painted(view);
+    constexpr int kKeys = 10;
+    for (int i = 0; i < kKeys; ++i) {
+        QTest::keyClick(window_->editor(), Qt::Key_X);
+        Settle();
+    }
+    const qint64 wholeView = qint64(view->width()) * view->height();
+    EXPECT_GT(painted.pixels, 0);
+    EXPECT_LT(painted.pixels / kKeys, wholeView / 8)
+        << "painted per key: " << painted.pixels / kKeys << " of " << wholeView;
 }
 
 // `text` (BMP characters only) as UTF-16 bytes in either order. (The texts of the tables are
