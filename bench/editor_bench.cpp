@@ -2,7 +2,8 @@
 // QPlainTextEdit given the same file, offscreen unless QT_QPA_PLATFORM says otherwise. Each
 // measurement runs in a process of its own, so that memory is measured from a clean start: the
 // time from reading the file to the window shown and painted, and the growth of the resident
-// set over the same span. Prints the medians and Quillbox's ratio to the bare editor.
+// set over the same span. Prints the medians and Quillbox's ratio to the bare editor. The
+// kinds of run take turns, so that a shared machine's changing load falls on all of them.
 //
 // Then typing into the largest page: keys due every 25 ms in bursts of 20 with a pause of
 // 400 ms after each, in the bare editor, in Quillbox without recovery copies and in Quillbox
@@ -202,9 +203,10 @@ int main(int argc, char** argv) {
         WritePage(path, megabytes);
         double medians[2][2] = {};
         const char* kinds[] = {"bare", "quillbox"};
-        for (int k = 0; k < 2; ++k) {
-            std::vector<double> times, memory;
-            for (int run = 0; run < runs; ++run) {
+        std::vector<double> times[2], memory[2];
+        // The kinds take turns, so that a change of the machine's load falls on both alike.
+        for (int run = 0; run < runs; ++run) {
+            for (int k = 0; k < 2; ++k) {
                 QProcess child;
                 child.start(QCoreApplication::applicationFilePath(),
                             {QStringLiteral("--one"), QString::fromLatin1(kinds[k]), path});
@@ -214,11 +216,13 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
-                times.push_back(fields.value(0).toDouble());
-                memory.push_back(fields.value(1).toDouble() / 1024);
+                times[k].push_back(fields.value(0).toDouble());
+                memory[k].push_back(fields.value(1).toDouble() / 1024);
             }
-            medians[k][0] = Median(times);
-            medians[k][1] = Median(memory);
+        }
+        for (int k = 0; k < 2; ++k) {
+            medians[k][0] = Median(times[k]);
+            medians[k][1] = Median(memory[k]);
             std::printf("%3d MB %-9s %10.0f %12.1f\n", megabytes, kinds[k], medians[k][0], medians[k][1]);
         }
         std::printf("%3d MB ratio     %10.2f %12.2f\n", megabytes, medians[1][0] / medians[0][0],
@@ -233,9 +237,9 @@ int main(int argc, char** argv) {
     double typingMedians[3] = {};
     const char* typingKinds[] = {"bare", "quillbox", "recovery"};
     const char* typingNames[] = {"bare", "quillbox", "quillbox+copies"};
-    for (int k = 0; k < 3; ++k) {
-        std::vector<double> latencies;
-        for (int run = 0; run < runs; ++run) {
+    std::vector<double> pooled[3];
+    for (int run = 0; run < runs; ++run) {
+        for (int k = 0; k < 3; ++k) {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
                         {QStringLiteral("--type"), QString::fromLatin1(typingKinds[k]), path,
@@ -246,9 +250,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
             for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
-                if (!line.isEmpty()) latencies.push_back(line.toDouble() / 1000);
+                if (!line.isEmpty()) pooled[k].push_back(line.toDouble() / 1000);
             }
         }
+    }
+    for (int k = 0; k < 3; ++k) {
+        std::vector<double>& latencies = pooled[k];
         std::sort(latencies.begin(), latencies.end());
         typingMedians[k] = Median(latencies);
         std::printf("%3d MB %-16s %12.2f %12.2f %12.2f\n", megabytes, typingNames[k], typingMedians[k],

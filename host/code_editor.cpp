@@ -71,6 +71,11 @@ QTextBlock CodeEditor::lastShownLine() const {
     return last;
 }
 
+QRect CodeEditor::lineArea(const QTextBlock& block) const {
+    const QRectF area = blockBoundingGeometry(block).translated(contentOffset());
+    return QRect(0, qFloor(area.top()), viewport()->width(), qCeil(area.bottom()) - qFloor(area.top()));
+}
+
 void CodeEditor::markCurrentLine() {
     const QTextBlock now = textCursor().block();
     if (now.blockNumber() == currentLine_) return;

@@ -23,6 +23,8 @@ public:
     // The first and the last line on screen.
     QTextBlock firstShownLine() const;
     QTextBlock lastShownLine() const;
+    // Where `block` is shown in the view (viewport coordinates, the view's whole width).
+    QRect lineArea(const QTextBlock& block) const;
     void paintLineNumbers(QPaintEvent* event);
 
 protected:

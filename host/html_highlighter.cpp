@@ -7,9 +7,9 @@
 #include <QRegion>
 #include <QSignalBlocker>
 #include <QTextBlock>
-#include <QTextCursor>
 #include <QTextDocument>
-#include <QtMath>
+
+#include "host/code_editor.h"
 
 namespace qbx::host {
 
@@ -42,7 +42,7 @@ private:
 
 }  // namespace
 
-HtmlHighlighter::HtmlHighlighter(QPlainTextEdit* editor)
+HtmlHighlighter::HtmlHighlighter(CodeEditor* editor)
     : QObject(editor), editor_(editor), document_(editor->document()) {
     tag_.setForeground(QColor(0x80, 0x00, 0x80));
     tag_.setFontWeight(QFont::Bold);
@@ -124,8 +124,7 @@ void HtmlHighlighter::recolour(const QTextBlock& block, const QList<QTextLayout:
         return;
     }
     // This paint shows the line in its colours already, unless it lies outside what is painted.
-    const QRect shown(0, editor_->cursorRect(QTextCursor(block)).top(), editor_->viewport()->width(),
-                      qCeil(bounds.height()));
+    const QRect shown = editor_->lineArea(block);
     if (!(QRegion(shown) - painting).isEmpty()) editor_->viewport()->update(shown);
 }
 

@@ -12,17 +12,18 @@
 
 #include <vector>
 
-class QPlainTextEdit;
 class QRegion;
 class QTextBlock;
 class QTextDocument;
 
 namespace qbx::host {
 
+class CodeEditor;
+
 class HtmlHighlighter : public QObject {
 public:
     // Colours `editor`'s document as it is shown; owned by the editor.
-    explicit HtmlHighlighter(QPlainTextEdit* editor);
+    explicit HtmlHighlighter(CodeEditor* editor);
 
     enum BlockState { kText = 0, kInComment = 1, kInTag = 2 };
 
@@ -43,7 +44,7 @@ private:
     // The state the block numbered `number` starts in.
     BlockState startState(const QTextBlock& block);
 
-    QPlainTextEdit* editor_;
+    CodeEditor* editor_;
     QTextDocument* document_;
     // The end state of each block from the first, as far as worked out; cut back by an edit.
     std::vector<signed char> endStates_;
