@@ -3,10 +3,12 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QtMath>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QtMath>
+
+#include <utility>
 
 namespace qbx::host {
 
@@ -39,7 +41,68 @@ private:
 
 }  // namespace
 
+LineLayout::LineLayout(QTextDocument* document)
+    : QPlainTextDocumentLayout(document), blocks_(document->blockCount()) {}
+
+bool LineLayout::holdsEdit(const QTextBlock& block, int from, int added) const {
+    // Nothing of the edit reaches the block's end (its paragraph separator), and the document
+    // has as many blocks as the layout last heard of.
+    const int end = block.position() + block.length() - 1;
+    return document()->blockCount() == blocks_ && from >= block.position() && from + added <= end &&
+           block.layout()->lineCount() > 0;
+}
+
+bool LineLayout::colourEdited(const QTextBlock& block, const Formats& formats, int from, int removed,
+                              int added) {
+    if (!holdsEdit(block, from, added)) return false;
+    heightBefore_ = blockBoundingRect(block).height();
+    // The formats' report of the block (its position and length) merges with the edit's into
+    // one change from the block's start, as long as the block, and all of it added.
+    expectedBlock_ = block.blockNumber();
+    expected_ = {block.position(), removed + block.length() - added, block.length()};
+    expectedEdit_ = true;
+    block.layout()->setFormats(formats);
+    return true;
+}
+
+void LineLayout::colour(const QTextBlock& block, const Formats& formats) {
+    heightBefore_ = block.layout()->lineCount() > 0 ? blockBoundingRect(block).height() : -1;
+    expectedBlock_ = block.blockNumber();
+    expected_ = {block.position(), block.length(), block.length()};
+    expectedEdit_ = false;
+    block.layout()->setFormats(formats);
+    document()->markContentsDirty(block.position(), 1);  // hands the formats' report over now
+}
+
+void LineLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
+    const int block = std::exchange(expectedBlock_, -1);
+    if (block >= 0 && expected_ == Change{from, charsRemoved, charsAdded} &&
+        document()->blockCount() == blocks_) {
+        layOutAgain(document()->findBlockByNumber(block), heightBefore_, expectedEdit_);
+        return;
+    }
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+    blocks_ = document()->blockCount();
+}
+
+void LineLayout::layOutAgain(const QTextBlock& block, qreal heightBefore, bool paint) {
+    // The formats took the block's lines: asking for its bounds lays it out (and keeps the
+    // document's width and line count up to date).
+    const qreal height = blockBoundingRect(block).height();
+    if (heightBefore >= 0 && height != heightBefore) {
+        requestUpdate();
+    } else if (paint) {
+        emit updateBlock(block);
+    }
+}
+
 CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent), lineNumbers_(new LineNumberArea(this)) {
+    // A document of the editor's own, laid out by LineLayout; the one it came with goes.
+    auto* document = new QTextDocument(this);
+    auto* layout = new LineLayout(document);
+    layout->setPaintDevice(viewport());
+    document->setDocumentLayout(layout);
+    setDocument(document);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);
@@ -70,6 +133,8 @@ QTextBlock CodeEditor::lastShownLine() const {
     }
     return last;
 }
+
+LineLayout* CodeEditor::lineLayout() const { return static_cast<LineLayout*>(document()->documentLayout()); }
 
 QRect CodeEditor::lineArea(const QTextBlock& block) const {
     const QRectF area = blockBoundingGeometry(block).translated(contentOffset());

@@ -4,6 +4,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QTextBlock>
+#include <QTextLayout>
 
 class QTextCursor;
 class QTextDocument;
@@ -15,9 +16,50 @@ QString SelectionText(const QTextCursor& cursor);
 // The whole document with "\n" between paragraphs; unlike toPlainText, no-break spaces stay.
 QString DocumentText(const QTextDocument& document);
 
+// The editor's document layout, which also lays out a line given new colours (additional
+// formats of its QTextLayout) alone. QTextLayout::setFormats reports its whole block changed,
+// counted as removed and as added again, and QPlainTextDocumentLayout takes that for a change
+// that reaches into the next block: it lays that one out again too and has the whole view
+// painted again, at every key typed into a coloured line.
+class LineLayout : public QPlainTextDocumentLayout {
+public:
+    using Formats = QList<QTextLayout::FormatRange>;
+    explicit LineLayout(QTextDocument* document);
+
+    // While the document reports an edit (contentsChange: `from`, `removed`, `added`): whether
+    // the edit lies within `block`, already laid out: no paragraph separator came or went.
+    bool holdsEdit(const QTextBlock& block, int from, int added) const;
+    // Then gives `block` its `formats`, laid out with the edit, once. False, and nothing done,
+    // unless the block holds the edit.
+    bool colourEdited(const QTextBlock& block, const Formats& formats, int from, int removed, int added);
+    // Outside an edit: gives `block` its `formats` and lays it out again. Nothing is asked to
+    // be painted, unless the block's height changed and the lines below moved (then all).
+    void colour(const QTextBlock& block, const Formats& formats);
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    struct Change {
+        int from, removed, added;
+        bool operator==(const Change&) const = default;
+    };
+    // Lays `block` out again after new colours; asks for the block, or when its height
+    // changed everything, to be painted if `paint`.
+    void layOutAgain(const QTextBlock& block, qreal heightBefore, bool paint);
+
+    int blocks_ = 0;             // the block count the layout last heard of
+    int expectedBlock_ = -1;     // the block whose colours are being set
+    Change expected_{};          // the change its colours (and its edit) will report
+    bool expectedEdit_ = false;  // whether that change holds an edit
+    qreal heightBefore_ = 0;
+};
+
 class CodeEditor : public QPlainTextEdit {
 public:
     explicit CodeEditor(QWidget* parent = nullptr);
+
+    LineLayout* lineLayout() const;
 
     int lineNumberAreaWidth() const;
     // The first and the last line on screen.

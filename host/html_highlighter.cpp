@@ -1,11 +1,9 @@
 #include "host/html_highlighter.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QRegion>
-#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -52,9 +50,11 @@ HtmlHighlighter::HtmlHighlighter(CodeEditor* editor)
     comment_.setForeground(QColor(0x80, 0x80, 0x80));
     comment_.setFontItalic(true);
     declaration_.setForeground(QColor(0x50, 0x50, 0x90));
-    connect(document_, &QTextDocument::contentsChange, this, [this](int position, int, int) {
-        const auto changed = static_cast<std::size_t>(document_->findBlock(position).blockNumber());
+    connect(document_, &QTextDocument::contentsChange, this, [this](int position, int removed, int added) {
+        const QTextBlock block = document_->findBlock(position);
+        const auto changed = static_cast<std::size_t>(block.blockNumber());
         if (changed < endStates_.size()) endStates_.resize(changed);
+        colourEdit(block, position, removed, added);
     });
     editor_->viewport()->installEventFilter(this);
 }
@@ -83,6 +83,23 @@ HtmlHighlighter::BlockState HtmlHighlighter::startState(const QTextBlock& block)
     return BlockState(endStates_[number - 1]);
 }
 
+void HtmlHighlighter::colourEdit(const QTextBlock& block, int from, int removed, int added) {
+    // A line typed in is coloured with its edit, before it is laid out, so that it is laid out
+    // once. Only where the state it starts in is known, that is where lines have been shown.
+    const auto number = static_cast<std::size_t>(block.blockNumber());
+    LineLayout* layout = editor_->lineLayout();
+    if (number > endStates_.size() || !layout->holdsEdit(block, from, added)) return;
+    const BlockState start = startState(block);
+    QList<QTextLayout::FormatRange> formats;
+    const BlockState end = Colour(block.text(), start, &formats);
+    // A line without markup keeps no colours and is laid out as it is.
+    if (!(formats.isEmpty() && block.layout()->formats().isEmpty())) {
+        layout->colourEdited(block, formats, from, removed, added);
+    }
+    QTextBlock(block).setUserState(ColouredFor(block, start));
+    if (number == endStates_.size()) endStates_.push_back(static_cast<signed char>(end));
+}
+
 void HtmlHighlighter::colourShown(const QRegion& painting) {
     const QRect shown = editor_->viewport()->rect();
     QTextBlock block = editor_->cursorForPosition(shown.topLeft()).block();
@@ -101,28 +118,9 @@ void HtmlHighlighter::colourShown(const QRegion& painting) {
 
 void HtmlHighlighter::recolour(const QTextBlock& block, const QList<QTextLayout::FormatRange>& formats,
                                const QRegion& painting) {
-    QTextLayout* layout = block.layout();
-    // A line without markup keeps no colours: its edits leave nothing to do here.
-    if (formats.isEmpty() && layout->formats().isEmpty()) return;
-    QAbstractTextDocumentLayout* lines = document_->documentLayout();
-    const bool laidOut = layout->lineCount() > 0;
-    const qreal height = laidOut ? lines->blockBoundingRect(block).height() : 0;
-    layout->setFormats(formats);
-    {
-        // New formats mark the whole block changed, and the editor's layout takes such a mark
-        // (its length counted as removed and as added again) for a change reaching into the
-        // next block: it would have the whole view painted again, at every key. Handed over
-        // at once and unheard, the mark only drops this block's lines and the next one's; they
-        // are laid out again when next asked for, this one here, now.
-        const QSignalBlocker quiet(lines);
-        document_->markContentsDirty(block.position(), 1);
-    }
-    const QRectF bounds = lines->blockBoundingRect(block);
-    if (laidOut && bounds.height() != height) {
-        // The lines below moved (a font of other metrics): all of them are painted again.
-        if (auto* plain = qobject_cast<QPlainTextDocumentLayout*>(lines)) plain->requestUpdate();
-        return;
-    }
+    // A line without markup keeps no colours: nothing to lay out again.
+    if (formats.isEmpty() && block.layout()->formats().isEmpty()) return;
+    editor_->lineLayout()->colour(block, formats);
     // This paint shows the line in its colours already, unless it lies outside what is painted.
     const QRect shown = editor_->lineArea(block);
     if (!(QRegion(shown) - painting).isEmpty()) editor_->viewport()->update(shown);

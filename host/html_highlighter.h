@@ -35,6 +35,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Colours the block an edit (contentsChange) lies in, with the edit.
+    void colourEdit(const QTextBlock& block, int from, int removed, int added);
     // Colours the shown lines that are not coloured for their current text and start state,
     // just before `painting` is painted.
     void colourShown(const QRegion& painting);
