@@ -19,6 +19,7 @@
 #include "host/main_window.h"
 #include "modules/module_file.h"
 #include "host/plugins.h"
+#include "host/problem_text.h"
 #include "host/recovery.h"
 #include "host/translations.h"
 #include "platform/posix_handles.h"
@@ -133,10 +134,7 @@ qbx::host::PluginSet LoadAll(LONG mainHandle,
 // The editor's question about a module that took the last quillbox down; also said on
 // standard error, as skipped modules are.
 bool AskLoadAgain(const qbx::host::ModuleCall& call) {
-    const QString question =
-        QCoreApplication::translate(
-            "quillbox", "%1 stopped Quillbox during %2; it was not loaded. Load it again?")
-            .arg(QString::fromStdString(call.menuName), QString::fromStdString(call.call));
+    const QString question = qbx::host::LoadAgainQuestion(call);
     std::fprintf(stderr, "quillbox: %s\n", question.toStdString().c_str());
     return QMessageBox::question(nullptr, QStringLiteral("Quillbox"), question,
                                  QMessageBox::Yes | QMessageBox::No,

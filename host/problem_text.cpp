@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "host/module_calls.h"
 #include "modules/module_problems.h"
 
 namespace qbx::host {
@@ -29,6 +30,21 @@ QString ProblemText(const std::string& line, ModuleNamed named) {
         }
     }
     return QString::fromStdString(modules::FillForm(Translated(*read), arguments));
+}
+
+QString LoadAgainQuestion(const ModuleCall& call) {
+    const QString file = QString::fromStdString(call.module.filename().string());
+    const QString entry = QString::fromStdString(call.menuName);
+    const QString during = QString::fromStdString(call.call);
+    // Until the module gave its menu entry, the entry is the file's name: said once.
+    if (entry == file) {
+        return QCoreApplication::translate(
+                   "quillbox", "%1 stopped Quillbox during %2; it was not loaded. Load it again?")
+            .arg(file, during);
+    }
+    return QCoreApplication::translate(
+               "quillbox", "%1 (%2) stopped Quillbox during %3; it was not loaded. Load it again?")
+        .arg(entry, file, during);
 }
 
 }  // namespace qbx::host

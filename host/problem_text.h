@@ -8,11 +8,17 @@
 
 namespace qbx::host {
 
+struct ModuleCall;
+
 enum class ModuleNamed { ByPath, ByFileName };
 
 // `line` in the user's language: its form and the phrases among its details translated (the
 // details themselves, a signal's or a status's name, stay as they are). A line of no known form
 // is shown as it is.
 QString ProblemText(const std::string& line, ModuleNamed named);
+
+// The question about a module that took the last Quillbox down in `call`: named by its menu
+// entry and its file, as the lines about skipped modules name it.
+QString LoadAgainQuestion(const ModuleCall& call);
 
 }  // namespace qbx::host

@@ -846,5 +846,9 @@ Plugins menu.
         <source>not a regular file</source>
         <translation>не обычный файл</translation>
     </message>
+    <message>
+        <source>%1 (%2) stopped Quillbox during %3; it was not loaded. Load it again?</source>
+        <translation>%1 (%2) остановил Quillbox во время вызова %3; модуль не загружен. Загрузить его снова?</translation>
+    </message>
 </context>
 </TS>

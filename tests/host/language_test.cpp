@@ -26,6 +26,8 @@
 
 #include "host/code_editor.h"
 #include "host/main_window.h"
+#include "host/module_calls.h"
+#include "host/problem_text.h"
 #include "host/translations.h"
 #include "tests/support/qt/dialog_answers.h"
 #include "tests/support/qt/quillbox_window.h"
@@ -60,6 +62,10 @@ struct Texts {
     // each line whole.
     const char* skippedStatus;
     const char* skippedTip;
+    // The question about a module that took the last start down: with its menu entry, and
+    // before it gave one.
+    const char* loadAgain;
+    const char* loadAgainByFile;
 };
 
 #define QBX_PLUGINS "/home/olga/.local/share/quillbox/plugins/"
@@ -94,6 +100,8 @@ constexpr Texts kEnglish = {
     QBX_PLUGINS "crashlate.qbx: stopped Quillbox during Plugin at an earlier start (Crashes late); left out\n"
     "not a module: " QBX_PLUGINS "notes.qbx (no ELF header)\n"
     "a line of no known form",
+    "Crashes late (crashlate.qbx) stopped Quillbox during Plugin; it was not loaded. Load it again?",
+    "initcrash.qbx stopped Quillbox during InitPlugin; it was not loaded. Load it again?",
 };
 
 constexpr Texts kRussian = {
@@ -120,6 +128,10 @@ constexpr Texts kRussian = {
     QBX_PLUGINS "crashlate.qbx: остановил Quillbox во время Plugin при прошлом запуске (Crashes late); не загружен\n"
     "не модуль: " QBX_PLUGINS "notes.qbx (no ELF header)\n"
     "a line of no known form",
+    "Crashes late (crashlate.qbx) остановил Quillbox во время вызова Plugin; модуль не загружен. "
+    "Загрузить его снова?",
+    "initcrash.qbx остановил Quillbox во время вызова InitPlugin; модуль не загружен. Загрузить его "
+    "снова?",
 };
 
 QString U(const char* text) { return QString::fromUtf8(text); }
@@ -268,6 +280,14 @@ TEST_F(LanguageTest, SkippedModulesAreNamedByTheirFilesInTheUsersLanguage) {
     // Once another message stands there, the tooltip says nothing of the modules.
     bar->showMessage(QStringLiteral("Saved"));
     EXPECT_EQ(bar->toolTip(), QString());
+}
+
+TEST_F(LanguageTest, TheLoadAgainQuestionNamesTheModulesEntryAndFile) {
+    ModuleCall call{QBX_PLUGINS "crashlate.qbx", {}, "Crashes late", "Plugin"};
+    EXPECT_EQ(LoadAgainQuestion(call), U(texts_->loadAgain));
+    // A module that went down before it gave its menu entry is named by its file, once.
+    call = {QBX_PLUGINS "initcrash.qbx", {}, "initcrash.qbx", "InitPlugin"};
+    EXPECT_EQ(LoadAgainQuestion(call), U(texts_->loadAgainByFile));
 }
 
 TEST_F(LanguageTest, TheFindBarFitsTheDefaultWidthWithItsReplaceRowAndCount) {

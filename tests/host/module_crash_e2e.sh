@@ -80,7 +80,7 @@ crash() {
     fail "quillbox did not end by its crash's signal (status $ended): $(err)"
   ls "$work/state/quillbox/" | grep -q '^module-call-' || fail "no mark of the call was left"
 }
-question="Crashes late stopped Quillbox during Plugin; it was not loaded. Load it again?"
+question="Crashes late (crashlate.qbx) stopped Quillbox during Plugin; it was not loaded. Load it again?"
 left_out="$work/plugins/crashlate.qbx: stopped Quillbox during Plugin at an earlier start (Crashes late); left out"
 
 crash "{hello}"
