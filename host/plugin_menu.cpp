@@ -107,19 +107,21 @@ void PluginMenu::setPlugins(PluginSet plugins) {
     });
 
     if (!plugins_.skipped.empty()) {
-        // Standard error has each line whole; the status bar names the files, short enough
-        // for the bar, with the whole lines in its tooltip while it says so.
+        // Standard error has each line whole. The status bar is short of room: it says why for
+        // one module (named by its file), only which for several; its tooltip has the whole
+        // lines while it says so.
         QStringList names, lines;
         for (const std::string& line : plugins_.skipped) {
             const QString said = QString::fromStdString(CommandLineText(QT_TRANSLATE_NOOP(
                                                  "quillbox", "skipped plug-in module %1")))
                                      .arg(QString::fromStdString(line));
             std::fprintf(stderr, "quillbox: %s\n", said.toUtf8().constData());
-            names << ProblemText(line, ModuleNamed::ByFileName);
+            names << (plugins_.skipped.size() == 1 ? ProblemText(line, ModuleNamed::ByFileName)
+                                                   : ModuleFileOf(line));
             lines << ProblemText(line, ModuleNamed::ByPath);
         }
         QStatusBar* bar = window_->statusBar();
-        const QString message = tr("Skipped plug-in modules: %1").arg(names.join(QStringLiteral("; ")));
+        const QString message = tr("Skipped plug-in modules: %1").arg(names.join(QStringLiteral(", ")));
         const QString tip = tr("Skipped plug-in modules:") + u'\n' + lines.join(u'\n');
         QObject::disconnect(skippedTip_);
         skippedTip_ = QObject::connect(bar, &QStatusBar::messageChanged, bar,

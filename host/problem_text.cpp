@@ -32,6 +32,12 @@ QString ProblemText(const std::string& line, ModuleNamed named) {
     return QString::fromStdString(modules::FillForm(Translated(*read), arguments));
 }
 
+QString ModuleFileOf(const std::string& line) {
+    const std::optional<modules::FormText> read = modules::ReadProblemLine(line);
+    if (!read || read->arguments.empty()) return QString::fromStdString(line);
+    return QString::fromStdString(std::filesystem::path(read->arguments[0]).filename().string());
+}
+
 QString LoadAgainQuestion(const ModuleCall& call) {
     const QString file = QString::fromStdString(call.module.filename().string());
     const QString entry = QString::fromStdString(call.menuName);

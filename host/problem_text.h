@@ -16,6 +16,8 @@ enum class ModuleNamed { ByPath, ByFileName };
 // details themselves, a signal's or a status's name, stay as they are). A line of no known form
 // is shown as it is.
 QString ProblemText(const std::string& line, ModuleNamed named);
+// The file name of the module `line` is about; the line itself when it is of no known form.
+QString ModuleFileOf(const std::string& line);
 
 // The question about a module that took the last Quillbox down in `call`: named by its menu
 // entry and its file, as the lines about skipped modules name it.

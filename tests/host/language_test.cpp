@@ -59,8 +59,9 @@ struct Texts {
     const char* closeAll;        // how the one question for all unsaved tabs starts
     const char* closeAllButtons;
     // The skipped modules of kSkippedLines: the status bar names the files, its tooltip says
-    // each line whole.
+    // each line whole; for one module, the status bar says why too.
     const char* skippedStatus;
+    const char* skippedOne;
     const char* skippedTip;
     // The question about a module that took the last start down: with its menu entry, and
     // before it gave one.
@@ -92,9 +93,8 @@ constexpr Texts kEnglish = {
     "windows-1251 — Cyrillic",
     "2 documents have unsaved changes:\n",
     "Save &All|&Cancel|&Discard",
-    "Skipped plug-in modules: hanginit.qbx: did not answer in 5 s (in InitPlugin); crashlate.qbx: "
-    "stopped Quillbox during Plugin at an earlier start (Crashes late); left out; not a module: "
-    "notes.qbx (no ELF header); a line of no known form",
+    "Skipped plug-in modules: hanginit.qbx, crashlate.qbx, notes.qbx, a line of no known form",
+    "Skipped plug-in modules: hanginit.qbx: did not answer in 5 s (in InitPlugin)",
     "Skipped plug-in modules:\n"
     QBX_PLUGINS "hanginit.qbx: did not answer in 5 s (in InitPlugin)\n"
     QBX_PLUGINS "crashlate.qbx: stopped Quillbox during Plugin at an earlier start (Crashes late); left out\n"
@@ -120,9 +120,8 @@ constexpr Texts kRussian = {
     "windows-1251 — Кириллица",
     "Несохранённые изменения в документах (2):\n",
     "Сохранить &все|&Отмена|&Не сохранять",
-    "Пропущены модули плагинов: hanginit.qbx: не ответил за 5 с (в InitPlugin); crashlate.qbx: "
-    "остановил Quillbox во время Plugin при прошлом запуске (Crashes late); не загружен; не модуль: "
-    "notes.qbx (no ELF header); a line of no known form",
+    "Пропущены модули плагинов: hanginit.qbx, crashlate.qbx, notes.qbx, a line of no known form",
+    "Пропущены модули плагинов: hanginit.qbx: не ответил за 5 с (в InitPlugin)",
     "Пропущены модули плагинов:\n"
     QBX_PLUGINS "hanginit.qbx: не ответил за 5 с (в InitPlugin)\n"
     QBX_PLUGINS "crashlate.qbx: остановил Quillbox во время Plugin при прошлом запуске (Crashes late); не загружен\n"
@@ -277,6 +276,13 @@ TEST_F(LanguageTest, SkippedModulesAreNamedByTheirFilesInTheUsersLanguage) {
     QStatusBar* bar = window_->statusBar();
     EXPECT_EQ(bar->currentMessage(), U(texts_->skippedStatus));
     EXPECT_EQ(bar->toolTip(), U(texts_->skippedTip));
+    PluginSet one;
+    one.skipped = {kSkippedLines.front()};
+    window_->setPlugins(std::move(one));
+    EXPECT_EQ(bar->currentMessage(), U(texts_->skippedOne));
+    EXPECT_EQ(bar->toolTip(), U(texts_->skippedTip).section(u'\n', 0, 1));
+    plugins.skipped = kSkippedLines;
+    window_->setPlugins(std::move(plugins));
     // Once another message stands there, the tooltip says nothing of the modules.
     bar->showMessage(QStringLiteral("Saved"));
     EXPECT_EQ(bar->toolTip(), QString());
