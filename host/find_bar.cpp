@@ -139,6 +139,10 @@ FindBar::FindBar(QWidget* parent, std::function<CodeEditor*()> editor,
     countTimer_.setSingleShot(true);
     countTimer_.setInterval(0);
     connect(&countTimer_, &QTimer::timeout, this, [this] { countSome(); });
+    // Hidden from the window's toolbar menu rather than by close(): the replace row goes too.
+    connect(toggleViewAction(), &QAction::triggered, this, [this](bool shown) {
+        if (!shown) replaceBar_->hide();
+    });
     hide();
     replaceBar_->hide();
 }

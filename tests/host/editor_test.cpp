@@ -680,6 +680,13 @@ TEST_F(EditorTest, ReplaceChangesTheFoundMatchThenFindsTheNext) {
     // The find bar alone shows no replace part.
     window_->findChild<QAction*>("actionFind")->trigger();
     EXPECT_FALSE(ReplaceFieldShown(*window_));
+    // The find row hidden from the window's toolbar menu (shown, so that its toggle follows
+    // it) takes its replace row along.
+    window_->show();
+    window_->findChild<QAction*>("actionReplace")->trigger();
+    ASSERT_TRUE(ReplaceFieldShown(*window_));
+    window_->findChild<QToolBar*>("findBar")->toggleViewAction()->trigger();
+    EXPECT_FALSE(window_->findChild<QToolBar*>("replaceBar")->isVisibleTo(window_.get()));
 }
 
 TEST_F(EditorTest, LinkEndIsAfterTheChangedLink) {
