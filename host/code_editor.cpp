@@ -102,7 +102,7 @@ CodeEditor::CodeEditor(QWidget* parent) : QPlainTextEdit(parent), lineNumbers_(n
     auto* layout = new LineLayout(document);
     layout->setPaintDevice(viewport());
     document->setDocumentLayout(layout);
-    setDocument(document);
+    QPlainTextEdit::setDocument(document);
     setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     setLineWrapMode(QPlainTextEdit::NoWrap);
     setTabStopDistance(fontMetrics().horizontalAdvance(QLatin1Char(' ')) * 4);

@@ -59,6 +59,8 @@ class CodeEditor : public QPlainTextEdit {
 public:
     explicit CodeEditor(QWidget* parent = nullptr);
 
+    // The editor keeps the document it made, laid out by LineLayout.
+    void setDocument(QTextDocument* document) = delete;
     LineLayout* lineLayout() const;
 
     int lineNumberAreaWidth() const;
