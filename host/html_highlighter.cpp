@@ -7,6 +7,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 
+#include <optional>
+
 #include "host/code_editor.h"
 
 namespace qbx::host {
@@ -17,9 +19,20 @@ bool IsNameChar(QChar c) {
     return c.isLetterOrNumber() || c == u'-' || c == u'_' || c == u':' || c == u'.';
 }
 
-// A block's user state records what its colours were made for: its revision and start state.
-int ColouredFor(const QTextBlock& block, HtmlHighlighter::BlockState start) {
-    return ((block.revision() & 0x1FFFFFFF) << 2) | start;
+// A block's user state records what its colours were made for (its revision and the state it
+// starts in) and the state it ends in.
+int ColouredState(const QTextBlock& block, HtmlHighlighter::BlockState start, HtmlHighlighter::BlockState end) {
+    return ((block.revision() & 0x7FFFFFF) << 4) | (end << 2) | start;
+}
+
+// The state `block` ends in, if it is coloured for its text and `start`.
+std::optional<HtmlHighlighter::BlockState> ColouredEnd(const QTextBlock& block, HtmlHighlighter::BlockState start) {
+    constexpr int kEndBits = 0xC;
+    const int state = block.userState();  // -1 until coloured
+    if (state < 0 || (state & ~kEndBits) != (ColouredState(block, start, HtmlHighlighter::kText) & ~kEndBits)) {
+        return std::nullopt;
+    }
+    return HtmlHighlighter::BlockState((state & kEndBits) >> 2);
 }
 
 // Collects the colours of one line.
@@ -96,7 +109,7 @@ void HtmlHighlighter::colourEdit(const QTextBlock& block, int from, int removed,
     if (!(formats.isEmpty() && block.layout()->formats().isEmpty())) {
         layout->colourEdited(block, formats, from, removed, added);
     }
-    QTextBlock(block).setUserState(ColouredFor(block, start));
+    QTextBlock(block).setUserState(ColouredState(block, start, end));
     if (number == endStates_.size()) endStates_.push_back(static_cast<signed char>(end));
 }
 
@@ -106,12 +119,16 @@ void HtmlHighlighter::colourShown(const QRegion& painting) {
     const int last = editor_->cursorForPosition(shown.bottomLeft()).block().blockNumber();
     for (; block.isValid() && block.blockNumber() <= last; block = block.next()) {
         const BlockState start = startState(block);
-        if (block.userState() == ColouredFor(block, start)) continue;
+        const auto number = static_cast<std::size_t>(block.blockNumber());
+        if (const std::optional<BlockState> end = ColouredEnd(block, start)) {
+            // Its end state carries on to the next line without reading it again.
+            if (number == endStates_.size()) endStates_.push_back(static_cast<signed char>(*end));
+            continue;
+        }
         QList<QTextLayout::FormatRange> formats;
         const BlockState end = Colour(block.text(), start, &formats);
-        const auto number = static_cast<std::size_t>(block.blockNumber());
         if (number == endStates_.size()) endStates_.push_back(static_cast<signed char>(end));
-        block.setUserState(ColouredFor(block, start));
+        block.setUserState(ColouredState(block, start, end));
         recolour(block, formats, painting);
     }
 }
