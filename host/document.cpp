@@ -33,6 +33,7 @@ bool Ask(QWidget* parent, const QString& text, const QString& yes, QMessageBox::
     QPushButton* yesButton = box.addButton(yes, QMessageBox::AcceptRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
+    GiveQuestionAccessKeys(box);
     box.exec();
     return box.clickedButton() == yesButton;
 }
@@ -500,16 +501,18 @@ Document::Overwrite Document::mayOverwrite(const QString& path) {
                                      : nullptr;
         box.setDefaultButton(elsewhere);
         box.setEscapeButton(QMessageBox::Cancel);
+        GiveQuestionAccessKeys(box);
         box.exec();
         if (box.clickedButton() == elsewhere) answer = Overwrite::SaveElsewhere;
         if (overwrite != nullptr && box.clickedButton() == overwrite) answer = Overwrite::Yes;
     } else if (change == DiskChange::Deleted) {
-        answer = QMessageBox::warning(dialogParent(), kTitle,
-                                      tr("%1 was deleted by another program. Save it again?").arg(name),
-                                      QMessageBox::Save | QMessageBox::Cancel,
-                                      QMessageBox::Cancel) == QMessageBox::Save
-                     ? Overwrite::Yes
-                     : Overwrite::No;
+        QMessageBox box(QMessageBox::Warning, kTitle,
+                        tr("%1 was deleted by another program. Save it again?").arg(name),
+                        QMessageBox::Save | QMessageBox::Cancel, dialogParent());
+        box.setDefaultButton(QMessageBox::Cancel);
+        box.setEscapeButton(QMessageBox::Cancel);
+        GiveQuestionAccessKeys(box);
+        answer = box.exec() == QMessageBox::Save ? Overwrite::Yes : Overwrite::No;
     } else {
         answer = Ask(dialogParent(),
                      tr("%1 was changed by another program since it was read. Overwrite it with "
@@ -582,7 +585,7 @@ bool Document::saveAs() {
     return !path.isEmpty() && saveTo(path);
 }
 
-void GiveSaveQuestionAccessKeys(QMessageBox& box) {
+void GiveQuestionAccessKeys(QMessageBox& box) {
     const std::pair<QMessageBox::StandardButton, QString> texts[] = {
         {QMessageBox::Save, Document::tr("&Save")},
         {QMessageBox::SaveAll, Document::tr("Save &All")},
@@ -602,7 +605,7 @@ bool Document::maybeSave() {
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, dialogParent());
     box.setDefaultButton(QMessageBox::Save);
     box.setEscapeButton(QMessageBox::Cancel);
-    GiveSaveQuestionAccessKeys(box);
+    GiveQuestionAccessKeys(box);
     const int answer = box.exec();
     if (answer == QMessageBox::Save) return save();
     return answer == QMessageBox::Discard;

@@ -41,9 +41,10 @@ public:
     virtual int placeOf(const Document& document) const = 0;
 };
 
-// Gives the standard buttons of a "save the changes?" question (Save, Save All, Discard,
-// Cancel) texts with access keys, Alt and the underlined letter, in the user's language.
-void GiveSaveQuestionAccessKeys(QMessageBox& box);
+// Gives the standard buttons of the editor's questions (Save, Save All, Discard, Cancel), whose
+// texts from Qt have no access key, texts with one (Alt and the underlined letter), in the
+// user's language, as the buttons of the questions' own have.
+void GiveQuestionAccessKeys(QMessageBox& box);
 
 class Document : public QObject {
     // Its texts' translation context (there is no meta-object of its own).

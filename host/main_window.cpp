@@ -352,7 +352,7 @@ bool MainWindow::maybeSaveAll() {
                     QMessageBox::SaveAll | QMessageBox::Discard | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::SaveAll);
     box.setEscapeButton(QMessageBox::Cancel);
-    GiveSaveQuestionAccessKeys(box);
+    GiveQuestionAccessKeys(box);
     const int answer = box.exec();
     if (answer == QMessageBox::Discard) return true;
     if (answer != QMessageBox::SaveAll) return false;

@@ -2,7 +2,8 @@
 # The "save the changes?" questions answered with Alt and a button's underlined letter, in the
 # language given: for one document (Ctrl+W) Cancel keeps the tab, Save saves it, Discard closes
 # it leaving the file as it was; for several (Ctrl+Q) Cancel keeps the window and Save All saves
-# both before quillbox ends.
+# both before quillbox ends. Save of a file another program deleted asks first, with the same
+# keys: Cancel leaves it deleted, Save writes it again.
 #   quillbox_save_keys.sh QUILLBOX LANG SAVE SAVE_ALL DISCARD CANCEL
 # (the four keys are X key names of the buttons' letters: s a d c in English, Cyrillic_es ... in
 # Russian)
@@ -53,13 +54,24 @@ done
 xdotool key ctrl+shift+Tab
 titled "c.html* — Quillbox" || fail "Ctrl+Shift+Tab did not go back to c.html: '$(title)'"
 
+# The file deleted meanwhile: Ctrl+S asks; Cancel leaves it deleted, Save writes it again.
+rm "$work/c.html"
+xdotool key ctrl+s
+answer "$cancel"
+[ -e "$work/c.html" ] && fail "Cancel in the question about the deleted c.html saved it"
+xdotool key ctrl+s
+answer "$save"
+holds "$work/c.html" "typed c" || fail "Save did not write the deleted c.html again"
+xdotool type --delay 20 "again "
+titled "c.html* — Quillbox" || fail "typing did not mark c.html changed: '$(title)'"
+
 # One document: Cancel keeps the tab, Save saves and closes it.
 xdotool key ctrl+w
 answer "$cancel"
 titled "c.html* — Quillbox" || fail "Cancel closed the tab: '$(title)'"
 xdotool key ctrl+w
 answer "$save"
-holds "$work/c.html" "typed c" || fail "Save did not save c.html: $(cat "$work/c.html")"
+holds "$work/c.html" "typed again c" || fail "Save did not save c.html: $(cat "$work/c.html")"
 moved_from c.html || fail "Save did not close the tab: '$(title)'"
 
 # Discard closes the next tab and leaves its file alone.

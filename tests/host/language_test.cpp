@@ -20,6 +20,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,7 @@ struct Texts {
     const char* cyrillicItem;    // the encoding list's entry for windows-1251
     const char* closeAll;        // how the one question for all unsaved tabs starts
     const char* closeAllButtons;
+    const char* questionCancel;  // Cancel in every question of the editor, with its access key
     // The skipped modules of kSkippedLines: the status bar names the files, its tooltip says
     // each line whole; for one module, the status bar says why too.
     const char* skippedStatus;
@@ -93,6 +95,7 @@ constexpr Texts kEnglish = {
     "windows-1251 — Cyrillic",
     "2 documents have unsaved changes:\n",
     "Save &All|&Cancel|&Discard",
+    "&Cancel",
     "Skipped plug-in modules: hanginit.qbx, crashlate.qbx, notes.qbx, a line of no known form",
     "Skipped plug-in modules: hanginit.qbx: did not answer in 5 s (in InitPlugin)",
     "Skipped plug-in modules:\n"
@@ -120,6 +123,7 @@ constexpr Texts kRussian = {
     "windows-1251 — Кириллица",
     "Несохранённые изменения в документах (2):\n",
     "Сохранить &все|&Отмена|&Не сохранять",
+    "&Отмена",
     "Пропущены модули плагинов: hanginit.qbx, crashlate.qbx, notes.qbx, a line of no known form",
     "Пропущены модули плагинов: hanginit.qbx: не ответил за 5 с (в InitPlugin)",
     "Пропущены модули плагинов:\n"
@@ -256,6 +260,55 @@ TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
     ASSERT_EQ(closing.seen(), 1);
     EXPECT_TRUE(closing.text().startsWith(U(texts_->closeAll))) << closing.text().toStdString();
     EXPECT_EQ(closing.buttons().join(u'|'), U(texts_->closeAllButtons));
+}
+
+// Save asks before it writes over a file another program deleted, changed, replaced or made a
+// link: every button of each question is reached with Alt and a letter of its own.
+TEST_F(LanguageTest, EveryButtonOfTheSaveQuestionsHasAnAccessKeyOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        int buttons;
+    };
+    const Case cases[] = {
+        {"deleted", [](const fs::path& page) { fs::remove(page); }, 2},
+        {"changed", [](const fs::path& page) { qbx::testing::WriteAll(page, "their longer text"); }, 2},
+        {"replaced",
+         [](const fs::path& page) {
+             qbx::testing::WriteAll(page.string() + ".new", "theirs");
+             fs::rename(page.string() + ".new", page);
+         },
+         3},
+        {"made a link",
+         [](const fs::path& page) {
+             qbx::testing::WriteAll(page.string() + ".other", "theirs");
+             fs::remove(page);
+             fs::create_symlink(page.filename().string() + ".other", page);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path page = dir_ / (std::string("asked-") + c.name + ".html");
+        qbx::testing::WriteAll(page, "old");
+        ASSERT_TRUE(window_->openFile(Q(page), false));
+        window_->editor()->insertPlainText(QStringLiteral("mine "));
+        c.change(page);
+        MessageBoxAnswer answer(QMessageBox::Cancel);
+        EXPECT_FALSE(window_->saveTo(Q(page)));
+        ASSERT_EQ(answer.seen(), 1);
+        const QStringList buttons = answer.buttons();
+        EXPECT_EQ(buttons.size(), c.buttons) << buttons.join(u'|').toStdString();
+        EXPECT_TRUE(buttons.contains(U(texts_->questionCancel))) << buttons.join(u'|').toStdString();
+        QStringList keys;
+        for (const QString& text : buttons) {
+            const QString key = QKeySequence::mnemonic(text).toString();
+            EXPECT_FALSE(key.isEmpty()) << text.toStdString();
+            EXPECT_FALSE(keys.contains(key)) << buttons.join(u'|').toStdString();
+            keys << key;
+        }
+        window_->editor()->document()->setModified(false);
+    }
 }
 
 TEST_F(LanguageTest, TheTitleAndTheStatusBarAreInTheUsersLanguage) {
