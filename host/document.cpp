@@ -564,6 +564,10 @@ bool Document::saveTo(const QString& path, const QByteArray& encoding) {
     QString error;
     DiskState written;
     if (!WriteFileBytes(path, *bytes, error, &written)) {
+        // The file as the failed write left it is no other program's change to ask about.
+        if (written.exists && !path_.isEmpty() && QFileInfo(path).absoluteFilePath() == path_) {
+            disk_ = written;
+        }
         QMessageBox::warning(dialogParent(), kTitle, tr("Cannot save %1:\n%2").arg(path, error));
         return false;
     }

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/file_metadata.h"
 #include "platform/posix_handles.h"
 
 namespace qbx::host {
@@ -91,8 +92,8 @@ bool WriteAllAt(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// A new file beside `target` (".name.XXXXXX", its name in `copy`) holding `bytes` with `mode`,
-// on disk; its descriptor, or none with the reason in `error`.
+// A new file beside `target` (".name.XXXXXX", its name in `copy`) holding `bytes` with `mode`;
+// its descriptor, or none with the reason in `error`.
 UniqueFd WriteCopyBeside(const QByteArray& target, const QByteArray& bytes, mode_t mode,
                          QByteArray& copy, QString& error) {
     const QFileInfo info(QFile::decodeName(target));
@@ -103,12 +104,21 @@ UniqueFd WriteCopyBeside(const QByteArray& target, const QByteArray& bytes, mode
         error = SystemError(errno);
         return {};
     }
-    if (::fchmod(fd.get(), mode) != 0 || !WriteAllAt(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+    if (::fchmod(fd.get(), mode) != 0 || !WriteAllAt(fd.get(), bytes)) {
         error = SystemError(errno);
         ::unlink(copy.constData());
         return {};
     }
     return fd;
+}
+
+// Whether the copy `written` got the owner, group, mode and extended attributes of the file at
+// `target`, so that it may take the file's place.
+bool GiveFilesMetadata(const QByteArray& target, int written) {
+    const UniqueFd original(::open(target.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+    struct stat like {};
+    return original && ::fstat(original.get(), &like) == 0 &&
+           !qbx::KeepMetadata(original.get(), like, written).has_value();
 }
 
 }  // namespace
@@ -262,9 +272,21 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error
     QByteArray copy;
     const UniqueFd written = WriteCopyBeside(target, bytes, mode, copy, error);
     if (!written) return false;
+    // A file with other names is written in place, so that every name reads the new text. So is
+    // one whose owner, group or attributes the copy cannot be given (another user's file, saved
+    // by a user who may write it but not give a file away): in place, the file keeps them all.
+    const bool inPlace =
+        exists && (existing.st_nlink > 1 || !GiveFilesMetadata(target, written.get()));
+    // The copy is on the disk before it takes the file's place, or before the file is written
+    // over: a crash then leaves the old text or the new one.
+    if (::fsync(written.get()) != 0) {
+        error = SystemError(errno);
+        ::unlink(copy.constData());
+        return false;
+    }
 
-    if (exists && existing.st_nlink > 1) {
-        // Other names share this file: it is written in place, the copy kept until it is.
+    if (inPlace) {
+        // The copy is kept until the file holds the new text.
         const UniqueFd file(::open(target.constData(), O_WRONLY | O_CLOEXEC));
         if (!file || !WriteAllAt(file.get(), bytes) ||
             ::ftruncate(file.get(), static_cast<off_t>(bytes.size())) != 0 ||
@@ -275,6 +297,11 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error
                             "qbx::host::DocumentFile",
                             "%1\nThe file may be cut short; your text is saved in %2")
                             .arg(reason, QFile::decodeName(copy));
+                // What is in the file now is this write's doing, no other program's change.
+                if (disk != nullptr) {
+                    const FileBytes now = ReadFileBytes(path);
+                    *disk = now.ok ? now.disk : StatFile(path);
+                }
             } else {
                 error = reason;
                 ::unlink(copy.constData());

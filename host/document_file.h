@@ -75,11 +75,13 @@ std::optional<QByteArray> EncodeText(const QString& text, LineEnding ending,
                                      const QByteArray& encoding, Unencodable* where = nullptr);
 
 // Writes `bytes` to the file at `path` (the file a link there leads to), nothing of it changed
-// until everything is written: a file of one name is replaced by a new one renamed over it
-// (keeping its permissions); a file with other hard links is written in place, so that every
-// name keeps reading the same file, after the new bytes are safely in a copy beside it (kept,
-// and named in `error`, should the write in place fail). `disk` is then the file as written.
-// The reason in `error` when it fails.
+// until everything is written: a file of one name is replaced by a new one renamed over it,
+// given the file's owner, group, mode and extended attributes. A file with other hard links, or
+// one whose owner, group or attributes this process cannot give a new file, is written in place
+// (which keeps them all, and every name reading the same file) after the new bytes are safely in
+// a copy beside it, kept and named in `error` should the write in place fail. `disk` is then the
+// file as written. The reason in `error` when it fails; `disk` is then the file as that failed
+// write in place left it (`exists` set), or untouched when the file was not written to.
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error,
                     DiskState* disk = nullptr);
 

@@ -5,7 +5,6 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,8 @@
 #include <stdexcept>
 #include <system_error>
 #include <utility>
+
+#include "platform/file_metadata.h"
 
 namespace glyphveil {
 namespace fs = std::filesystem;
@@ -502,44 +503,6 @@ std::pair<qbx::UniqueFd, std::string> MakeTemporary(int folder, const std::strin
     throw std::runtime_error("cannot create a file beside it: " + Reason(EEXIST));
 }
 
-// Gives `to` every extended attribute of `from` (its ACL among them). Returns the name of one
-// that cannot be kept and the reason, or nothing.
-std::optional<std::pair<std::string, int>> CopyAttributes(int from, int to) {
-    std::vector<char> names;
-    for (;;) {
-        const ssize_t size = ::flistxattr(from, nullptr, 0);
-        if (size < 0) {
-            if (errno == ENOTSUP) return std::nullopt;  // the file system keeps none
-            return std::make_pair(std::string("(the list)"), errno);
-        }
-        names.resize(static_cast<std::size_t>(size));
-        const ssize_t got = size == 0 ? 0 : ::flistxattr(from, names.data(), names.size());
-        if (got >= 0) {
-            names.resize(static_cast<std::size_t>(got));
-            break;
-        }
-        if (errno != ERANGE) return std::make_pair(std::string("(the list)"), errno);
-    }
-    std::vector<char> value;
-    for (std::size_t at = 0; at < names.size();) {
-        const std::string name(names.data() + at);
-        at += name.size() + 1;
-        ssize_t size;
-        for (;;) {
-            size = ::fgetxattr(from, name.c_str(), nullptr, 0);
-            if (size < 0) return std::make_pair(name, errno);
-            value.resize(static_cast<std::size_t>(size));
-            size = size == 0 ? 0 : ::fgetxattr(from, name.c_str(), value.data(), value.size());
-            if (size >= 0 || errno != ERANGE) break;
-        }
-        if (size < 0) return std::make_pair(name, errno);
-        if (::fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(size), 0) != 0) {
-            return std::make_pair(name, errno);
-        }
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 void WriteAtomically(const HtmlFile& file, const ReadPage& page, std::string_view bytes) {
@@ -553,19 +516,21 @@ void WriteAtomically(const HtmlFile& file, const ReadPage& page, std::string_vie
     };
     const struct stat& read = page.file;
     if (!qbx::WriteAll(fd.get(), bytes)) fail("cannot write", errno);
-    // Owner and group first: a change of owner clears the set-user and set-group bits. The mode
-    // before the attributes: the ACL, set last, is then the page's whole (its mask included).
-    struct stat made {};
-    if (::fstat(fd.get(), &made) != 0) fail("cannot write", errno);
-    if ((made.st_uid != read.st_uid || made.st_gid != read.st_gid) &&
-        ::fchown(fd.get(), read.st_uid, read.st_gid) != 0) {
-        fail("not protected: cannot keep its owner and group", errno);
-    }
-    if (::fchmod(fd.get(), read.st_mode & 07777) != 0) fail("cannot keep the file's mode", errno);
-    if (const auto lost = CopyAttributes(page.fd.get(), fd.get())) {
-        fail("not protected: cannot keep its extended attribute " + lost->first + " (" +
-                 Reason(lost->second) + "); left as it is",
-             0);
+    // Owner, group, mode and extended attributes (the ACL among them) as the page has them.
+    if (const auto lost = qbx::KeepMetadata(page.fd.get(), read, fd.get())) {
+        switch (lost->what) {
+        case qbx::MetadataLoss::What::OwnerAndGroup:
+            fail("not protected: cannot keep its owner and group", lost->error);
+            break;
+        case qbx::MetadataLoss::What::Mode:
+            fail("cannot keep the file's mode", lost->error);
+            break;
+        case qbx::MetadataLoss::What::Attribute:
+            fail("not protected: cannot keep its extended attribute " + lost->attribute + " (" +
+                     Reason(lost->error) + "); left as it is",
+                 0);
+            break;
+        }
     }
     // On the disk before it takes the page's name: a crash then leaves the old page or the new.
     if (::fsync(fd.get()) != 0) fail("cannot write", errno);

@@ -4,12 +4,13 @@
 # - anchor/: anchor/, encoder/ and platform/text/;
 # - html/: html/ and platform/text/;
 # - site/: site/, html/, anchor/, encoder/, platform/text/ and the descriptor owners
-#   (platform/posix_handles.h, platform/unique_handle.h); never cli/.
+#   (platform/posix_handles.h, platform/unique_handle.h) and the metadata a replacing file keeps
+#   (platform/file_metadata.h), all header-only; never cli/.
 set(rules
   "encoder|^(encoder|platform/text)/"
   "anchor|^(anchor|encoder|platform/text)/"
   "html|^(html|platform/text)/"
-  "site|^(site|html|anchor|encoder|platform/text)/|^platform/(posix_handles|unique_handle)\\.h$")
+  "site|^(site|html|anchor|encoder|platform/text)/|^platform/(posix_handles|unique_handle|file_metadata)\\.h$")
 set(offenders "")
 set(checked 0)
 foreach(rule IN LISTS rules)

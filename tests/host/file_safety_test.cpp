@@ -24,6 +24,7 @@
 #include "host/main_window.h"
 #include "tests/support/qt/dialog_answers.h"
 #include "tests/support/qt/quillbox_window.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -280,6 +281,53 @@ TEST_F(FileSafetyTest, SavingKeepsHardLinksAndTheFilesMode) {
         EXPECT_TRUE(window_->saveTo(Q(pages_ / "p.html")));
         EXPECT_EQ(answer.seen(), 0);
         EXPECT_EQ(ReadAll(pages_ / "p.html"), "new!");
+    }
+}
+
+// The write in place (the file has a second name) fails part way, as on a disk that fills up, or
+// its sync fails: the failure is said, with the copy that holds the text; nothing of it is lost.
+// (The shim preloaded into this program fails the write when GLYPHVEIL_SHIM_FAIL asks.)
+TEST_F(FileSafetyTest, AFailedWriteInPlaceIsSaidAndTheTextIsKeptInACopy) {
+    struct Case {
+        const char* fail;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"pwrite-page:ENOSPC", "No space left on device"},
+        {"fsync-page:EIO", "Input/output error"},
+    };
+    const QString mine = QStringLiteral("mine, and longer than the old text was");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fail);
+        fs::remove_all(pages_);
+        fs::create_directories(pages_);
+        WriteAll(pages_ / "p.html", "the old text");
+        fs::create_hard_link(pages_ / "p.html", pages_ / "q.html");
+        ASSERT_TRUE(window_->openFile(Q(pages_ / "p.html"), false));
+        window_->editor()->selectAll();
+        window_->editor()->insertPlainText(mine);
+        {
+            const qbx::testing::ScopedEnv page("GLYPHVEIL_SHIM_PAGE", (pages_ / "p.html").string());
+            const qbx::testing::ScopedEnv fail("GLYPHVEIL_SHIM_FAIL", c.fail);
+            MessageBoxAnswer answer(QMessageBox::Ok);
+            EXPECT_FALSE(window_->saveTo(Q(pages_ / "p.html")));
+            ASSERT_EQ(answer.seen(), 1);
+            EXPECT_TRUE(answer.text().contains(QString::fromUtf8(c.said))) << answer.text().toStdString();
+            const std::vector<std::string> copies = OtherNames(pages_, {"p.html", "q.html"});
+            ASSERT_EQ(copies.size(), 1u);
+            EXPECT_TRUE(answer.text().contains(Q(pages_ / copies[0]))) << answer.text().toStdString();
+            EXPECT_EQ(ReadAll(pages_ / copies[0]), mine.toStdString());
+        }
+        EXPECT_TRUE(window_->isWindowModified());
+        EXPECT_EQ(Text(), mine);
+        // Saved again once the write can succeed: the half-written file is the editor's own
+        // doing, no other program's change to ask about; both names read the text.
+        MessageBoxAnswer none(QMessageBox::Cancel);
+        EXPECT_TRUE(window_->saveTo(Q(pages_ / "p.html")));
+        EXPECT_EQ(none.seen(), 0) << none.text().toStdString();
+        EXPECT_EQ(ReadAll(pages_ / "p.html"), mine.toStdString());
+        EXPECT_EQ(ReadAll(pages_ / "q.html"), mine.toStdString());
+        EXPECT_FALSE(window_->isWindowModified());
     }
 }
 

@@ -1,4 +1,5 @@
-// Loaded with LD_PRELOAD into glyphveil by the tests: changes the tree at a chosen moment, as
+// Loaded with LD_PRELOAD into glyphveil by the tests (and into the editor's tests of saving a
+// file in place, for the failures of that write): changes the tree at a chosen moment, as
 // another program (or a hostile user) working on it at the same time would, so the moment is
 // the same on every run; and makes chosen file operations fail, as a full or failing disk does.
 //   GLYPHVEIL_SHIM_PAGE     the page (its path as the test made it)
@@ -22,7 +23,10 @@
 //                                    modification time put back (only its ctime tells)
 //   GLYPHVEIL_SHIM_FAIL     "write:ERR", "fsync:ERR" or "rename:ERR" (ERR: ENOSPC or EIO): that
 //                           operation on the page's temporary file fails with ERR;
-//                           "fsync-folder:ERR": the sync of the page's folder does
+//                           "fsync-folder:ERR": the sync of the page's folder does;
+//                           "pwrite-page:ERR": a write into the page itself (in place) takes
+//                           the first 4 bytes, then fails with ERR, as a disk that fills up;
+//                           "fsync-page:ERR": the sync of the page itself fails
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -142,6 +146,16 @@ bool IsTemporary(int fd) {
     return temporaries.count(fd) != 0;
 }
 
+// Whether `fd` is open on the page itself (not on a file beside it).
+bool IsPage(int fd) {
+    const std::string page = Page();
+    struct stat opened {};
+    struct stat named {};
+    return !page.empty() && ::fstatat(fd, "", &opened, AT_EMPTY_PATH) == 0 &&
+           stat(page.c_str(), &named) == 0 && S_ISREG(opened.st_mode) &&
+           opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 bool IsTemporaryName(const char* name) { return strstr(name, ".glyphveil-") != nullptr; }
 
 // Whether `name` is the temporary file beside the page (not one beside another page).
@@ -249,6 +263,20 @@ int close(int fd) {
     return real(fd);
 }
 
+ssize_t pwrite(int fd, const void* bytes, size_t size, off_t offset) {
+    static const auto real = Next<ssize_t (*)(int, const void*, size_t, off_t)>("pwrite");
+    if (const int error = Failure("pwrite-page"); error != 0 && IsPage(fd)) {
+        if (offset == 0 && size > 4) return real(fd, bytes, 4, 0);
+        errno = error;
+        return -1;
+    }
+    return real(fd, bytes, size, offset);
+}
+
+ssize_t pwrite64(int fd, const void* bytes, size_t size, off64_t offset) {
+    return pwrite(fd, bytes, size, static_cast<off_t>(offset));
+}
+
 ssize_t write(int fd, const void* bytes, size_t size) {
     static const auto real = Next<ssize_t (*)(int, const void*, size_t)>("write");
     if (const int error = Failure("write"); error != 0 && IsTemporary(fd)) {
@@ -265,7 +293,10 @@ int fsync(int fd) {
     const bool folder = ::fstatat(fd, "", &info, AT_EMPTY_PATH) == 0 && S_ISDIR(info.st_mode) &&
                         stat(Folder(Page()).c_str(), &pageFolder) == 0 &&
                         pageFolder.st_ino == info.st_ino && pageFolder.st_dev == info.st_dev;
-    const int error = folder ? Failure("fsync-folder") : IsTemporary(fd) ? Failure("fsync") : 0;
+    const int error = folder            ? Failure("fsync-folder")
+                      : IsTemporary(fd) ? Failure("fsync")
+                      : IsPage(fd)      ? Failure("fsync-page")
+                                        : 0;
     if (error != 0) {
         errno = error;
         return -1;
