@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -17,6 +18,7 @@
 #include <string>
 #include <utility>
 
+#include "host/recovery.h"
 #include "platform/file_metadata.h"
 #include "platform/posix_handles.h"
 
@@ -92,24 +94,37 @@ bool WriteAllAt(int fd, const QByteArray& bytes) {
     return true;
 }
 
-// A new file beside `target` (".name.XXXXXX", its name in `copy`) holding `bytes` with `mode`;
-// its descriptor, or none with the reason in `error`.
-UniqueFd WriteCopyBeside(const QByteArray& target, const QByteArray& bytes, mode_t mode,
-                         QByteArray& copy, QString& error) {
-    const QFileInfo info(QFile::decodeName(target));
-    copy = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() +
+// A new file in `folder` named after `target` ("<prefix><name>.XXXXXX", its path in `copy`)
+// holding `bytes` with `mode`; its descriptor, or none with the reason in `error` and `failure`.
+UniqueFd WriteCopyIn(const QString& folder, const char* prefix, const QByteArray& target,
+                     const QByteArray& bytes, mode_t mode, QByteArray& copy, QString& error,
+                     int& failure) {
+    copy = QFile::encodeName(folder + QLatin1Char('/') + QLatin1String(prefix) +
+                             QFileInfo(QFile::decodeName(target)).fileName() +
                              QStringLiteral(".XXXXXX"));
     UniqueFd fd(::mkostemp(copy.data(), O_CLOEXEC));
     if (!fd) {
-        error = SystemError(errno);
+        failure = errno;
+        error = SystemError(failure);
         return {};
     }
     if (::fchmod(fd.get(), mode) != 0 || !WriteAllAt(fd.get(), bytes)) {
-        error = SystemError(errno);
+        failure = errno;
+        error = SystemError(failure);
         ::unlink(copy.constData());
         return {};
     }
     return fd;
+}
+
+// Where the copy of the new text waits while a file whose folder takes no new file is written
+// in place: the user's own state folder, beside the recovery copies (private to the user).
+QString SavingFolder() {
+    const QString folder = QFileInfo(RecoveryFolder()).absolutePath() + QStringLiteral("/saving");
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner);
+    return folder;
 }
 
 // Whether the copy `written` got the owner, group, mode and extended attributes of the file at
@@ -270,13 +285,21 @@ bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error
     }
     const mode_t mode = exists ? existing.st_mode & 07777 : 0666 & ~CurrentUmask();
     QByteArray copy;
-    const UniqueFd written = WriteCopyBeside(target, bytes, mode, copy, error);
+    int failure = 0;
+    const QString folder = QFileInfo(QFile::decodeName(target)).absolutePath();
+    UniqueFd written = WriteCopyIn(folder, ".", target, bytes, mode, copy, error, failure);
+    // A file the user may write in a folder that takes no new file from them (a shared page in
+    // another user's folder): written in place, the copy in the user's own folder meanwhile.
+    const bool besideFile = static_cast<bool>(written);
+    if (!written && exists && (failure == EACCES || failure == EPERM)) {
+        written = WriteCopyIn(SavingFolder(), "", target, bytes, 0600, copy, error, failure);
+    }
     if (!written) return false;
     // A file with other names is written in place, so that every name reads the new text. So is
     // one whose owner, group or attributes the copy cannot be given (another user's file, saved
     // by a user who may write it but not give a file away): in place, the file keeps them all.
-    const bool inPlace =
-        exists && (existing.st_nlink > 1 || !GiveFilesMetadata(target, written.get()));
+    const bool inPlace = exists && (!besideFile || existing.st_nlink > 1 ||
+                                    !GiveFilesMetadata(target, written.get()));
     // The copy is on the disk before it takes the file's place, or before the file is written
     // over: a crash then leaves the old text or the new one.
     if (::fsync(written.get()) != 0) {

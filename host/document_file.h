@@ -79,7 +79,9 @@ std::optional<QByteArray> EncodeText(const QString& text, LineEnding ending,
 // given the file's owner, group, mode and extended attributes. A file with other hard links, or
 // one whose owner, group or attributes this process cannot give a new file, is written in place
 // (which keeps them all, and every name reading the same file) after the new bytes are safely in
-// a copy beside it, kept and named in `error` should the write in place fail. `disk` is then the
+// a copy beside it, kept and named in `error` should the write in place fail. So is a file the
+// user may write in a folder that takes no new file from them; its copy waits in the user's
+// state folder ($XDG_STATE_HOME/quillbox/saving). `disk` is then the
 // file as written. The reason in `error` when it fails; `disk` is then the file as that failed
 // write in place left it (`exists` set), or untouched when the file was not written to.
 bool WriteFileBytes(const QString& path, const QByteArray& bytes, QString& error,

@@ -331,6 +331,48 @@ TEST_F(FileSafetyTest, AFailedWriteInPlaceIsSaidAndTheTextIsKeptInACopy) {
     }
 }
 
+// A file the user may write, in a folder that takes no new file from them: written in place
+// (the copy of the text waits in the user's own state folder and goes once the file holds it),
+// and when that write fails, the copy there holds the text and the message names it.
+TEST_F(FileSafetyTest, AFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root may make a file in any folder; this runs as an ordinary user";
+    const fs::path state = dir_ / "state";
+    const qbx::testing::ScopedEnv stateHome("XDG_STATE_HOME", state.string());
+    const fs::path saving = state / "quillbox" / "saving";
+    const QString mine = QStringLiteral("mine, and longer than the old text was");
+    WriteAll(pages_ / "p.html", "the old text");
+    ASSERT_TRUE(window_->openFile(Q(pages_ / "p.html"), false));
+    const ino_t inode = Stat(pages_ / "p.html").st_ino;
+    ASSERT_EQ(::chmod(pages_.c_str(), 0555), 0);
+    window_->editor()->selectAll();
+    window_->editor()->insertPlainText(mine);
+    {
+        const qbx::testing::ScopedEnv page("GLYPHVEIL_SHIM_PAGE", (pages_ / "p.html").string());
+        const qbx::testing::ScopedEnv fail("GLYPHVEIL_SHIM_FAIL", "pwrite-page:ENOSPC");
+        MessageBoxAnswer answer(QMessageBox::Ok);
+        EXPECT_FALSE(window_->saveTo(Q(pages_ / "p.html")));
+        ASSERT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("No space left on device"))) << answer.text().toStdString();
+        const std::vector<std::string> copies = OtherNames(saving, {});
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_TRUE(answer.text().contains(Q(saving / copies[0]))) << answer.text().toStdString();
+        EXPECT_EQ(ReadAll(saving / copies[0]), mine.toStdString());
+        EXPECT_EQ(Stat(saving / copies[0]).st_mode & 07777, 0600u);
+        EXPECT_EQ(Stat(saving).st_mode & 07777, 0700u);
+        fs::remove(saving / copies[0]);
+        EXPECT_TRUE(window_->isWindowModified());
+    }
+    MessageBoxAnswer none(QMessageBox::Cancel);
+    EXPECT_TRUE(window_->saveTo(Q(pages_ / "p.html")));
+    EXPECT_EQ(none.seen(), 0) << none.text().toStdString();
+    EXPECT_EQ(ReadAll(pages_ / "p.html"), mine.toStdString());
+    EXPECT_EQ(Stat(pages_ / "p.html").st_ino, inode);
+    EXPECT_EQ(OtherNames(pages_, {"p.html"}), std::vector<std::string>{});
+    EXPECT_EQ(OtherNames(saving, {}), std::vector<std::string>{});
+    EXPECT_FALSE(window_->isWindowModified());
+    ASSERT_EQ(::chmod(pages_.c_str(), 0755), 0);
+}
+
 TEST_F(FileSafetyTest, AFileTheUserMayNotWriteIsLeftAsItIsWithOneNameOrTwo) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; this runs as an ordinary user";
     for (const bool secondName : {false, true}) {
