@@ -848,11 +848,17 @@ TEST_F(EditorTest, EditsShowTheirColoursAsAFreshViewOfTheSameTextDoes) {
         {"a comment opened runs on to the end of the next comment", typeAt(1, "<!-- ")},
         {"the comment taken back by deleting its start", backspaces(5)},
         {"a tag left open across the lines below", typeAt(6, "<i ")},
+        {"that taken back with Ctrl+Z",
+         [](CodeEditor* editor) { QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier); }},
+        {"lines pasted in, a comment left open in them",
+         [](CodeEditor* editor) { editor->insertPlainText(QStringLiteral("<b>\n</b> <!-- x\ny")); }},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
+        const QString before = window_->editor()->toPlainText();
         step.edit(window_->editor());
         Settle();
+        ASSERT_NE(window_->editor()->toPlainText(), before) << "the step edited nothing";
         MainWindow fresh;
         fresh.resize(window_->size());
         fresh.show();
