@@ -428,6 +428,8 @@ public:
                 visitor_.RarelyFollowedRule(range.begin, "white space in a table puts formatting back");
             } else if (inTable && stack_.back().ns != Ns::kHtml) {
                 visitor_.RarelyFollowedRule(range.begin, "text at an integration point in a table puts formatting back");
+            } else if (kind == TextKind::kCdata) {
+                visitor_.RarelyFollowedRule(range.begin, "a CDATA section's text puts formatting back");
             }
             Reconstruct();
         }

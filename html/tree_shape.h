@@ -56,7 +56,8 @@ public:
     // cell, caption, object (...) closed by another tag's rule leaves its marker among the
     // active formatting elements; an end tag is kept from an element by an SVG or MathML
     // element that ends scope; white space in a table, outside its rows, puts the active
-    // formatting elements back, and so does text at an SVG or MathML integration point there;
+    // formatting elements back, and so does text at an SVG or MathML integration point there,
+    // and a CDATA section's text at one anywhere;
     // the adoption agency moves a block into SVG or MathML; the insertion mode is reset with an
     // SVG or MathML element named like a table part open; </form> closes a template's form;
     // an HTML 4.01 DOCTYPE's system identifier, or its absence, decides quirks mode; a link out

@@ -287,7 +287,10 @@ std::vector<std::string> OurTexts(const qbx::html::ShapeCase& c) {
         void Text(const qbx::html::TextPiece& piece) override {
             const std::string text(page.substr(piece.range.begin, piece.range.size()));
             if (text.find_first_not_of(" \t\n\f\r") == std::string::npos) return;
-            std::string line = std::string(qbx::html::KindName(piece.kind)) + ":" + text;
+            // A CDATA section's text is a text like any other to the DOM of an HTML page.
+            const qbx::html::TextKind kind =
+                piece.kind == qbx::html::TextKind::kCdata ? qbx::html::TextKind::kData : piece.kind;
+            std::string line = std::string(qbx::html::KindName(kind)) + ":" + text;
             if (piece.link != qbx::html::kNoLink) line += "@" + hrefs[piece.link];
             lines.push_back(line);
         }

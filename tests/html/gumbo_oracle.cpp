@@ -203,7 +203,7 @@ bool Comparable(std::string_view page) {
         void EndTagLeftForeignContent(const Tag&) override { found = true; }
         // Gumbo drops a marker with its element, ends scope only at HTML elements, puts no
         // formatting back for white space in a table (nor for text at an integration point
-        // there), leaves the wrong current node after the adoption agency moved a block into
+        // there, nor for a CDATA section's text at one unless other text follows), leaves the wrong current node after the adoption agency moved a block into
         // SVG or MathML, resets the insertion mode by SVG and MathML elements as if they were
         // HTML, and ignores </form> in a template.
         void RarelyFollowedRule(std::size_t, std::string_view) override { found = true; }

@@ -162,8 +162,10 @@ inline const std::vector<ShapeCase>& ShapeCases() {
         {"TextAfterATableInAFormInALink", "<a href=m><form><table>.<a href=n>@</a>></table>></form>",
          {"link:m", "data:.@m", "link:n", "data:@@n", "data:>@m", "data:>@m"}, Judge::kChromium},
         // A CDATA section's text is characters: at an integration point it puts the link back.
-        {"CdataAtAnIntegrationPointPutsTheLinkBack", "<svg><desc><desc><a href=m></desc><![CDATA[x]]>y",
-         {"link:m", "cdata:x@m", "data:y@m"}},
+        {"CdataAtAnIntegrationPointPutsTheLinkBack", "<svg><desc><desc><a href=m></desc><![CDATA[x]]><g>",
+         {"link:m", "cdata:x@m"}, Judge::kChromium},
+        {"CdataAtThePagesEndPutsTheLinkBack", "<svg><desc><desc><a href=m></desc><![CDATA[r",
+         {"link:m", "cdata:r@m"}, Judge::kChromium},
         {"TextAtAnIntegrationPointInATablePutsTheLinkBack", "<table><svg><foreignObject><p><a href=m></p>f</svg>",
          {"link:m", "data:f@m"}, Judge::kChromium},
         {"ModeResetSeesOnlyHtmlTableParts", "<svg><tr><desc><a href=m><table><table> </a>x",
