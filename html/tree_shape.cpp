@@ -1043,6 +1043,7 @@ private:
                 const std::uint32_t same = t == kLi ? TopOf(kLi)
                                                     : static_cast<std::uint32_t>(std::max(Nullable(TopOf(kDd)), Nullable(TopOf(kDt))) - 1);
                 NoteForeignBoundary(tag, same);
+                NoteMainAbove(same, tag.whole.begin);
                 if (same != kNone && Nearest(&Open::notAdp) == same) PopTo(same);
                 CloseP();
                 PushHtml(tag, t);
@@ -1170,6 +1171,7 @@ private:
 
     // The adoption agency for a formatting element (or link) at `at`, as far as the stack goes.
     void CloseFormatting(std::uint32_t at, std::size_t tag) {
+        NoteMainAbove(at, tag);
         const std::uint32_t special = Nearest(&Open::special);
         if (special == kNone || special < at) {
             PopTo(at);  // no furthest block: popped with everything above it
@@ -1276,6 +1278,15 @@ private:
         return true;
     }
 
+    // Tells the visitor when a <main> stands above the element at `index` that a tag's rule
+    // walks down to, stopping at special elements: some readers do not count it among them.
+    void NoteMainAbove(std::uint32_t index, std::size_t offset) {
+        const std::uint32_t main = TopOf(kMain);
+        if (index != kNone && main != kNone && main > index) {
+            visitor_.RarelyFollowedRule(offset, "a <main> stops a walk for special elements");
+        }
+    }
+
     // Tells the visitor when an SVG or MathML element that ends scope, or is special, stands
     // between the top and the element at `named` that the tag is after.
     void NoteForeignBoundary(const Tag& tag, std::uint32_t named) {
@@ -1361,6 +1372,7 @@ private:
         // Any other end tag: the topmost element of that name, unless a special one stands
         // above it.
         const std::uint32_t at = Head(Ns::kHtml, t, tag.name);
+        NoteMainAbove(at, tag.whole.begin);
         if (at != kNone && Within(at, Nearest(&Open::special))) PopTo(at);
     }
 

@@ -205,7 +205,7 @@ bool Comparable(std::string_view page) {
         // formatting back for white space in a table (nor for text at an integration point
         // there, nor for a CDATA section's text at one unless other text follows), leaves the wrong current node after the adoption agency moved a block into
         // SVG or MathML, resets the insertion mode by SVG and MathML elements as if they were
-        // HTML, and ignores </form> in a template.
+        // HTML, ignores </form> in a template, and does not count <main> as special.
         void RarelyFollowedRule(std::size_t, std::string_view) override { found = true; }
         // A page the reader is unsure of is left alone by protect.
         void Unsure(std::size_t, std::string_view) override { found = true; }

@@ -179,6 +179,9 @@ inline const std::vector<ShapeCase>& ShapeCases() {
         {"RawTextAndSvgInASelect",
          "<select><option><b><a href=m>x<textarea>y</textarea><svg><style>z</style></svg></b></option></select>w",
          {"link:m", "data:x@m", "rcdata:y@m^", "data:z@m", "data:w@m"}, Judge::kChromium},
+        // <main> is special: a list item's start tag does not close the one below it.
+        {"MainKeepsTheListItemBelowOpen", "<a href=m><dt><math><mi><a href=n></a></mi><s><main><dt>x",
+         {"link:m", "link:n", "data:x@m"}, Judge::kChromium},
         {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
          {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
     };
