@@ -550,7 +550,7 @@ Save them before closing?</source>
     </message>
     <message>
         <source>A recovery copy of its text was kept at %1.</source>
-        <translation>Резервная копия текста сохранена в %1.</translation>
+        <translation>Резервная копия текста сохранена %1.</translation>
     </message>
     <message>
         <source>The file was changed on disk since: recovering shows the copy&apos;s text in place of what the file holds now, unsaved.</source>
