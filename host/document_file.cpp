@@ -64,6 +64,24 @@ QString LinkTarget(const QByteArray& path) {
 
 QString SystemError(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
+// The regular file at `path`, opened to be read; none, with the reason in `error`, for anything
+// else. A FIFO or a device at the path is refused before and after the open: its open or read
+// would wait for a writer, or never end (/dev/zero).
+UniqueFd OpenRegularFile(const QByteArray& path, struct stat& info, QString& error) {
+    const auto notRegular = [&error] {
+        error = QCoreApplication::translate("qbx::host::DocumentFile", "not a regular file");
+        return UniqueFd{};
+    };
+    if (::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode)) return notRegular();
+    UniqueFd fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd || ::fstat(fd.get(), &info) != 0) {
+        error = SystemError(errno);
+        return {};
+    }
+    if (!S_ISREG(info.st_mode)) return notRegular();
+    return fd;
+}
+
 // The process's file mode mask, read without changing it.
 mode_t CurrentUmask() {
     if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
@@ -157,9 +175,15 @@ DiskChange CompareWithDisk(const QString& path, DiskState& known, QString* leads
     if (!now.exists) return known.exists ? DiskChange::Deleted : DiskChange::None;
     if (!known.exists) return DiskChange::Changed;
     if (SameStamp(now, known)) return DiskChange::None;
-    QFile file(path);
+    struct stat info {};
+    QString error;
+    UniqueFd fd = OpenRegularFile(QFile::encodeName(path), info, error);
     // Unreadable now: treated as changed, so that nothing is overwritten on a guess.
-    if (!file.open(QIODevice::ReadOnly)) return DiskChange::Changed;
+    if (!fd) return now.inode != known.inode ? DiskChange::Replaced : DiskChange::Changed;
+    QFile file;
+    if (!file.open(fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        return DiskChange::Changed;
+    }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || Digest(bytes) != known.digest) {
         return now.device != known.device || now.inode != known.inode ? DiskChange::Replaced
@@ -174,24 +198,23 @@ DiskChange CompareWithDisk(const QString& path, DiskState& known, QString* leads
 FileBytes ReadFileBytes(const QString& path) {
     FileBytes result;
     const QString link = LinkTarget(QFile::encodeName(path));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    struct stat info {};
+    UniqueFd fd = OpenRegularFile(QFile::encodeName(path), info, result.error);
+    if (!fd) return result;
+    QFile file;
+    if (!file.open(fd.release(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         result.error = file.errorString();
         return result;
     }
-    struct stat info {};
-    const bool stated = ::fstat(file.handle(), &info) == 0;
     result.bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         result.error = file.errorString();
         result.bytes.clear();
         return result;
     }
-    if (stated) {
-        result.disk = FromStat(info);
-        result.disk.linkTarget = link;
-        result.disk.digest = Digest(result.bytes);
-    }
+    result.disk = FromStat(info);
+    result.disk.linkTarget = link;
+    result.disk.digest = Digest(result.bytes);
     result.ok = true;
     return result;
 }

@@ -373,6 +373,27 @@ TEST_F(FileSafetyTest, AFileInAFolderThatTakesNoNewFileIsWrittenInPlace) {
     ASSERT_EQ(::chmod(pages_.c_str(), 0755), 0);
 }
 
+// A FIFO or a device is no file to edit: its open would wait for a writer, its read never end
+// (/dev/zero). Opening one is refused at once, and one put in place of the open file is named.
+TEST_F(FileSafetyTest, APipeOrADeviceIsRefusedWithoutWaitingForIt) {
+    ASSERT_EQ(::mkfifo((pages_ / "pipe.html").c_str(), 0600), 0);
+    for (const fs::path& path : {pages_ / "pipe.html", fs::path("/dev/zero")}) {
+        SCOPED_TRACE(path.string());
+        MessageBoxAnswer answer(QMessageBox::Ok);
+        EXPECT_FALSE(window_->openFile(Q(path), false));
+        ASSERT_EQ(answer.seen(), 1);
+        EXPECT_TRUE(answer.text().contains(QStringLiteral("not a regular file"))) << answer.text().toStdString();
+    }
+    WriteAll(pages_ / "p.html", "old");
+    ASSERT_TRUE(window_->openFile(Q(pages_ / "p.html"), false));
+    fs::remove(pages_ / "p.html");
+    ASSERT_EQ(::mkfifo((pages_ / "p.html").c_str(), 0600), 0);
+    EXPECT_TRUE(WaitUntil([&] {
+        return window_->statusBar()->currentMessage().contains(QStringLiteral("not a regular file"));
+    })) << window_->statusBar()->currentMessage().toStdString();
+    EXPECT_EQ(Text(), QStringLiteral("old"));
+}
+
 TEST_F(FileSafetyTest, AFileTheUserMayNotWriteIsLeftAsItIsWithOneNameOrTwo) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; this runs as an ordinary user";
     for (const bool secondName : {false, true}) {
