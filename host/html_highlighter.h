@@ -1,8 +1,9 @@
 // Colours HTML in the editor: tags and their names, attribute names and values, character
 // references, comments (also across lines) and doctype declarations. Only the lines being shown
-// are coloured, just before they are painted; a line's colours last until its text or the state
-// it starts in (inside a comment or a tag) changes. Loading a document therefore costs nothing
-// per line: the states of the lines above the shown ones are worked out when first needed.
+// are coloured, just before they are painted, and a line typed in, with its edit (so that it is
+// laid out once, see LineLayout); a line's colours last until its text or the state it starts
+// in (inside a comment or a tag) changes. Loading a document therefore costs nothing per line:
+// the states of the lines above the shown ones are worked out when first needed.
 #pragma once
 
 #include <QList>
