@@ -391,6 +391,16 @@ void Document::chooseSaveEncoding() {
 }
 
 bool Document::open(const QString& path) {
+    // A name with U+FFFD and no file of it: most likely a file whose name is not valid UTF-8, as
+    // the file dialog shows one; a new document of that name would be saved beside it.
+    if (!QFileInfo::exists(path) && path.contains(QChar::ReplacementCharacter)) {
+        QMessageBox::warning(dialogParent(), kTitle,
+                             tr("Cannot open %1:\nno file has this name. A name that is not "
+                                "valid UTF-8 shows %2 in place of its bytes; Quillbox cannot "
+                                "open such a file.")
+                                 .arg(path, QString(QChar::ReplacementCharacter)));
+        return false;
+    }
     if (!QFileInfo::exists(path)) {
         editor_->setPlainText(QString());
         ending_ = LineEnding::Lf;

@@ -1,6 +1,7 @@
 // quillbox [FILE...]: the editor, with the plug-in modules of its folders in the Plugins menu.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFile>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -192,6 +193,20 @@ int main(int argc, char** argv) {
         if (arg == "--list-plugins") return ListPlugins();
         // Qt's own options have one dash and are taken by QApplication.
         if (arg.rfind("--", 0) == 0) return UnknownOption(arg);
+    }
+    // File names are read as UTF-8: one that is not would be opened as a new, empty document
+    // and saved under another name (its bytes replaced by U+FFFD).
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (QFile::encodeName(QFile::decodeName(arg)) != arg) {
+            const std::string line = Fill(
+                CommandLineText(QT_TRANSLATE_NOOP(
+                    "quillbox", "%1: the name is not valid UTF-8; Quillbox cannot open a file of "
+                                "this name, nor save one under it")),
+                QFile::decodeName(arg).toStdString());
+            std::fprintf(stderr, "quillbox: %s\n", line.c_str());
+            return 2;
+        }
     }
     if (!HasDisplay()) {
         const std::string line = CommandLineText(QT_TRANSLATE_NOOP(

@@ -178,6 +178,12 @@ The file was not changed.</source>
         <source>&amp;Cancel</source>
         <translation>&amp;Отмена</translation>
     </message>
+    <message>
+        <source>Cannot open %1:
+no file has this name. A name that is not valid UTF-8 shows %2 in place of its bytes; Quillbox cannot open such a file.</source>
+        <translation>Не удалось открыть %1:
+файла с таким именем нет. Имя не в кодировке UTF-8 показывается с %2 на месте его байтов; такой файл Quillbox открыть не может.</translation>
+    </message>
 </context>
 <context>
     <name>qbx::host::DocumentFile</name>
@@ -849,6 +855,10 @@ Plugins menu.
     <message>
         <source>%1 (%2) stopped Quillbox during %3; it was not loaded. Load it again?</source>
         <translation>%1 (%2) остановил Quillbox во время вызова %3; модуль не загружен. Загрузить его снова?</translation>
+    </message>
+    <message>
+        <source>%1: the name is not valid UTF-8; Quillbox cannot open a file of this name, nor save one under it</source>
+        <translation>%1: имя не в кодировке UTF-8; Quillbox не может ни открыть файл с таким именем, ни сохранить файл под ним</translation>
     </message>
 </context>
 </TS>

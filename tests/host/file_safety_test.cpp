@@ -394,6 +394,21 @@ TEST_F(FileSafetyTest, APipeOrADeviceIsRefusedWithoutWaitingForIt) {
     EXPECT_EQ(Text(), QStringLiteral("old"));
 }
 
+// A file whose name is not valid UTF-8 reaches the editor with U+FFFD in place of its bytes
+// (the file dialog lists it so): no file has that name, and a new document of it would be saved
+// beside the real one. It is refused instead.
+TEST_F(FileSafetyTest, AFileWhoseNameIsNotUtf8IsRefusedNotOpenedAsANewDocument) {
+    const fs::path page = pages_ / "caf\xe9.html";
+    WriteAll(page, "old");
+    const qsizetype tabs = window_->documents().size();
+    MessageBoxAnswer answer(QMessageBox::Ok);
+    EXPECT_FALSE(window_->openFile(Q(page), false));
+    ASSERT_EQ(answer.seen(), 1);
+    EXPECT_TRUE(answer.text().contains(QStringLiteral("not valid UTF-8"))) << answer.text().toStdString();
+    EXPECT_EQ(window_->documents().size(), tabs);
+    EXPECT_EQ(OtherNames(pages_, {"caf\xe9.html"}), std::vector<std::string>{});
+}
+
 TEST_F(FileSafetyTest, AFileTheUserMayNotWriteIsLeftAsItIsWithOneNameOrTwo) {
     if (::geteuid() == 0) GTEST_SKIP() << "root may write any file; this runs as an ordinary user";
     for (const bool secondName : {false, true}) {

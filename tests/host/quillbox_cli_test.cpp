@@ -57,6 +57,10 @@ TEST_F(QuillboxCommandLine, WithoutWindowsItAnswersInOneLine) {
         {"unknown option after Qt starts", {"QT_QPA_PLATFORM=offscreen"}, {"-z"}, 2, "unknown option -z"},
         {"unknown option after a file", {"QT_QPA_PLATFORM=offscreen"}, {"a.html", "-z"}, 2,
          "unknown option -z"},
+        // Opened, it would be a new empty document saved under another name.
+        {"a file name that is not UTF-8", {"QT_QPA_PLATFORM=offscreen"}, {"a.html", "caf\xe9.html"}, 2,
+         "caf\xef\xbf\xbd.html: the name is not valid UTF-8; Quillbox cannot open a file of this "
+         "name, nor save one under it"},
     };
     for (const Case& c : cases) {
         const Outcome outcome = Run(c.environment, c.args);
@@ -99,6 +103,9 @@ TEST_F(QuillboxCommandLine, HelpAndMessagesFollowTheUsersLanguage) {
          "неизвестный параметр -z (см. quillbox --help)\n"},
         {{"LANG=ru_RU.UTF-8"}, {"page.html"}, 1, "",
          "нет дисплея (не заданы DISPLAY и WAYLAND_DISPLAY); нужен графический сеанс\n"},
+        {{"LANG=ru_RU.UTF-8"}, {"--", "caf\xe9.html"}, 2, "",
+         "caf\xef\xbf\xbd.html: имя не в кодировке UTF-8; Quillbox не может ни открыть файл с таким "
+         "именем, ни сохранить файл под ним\n"},
         {{"LANG=C"}, {"--frobnicate"}, 2, "", "unknown option --frobnicate (see quillbox --help)\n"},
         {{"LANG=en_US.UTF-8", "QT_QPA_PLATFORM=offscreen"}, {"-z"}, 2, "",
          "unknown option -z (see quillbox --help)\n"},
