@@ -347,6 +347,42 @@ std::vector<ByteReading> GumboTextBytes(std::string_view page) {
 
 }  // namespace
 
+namespace {
+
+// Where the reference that begins at raw[i] ("&") ends: at its ";" or after its last letter or
+// digit.
+std::size_t ReferenceEnd(std::string_view raw, std::size_t i) {
+    std::size_t end = i + 1;
+    if (end < raw.size() && raw[end] == '#') {
+        ++end;
+        const bool hex = end < raw.size() && (raw[end] | 0x20) == 'x';
+        if (hex) ++end;
+        while (end < raw.size() && (hex ? std::isxdigit(static_cast<unsigned char>(raw[end]))
+                                        : std::isdigit(static_cast<unsigned char>(raw[end]))) != 0) {
+            ++end;
+        }
+    } else {
+        while (end < raw.size() && std::isalnum(static_cast<unsigned char>(raw[end])) != 0) ++end;
+    }
+    if (end < raw.size() && raw[end] == ';') ++end;
+    return end;
+}
+
+std::u16string DecodedText(std::string_view raw) {
+    const std::optional<std::u16string> units = text::Utf8ToUtf16(raw);
+    return units ? text::DecodeCharacterReferences(*units, text::ReferenceContext::kText) : std::u16string();
+}
+
+// The length of a reference to a line feed at the start of `raw` (0 when there is none): the
+// line feed the tree builder drops after <textarea> may be written so.
+std::size_t LineFeedReference(std::string_view raw) {
+    if (raw.empty() || raw[0] != '&') return 0;
+    const std::size_t end = ReferenceEnd(raw, 0);
+    return DecodedText(raw.substr(0, end)) == u"\n" ? end : 0;
+}
+
+}  // namespace
+
 // The length of the longest beginning of `raw` that is white space once its references are
 // read (the references cut at their ";" or their last letter or digit).
 std::size_t SpaceOnceDecoded(std::string_view raw) {
@@ -357,22 +393,8 @@ std::size_t SpaceOnceDecoded(std::string_view raw) {
             continue;
         }
         if (raw[i] != '&') break;
-        std::size_t end = i + 1;
-        if (end < raw.size() && raw[end] == '#') {
-            ++end;
-            const bool hex = end < raw.size() && (raw[end] | 0x20) == 'x';
-            if (hex) ++end;
-            while (end < raw.size() && (hex ? std::isxdigit(static_cast<unsigned char>(raw[end]))
-                                            : std::isdigit(static_cast<unsigned char>(raw[end]))) != 0) {
-                ++end;
-            }
-        } else {
-            while (end < raw.size() && std::isalnum(static_cast<unsigned char>(raw[end])) != 0) ++end;
-        }
-        if (end < raw.size() && raw[end] == ';') ++end;
-        const std::optional<std::u16string> units = text::Utf8ToUtf16(raw.substr(i, end - i));
-        if (!units) break;
-        const std::u16string decoded = text::DecodeCharacterReferences(*units, text::ReferenceContext::kText);
+        const std::size_t end = ReferenceEnd(raw, i);
+        const std::u16string decoded = DecodedText(raw.substr(i, end - i));
         if (decoded.empty() || !std::all_of(decoded.begin(), decoded.end(), [](char16_t c) {
                 return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
             })) {
@@ -393,6 +415,10 @@ std::optional<TextDivergence> FirstTextDivergence(std::string_view page) {
             // tree builder ignores white space.
             std::size_t begin = piece.range.begin;
             if (piece.kind == TextKind::kData) begin += SpaceOnceDecoded(page.substr(begin, piece.range.size()));
+            // The line feed dropped after <textarea>, written as a reference, is no text to gumbo.
+            if (piece.kind == TextKind::kRcdata && piece.dropsLeadingLineFeed) {
+                begin += LineFeedReference(page.substr(begin, piece.range.size()));
+            }
             const TextKind kind = piece.kind == TextKind::kCdata ? TextKind::kData : piece.kind;
             for (std::size_t i = begin; i < piece.range.end; ++i) {
                 bytes[i] = {static_cast<int>(kind), piece.link};

@@ -182,6 +182,8 @@ inline const std::vector<ShapeCase>& ShapeCases() {
         // <main> is special: a list item's start tag does not close the one below it.
         {"MainKeepsTheListItemBelowOpen", "<a href=m><dt><math><mi><a href=n></a></mi><s><main><dt>x",
          {"link:m", "link:n", "data:x@m"}, Judge::kChromium},
+        {"LineFeedReferenceAfterTextareaIsDropped", "<textarea>&#xa;x</textarea><a href=m>y</a><textarea>&#10",
+         {"rcdata:&#xa;x^", "link:m", "data:y@m", "rcdata:&#10^"}},
         {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
          {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
     };
