@@ -1,5 +1,6 @@
 #include "host/document.h"
 
+#include <QComboBox>
 #include <QDateTime>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 
 #include <utility>
 
+#include "host/choice_list_accessible.h"
 #include "host/code_editor.h"
 #include "host/html_highlighter.h"
 #include "host/recent_files.h"
@@ -366,6 +368,8 @@ std::optional<QByteArray> Document::askEncoding(const QString& question,
     dialog.setComboBoxItems(items);
     dialog.setComboBoxEditable(false);
     if (offered.contains(proposal)) dialog.setTextValue(EncodingItem(proposal));
+    GiveInputAccessKeys(dialog);
+    if (auto* list = dialog.findChild<QComboBox*>()) NameChoiceListForReaders(*list, question);
     beginQuestion();
     const bool accepted = dialog.exec() == QDialog::Accepted;
     endQuestion();
@@ -609,6 +613,11 @@ void GiveQuestionAccessKeys(QMessageBox& box) {
     for (const auto& [which, text] : texts) {
         if (QAbstractButton* button = box.button(which)) button->setText(text);
     }
+}
+
+void GiveInputAccessKeys(QInputDialog& dialog) {
+    dialog.setOkButtonText(Document::tr("&OK"));
+    dialog.setCancelButtonText(Document::tr("&Cancel"));
 }
 
 bool Document::maybeSave() {

@@ -17,6 +17,7 @@
 #include "host/recovery.h"
 
 class QFileSystemWatcher;
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -45,6 +46,8 @@ public:
 // texts from Qt have no access key, texts with one (Alt and the underlined letter), in the
 // user's language, as the buttons of the questions' own have.
 void GiveQuestionAccessKeys(QMessageBox& box);
+// The same for the OK and Cancel of a dialog that asks for a value (Go to Line, the encodings).
+void GiveInputAccessKeys(QInputDialog& dialog);
 
 class Document : public QObject {
     // Its texts' translation context (there is no meta-object of its own).

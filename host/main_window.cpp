@@ -106,6 +106,7 @@ void MainWindow::goToLine() {
     dialog.setLabelText(tr("Line (1 to %1):").arg(editor->blockCount()));
     dialog.setIntRange(1, editor->blockCount());
     dialog.setIntValue(editor->textCursor().blockNumber() + 1);
+    GiveInputAccessKeys(dialog);
     if (dialog.exec() != QDialog::Accepted) return;
     const QTextBlock block = editor->document()->findBlockByNumber(dialog.intValue() - 1);
     if (!block.isValid()) return;

@@ -179,6 +179,10 @@ The file was not changed.</source>
         <translation>&amp;Отмена</translation>
     </message>
     <message>
+        <source>&amp;OK</source>
+        <translation>&amp;ОК</translation>
+    </message>
+    <message>
         <source>Cannot open %1:
 no file has this name. A name that is not valid UTF-8 shows %2 in place of its bytes; Quillbox cannot open such a file.</source>
         <translation>Не удалось открыть %1:

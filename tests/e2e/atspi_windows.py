@@ -8,8 +8,13 @@ encode button encodes, the insert button inserts, the close picture closes, the 
 toggles, "Отмена" closes).
 
 Then Quillbox with two files in tabs, driven by real keys: its window, the find bar with its
-replace part, Go to Line and the encoder window it shows. In every window, everything a reader
-can focus or work (press, toggle, scroll) has a name and a role that says what it is.
+replace part, Go to Line, the encoding list (File > Reopen with Encoding), the question about a
+file another program changed, the "Save changes?" of Ctrl+W, the recovery question at the start
+after a kill, and the encoder window it shows. In every window, everything a reader can focus or
+work (press, toggle, scroll) has a name and a role that says what it is; each question's text is
+read from a label, its buttons offer their access keys (which answer it), and the focus is on its
+default. Keys go to a dialog by its title: without a window manager the X focus stays where
+xdotool put it.
 
     atspi_windows.py HOST MODULE QUILLBOX
 """
@@ -191,6 +196,56 @@ def keys(*names, window_name=None):
                    timeout=STEP_SECONDS)
 
 
+def labelled(win, text):
+    """The labels of `win` whose name or description holds `text` (what a reader reads out)."""
+    return [n for n in descendants(win) if n.getRoleName() == "label" and
+            (text in n.name or text in n.description)]
+
+
+def question(role, recognise):
+    """The showing top-level window of Quillbox with that role, titled "Quillbox", that
+    `recognise` accepts (several questions share the title)."""
+    def find():
+        app = application_named("Quillbox")
+        for w in app if app is not None else []:
+            if w is not None and w.getRoleName() == role and w.name == "Quillbox" and \
+                    "showing" in states(w) and recognise(w):
+                return w
+        return None
+    try:
+        return wait_for(f"a {role} of Quillbox", find)
+    except SystemExit:
+        app = application_named("Quillbox")
+        print("Quillbox shows:", [(w.getRoleName(), w.name, [n.name for n in descendants(w) if n.getRoleName() == "label"],
+                                   sorted(states(w)))
+                                  for w in (app if app is not None else []) if w is not None])
+        raise
+
+
+def key_binding(node):
+    found = actions(node)
+    return node.queryAction().getKeyBinding(found["Press"]) if "Press" in found else None
+
+
+def check_question(win, text, buttons, default, focus=None, roles=frozenset({"push button", "label"})):
+    """A question as a reader meets it: its text read from a label; each of `buttons` (name: the
+    access key its press offers) named, `default` the only default one; the focus on the
+    default, or on `focus` (role, name) where the answer is chosen in a control."""
+    check(labelled(win, text), f"no label reads '{text}': " +
+          str([(n.getRoleName(), n.name, n.description) for n in descendants(win)]))
+    for name, key in buttons.items():
+        node = control(win, "push button", name)
+        if node is None:
+            continue
+        check(key_binding(node) == key, f"'{name}' offers the key {key_binding(node)!r}, not {key!r}")
+        check(("is default" in states(node)) == (name == default),
+              f"'{name}' is {'' if name == default else 'not '}the default: {sorted(states(node))}")
+    role, name = focus or ("push button", default)
+    focused = [(n.getRoleName(), n.name) for n in descendants(win) if {"focused", "focusable"} <= states(n)]
+    check(focused == [(role, name)], f"the focus in '{text}' is on {focused}, not the {role} '{name}'")
+    check_every_control_named(win, roles)
+
+
 # ---- the virtual X server and the host --------------------------------------------------------
 
 work = tempfile.mkdtemp()
@@ -340,12 +395,64 @@ try:
     keys("ctrl+g", window_name="b.html — Quillbox")
     go_to = top_level("Quillbox", "dialog", "Go to Line")
     check_controls(go_to, [("spin button", "Line (1 to 2):", FOCUS | {"focused"}, set(), None)])
-    check_every_control_named(go_to, {"spin button", "push button"})
-    keys("Escape")
+    check_question(go_to, "Line (1 to 2):", {"OK": "Alt+O", "Cancel": "Alt+C"}, "OK",
+                   focus=("spin button", "Line (1 to 2):"), roles={"spin button", "push button", "label"})
+    keys("alt+c", window_name="^Go to Line$")
+    wait_for("Go to Line closed by its Cancel", lambda: "showing" not in states(go_to))
 
-    # The encoder window from the Plugins menu (Alt+P, its first entry), on the first tab's link.
     keys("ctrl+Tab", window_name="b.html — Quillbox")
     top_level("Quillbox", "frame", "a.html — Quillbox")
+    # ---- Quillbox's questions, each brought up by real keys -----------------------------------
+    # The encoding list (File > Reopen with Encoding): the list is named by the question.
+    keys("alt+f", "e", window_name="a.html — Quillbox")
+    encodings = question("dialog", lambda w: any(n.getRoleName() == "combo box" for n in descendants(w)))
+    check_question(encodings, "Reopen a.html in:", {"OK": "Alt+O", "Cancel": "Alt+C"}, "OK",
+                   focus=("combo box", "Reopen a.html in:"), roles={"combo box", "push button", "list", "list item"})
+    keys("Escape", window_name="^Quillbox$")
+    wait_for("the encoding list closed", lambda: "showing" not in states(encodings))
+
+    # Typed text, then the file changed by another program: keep mine or reload.
+    keys("ctrl+End", window_name="a.html — Quillbox")
+    subprocess.run(["xdotool", "type", "--delay", "20", "typed"], env=env, check=True, timeout=STEP_SECONDS)
+    top_level("Quillbox", "frame", "a.html* — Quillbox")
+    with open(os.path.join(work, "a.html"), "w") as f:
+        f.write("changed elsewhere\n")
+    changed = question("alert", lambda w: labelled(w, "a.html was changed by another program"))
+    check_question(changed, "a.html was changed by another program", {"Reload": "Alt+R", "Keep Mine": "Alt+K"},
+                   "Keep Mine")
+    keys("alt+k", window_name="^Quillbox$")
+    wait_for("the question answered", lambda: "showing" not in states(changed))
+    top_level("Quillbox", "frame", "a.html* — Quillbox")
+
+    # Ctrl+W on the changed tab: save, discard or cancel.
+    keys("ctrl+w", window_name=r"a\.html\* — Quillbox")
+    save = question("alert", lambda w: labelled(w, "Save changes to a.html?"))
+    check_question(save, "Save changes to a.html?", {"Save": "Alt+S", "Discard": "Alt+D", "Cancel": "Alt+C"},
+                   "Save")
+    keys("alt+c", window_name="^Quillbox$")
+    wait_for("the question answered", lambda: "showing" not in states(save))
+    top_level("Quillbox", "frame", "a.html* — Quillbox")
+
+    # Killed with the typed text unsaved: the next start offers its recovery copy.
+    recovery = os.path.join(work, "xdg_state_home", "quillbox", "recovery")
+    wait_for("the recovery copy", lambda: any(
+        name.endswith(".qbxr") and "typed" in open(os.path.join(recovery, name), errors="replace").read()
+        for name in os.listdir(recovery)))
+    quillbox.kill()
+    quillbox.wait(timeout=STEP_SECONDS)
+    with open(os.path.join(work, "a.html"), "w") as f:
+        f.write("<p><a href='mailto:a@b'>x</a></p>\n")
+    quillbox = subprocess.Popen([QUILLBOX, os.path.join(work, "a.html")], env=quillbox_env,
+                                stdout=subprocess.DEVNULL, stderr=open(os.path.join(work, "quillbox-err"), "a"))
+    recover = question("alert", lambda w: labelled(w, "Quillbox ended without saving the changes to"))
+    check_question(recover, "Quillbox ended without saving the changes to " + os.path.join(work, "a.html"),
+                   {"Recover": "Alt+R", "Discard": "Alt+D", "Later": "Alt+L"}, "Recover")
+    keys("alt+d", window_name="^Quillbox$")
+    wait_for("the question answered", lambda: "showing" not in states(recover))
+    top_level("Quillbox", "frame", "a.html — Quillbox")
+    check(not [n for n in os.listdir(recovery) if n.endswith(".qbxr")], "Discard left the recovery copy")
+
+    # The encoder window from the Plugins menu (Alt+P, its first entry), on the first tab's link.
     keys("ctrl+a", "alt+p", window_name="a.html — Quillbox")
     wait_for("the Plugins menu open", lambda: next(
         (n for n in descendants(application_named("Quillbox")) if n.getRoleName() == "menu item"
@@ -361,6 +468,7 @@ try:
     press(control(decode, "push button", "Закрыть окно"), "Press")
     wait_for("the encoder window closed", lambda: "showing" not in states(decode))
     top_level("Quillbox", "frame", "a.html — Quillbox")  # the document as it was, unchanged
+
     quillbox.terminate()
     quillbox.wait(timeout=STEP_SECONDS)
     finished = True

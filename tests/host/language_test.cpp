@@ -60,6 +60,7 @@ struct Texts {
     const char* closeAll;        // how the one question for all unsaved tabs starts
     const char* closeAllButtons;
     const char* questionCancel;  // Cancel in every question of the editor, with its access key
+    const char* inputButtons;    // OK and Cancel of a dialog that asks for a value
     // The skipped modules of kSkippedLines: the status bar names the files, its tooltip says
     // each line whole; for one module, the status bar says why too.
     const char* skippedStatus;
@@ -96,6 +97,7 @@ constexpr Texts kEnglish = {
     "2 documents have unsaved changes:\n",
     "Save &All|&Cancel|&Discard",
     "&Cancel",
+    "&OK|&Cancel",
     "Skipped plug-in modules: hanginit.qbx, crashlate.qbx, notes.qbx, a line of no known form",
     "Skipped plug-in modules: hanginit.qbx: did not answer in 5 s (in InitPlugin)",
     "Skipped plug-in modules:\n"
@@ -124,6 +126,7 @@ constexpr Texts kRussian = {
     "Несохранённые изменения в документах (2):\n",
     "Сохранить &все|&Отмена|&Не сохранять",
     "&Отмена",
+    "&ОК|&Отмена",
     "Пропущены модули плагинов: hanginit.qbx, crashlate.qbx, notes.qbx, a line of no known form",
     "Пропущены модули плагинов: hanginit.qbx: не ответил за 5 с (в InitPlugin)",
     "Пропущены модули плагинов:\n"
@@ -244,6 +247,9 @@ TEST_F(LanguageTest, PromptsAreInTheUsersLanguage) {
     ASSERT_EQ(list.seen(), 1);
     EXPECT_EQ(list.text(), Q(page) + U(texts_->notUtf8Question));
     EXPECT_TRUE(list.items().contains(U(texts_->cyrillicItem))) << list.items().join(u'|').toStdString();
+    // A reader names the list by the question, not by the entry it shows.
+    EXPECT_EQ(list.readerName(), list.text());
+    EXPECT_EQ(list.buttons().join(u'|'), U(texts_->inputButtons));
 
     // Two tabs with unsaved changes: one question for both when the window closes.
     ASSERT_TRUE(window_->openFiles({Q(dir_ / "a.html"), Q(dir_ / "b.html")}));

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QByteArray>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QInputDialog>
 #include <QList>
 #include <QMessageBox>
@@ -87,6 +90,16 @@ public:
                 }
                 items_ = dialog->comboBoxItems();
                 proposed_ = dialog->textValue().section(QStringLiteral(" — "), 0, 0).toLatin1();
+                readerName_.clear();
+                if (auto* list = dialog->findChild<QComboBox*>()) {
+                    if (QAccessibleInterface* read = QAccessible::queryAccessibleInterface(list)) {
+                        readerName_ = read->text(QAccessible::Name);
+                    }
+                }
+                buttons_.clear();
+                if (auto* box = dialog->findChild<QDialogButtonBox*>()) {
+                    for (QAbstractButton* button : box->buttons()) buttons_ << button->text();
+                }
                 ++seen_;
                 timer_.stop();
                 if (encoding.isEmpty()) {
@@ -111,6 +124,9 @@ public:
     // The entries as shown: "name — description".
     const QStringList& items() const { return items_; }
     const QByteArray& proposed() const { return proposed_; }
+    // The list's name as a screen reader is told it, and the buttons' texts in their order.
+    const QString& readerName() const { return readerName_; }
+    const QStringList& buttons() const { return buttons_; }
     int seen() const { return seen_; }
 
 private:
@@ -119,6 +135,8 @@ private:
     QList<QByteArray> offered_;
     QStringList items_;
     QByteArray proposed_;
+    QString readerName_;
+    QStringList buttons_;
     int seen_ = 0;
 };
 
