@@ -1172,6 +1172,7 @@ private:
     // The adoption agency for a formatting element (or link) at `at`, as far as the stack goes.
     void CloseFormatting(std::uint32_t at, std::size_t tag) {
         NoteMainAbove(at, tag);
+        NoteLinkTakenOffBelow(at, tag);
         const std::uint32_t special = Nearest(&Open::special);
         if (special == kNone || special < at) {
             PopTo(at);  // no furthest block: popped with everything above it
@@ -1278,6 +1279,15 @@ private:
         return true;
     }
 
+    // Tells the visitor when the element at `index`, which a tag closes, stands just above a link
+    // taken off the stack alone: some readers put what follows back into that link.
+    void NoteLinkTakenOffBelow(std::uint32_t index, std::size_t offset) {
+        if (index != kNone && index > 0 && index < stack_.size() && (stack_[index - 1].flags & kDead) &&
+            (stack_[index - 1].flags & kLinkAncestor)) {
+            visitor_.RarelyFollowedRule(offset, "an element closed just above a link taken off the stack alone");
+        }
+    }
+
     // Tells the visitor when a <main> stands above the element at `index` that a tag's rule
     // walks down to, stopping at special elements: some readers do not count it among them.
     void NoteMainAbove(std::uint32_t index, std::size_t offset) {
@@ -1373,7 +1383,10 @@ private:
         // above it.
         const std::uint32_t at = Head(Ns::kHtml, t, tag.name);
         NoteMainAbove(at, tag.whole.begin);
-        if (at != kNone && Within(at, Nearest(&Open::special))) PopTo(at);
+        if (at != kNone && Within(at, Nearest(&Open::special))) {
+            NoteLinkTakenOffBelow(at, tag.whole.begin);
+            PopTo(at);
+        }
     }
 
     // The tree builder resets its insertion mode by the HTML elements on the stack (a table or

@@ -62,7 +62,8 @@ public:
     // SVG or MathML element named like a table part open; </form> closes a template's form;
     // an HTML 4.01 DOCTYPE's system identifier, or its absence, decides quirks mode; a link out
     // of scope is taken off the stack alone from below a form, which stays open; a <main> is
-    // special (it stops an end tag, a list item's start tag and the adoption agency).
+    // special (it stops an end tag, a list item's start tag and the adoption agency); an element
+    // is closed just above a link taken off the stack alone.
     virtual void RarelyFollowedRule(std::size_t /*offset*/, std::string_view /*rule*/) {}
     // The tag at `offset` leaves the reader unsure of what a browser builds from here on (which
     // kind of text, which link): `why` says what it is. A rewriter should leave such a page

@@ -184,6 +184,13 @@ inline const std::vector<ShapeCase>& ShapeCases() {
          {"link:m", "link:n", "data:x@m"}, Judge::kChromium},
         {"LineFeedReferenceAfterTextareaIsDropped", "<textarea>&#xa;x</textarea><a href=m>y</a><textarea>&#10",
          {"rcdata:&#xa;x^", "link:m", "data:y@m", "rcdata:&#10^"}},
+        // The outer <b> is closed with the link below it already off the stack: what follows
+        // is outside the link.
+        {"FormattingClosedAboveALinkTakenOffAlone",
+         "<a href=m>nt<b><svg><desc><a href=n>s</a>c</svg><b>s<b><b><font>x</b>x</b>p</b>y</b>z",
+         {"link:m", "data:nt@m", "link:n", "data:s@n", "data:c@m", "data:s@m", "data:x@m", "data:x@m", "data:p@m",
+          "data:y@m", "data:z"},
+         Judge::kChromium},
         {"LeadingLineFeedOfPreAndTextarea", "<pre>\nx</pre><textarea>\ny</textarea><pre><!---->\nz",
          {"data:\nx^", "rcdata:\ny^", "data:\nz"}},
     };
