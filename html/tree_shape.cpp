@@ -1422,8 +1422,8 @@ private:
                stack_[formEntry_].nameBegin == formName_;
     }
 
-    // </form> closes the page's form alone, leaving open what was opened inside it; in a
-    // template, the topmost form with all above it.
+    // </form> closes the page's form alone, leaving open what was opened inside it but for the
+    // elements whose end tags are implied; in a template, the topmost form with all above it.
     void EndForm(const Tag& tag) {
         if (TopOf(kTemplate) != kNone) {
             const std::uint32_t at = TopOf(kForm);
@@ -1437,6 +1437,9 @@ private:
         if (!FormOnStack() || !InScope(formEntry_)) return;
         const std::uint32_t at = formEntry_;
         formEntry_ = kNone;
+        // The end tags the tree builder implies come first: a paragraph open inside the form
+        // ends with it.
+        while (Top() != at && Current()->ns == Ns::kHtml && EndsImplied(Current()->tag)) PopTo(Top());
         if (at == Top()) {
             PopTo(at);
         } else if (!RemoveFromMiddle(at)) {

@@ -159,6 +159,10 @@ inline const std::vector<ShapeCase>& ShapeCases() {
          {"link:m", "data:\n^", "script:t", "data:\nx@m"}},
         {"TextInDescInATableIsNoTableText", "<table><svg><desc><p><a href=m></p>a </.o",
          {"link:m", "data:a @m"}, Judge::kChromium},
+        // </form> implies the end of a paragraph opened in it: the table after it is no child of
+        // the paragraph (nor of the link around that).
+        {"FormEndTagEndsAParagraphInIt", "<form><a href=m><p></form><table><a href=n><table></a>x",
+         {"link:m", "link:n", "data:x"}},
         {"TextAfterATableInAFormInALink", "<a href=m><form><table>.<a href=n>@</a>></table>></form>",
          {"link:m", "data:.@m", "link:n", "data:@@n", "data:>@m", "data:>@m"}, Judge::kChromium},
         // A CDATA section's text is characters: at an integration point it puts the link back.
