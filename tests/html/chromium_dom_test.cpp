@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -320,11 +322,30 @@ std::string Unescaped(std::string_view html) {
     return out;
 }
 
+// The installed browser's major version ("Chromium 156.0..." gives 156; 0 when unknown).
+int ChromiumMajorVersion() {
+    const std::string said = qbx::testing::RunShell(std::string(kChromium) + " --version 2>/dev/null").out;
+    const std::size_t digit = said.find_first_of("0123456789");
+    return digit == std::string::npos ? 0 : std::atoi(said.c_str() + digit);
+}
+
+// Cases whose reading a browser settled only in a later release: Chromium 150 reads a CDATA
+// section at an integration point as a comment, 156 as text that puts the link back (as the
+// tree builder's rules for character tokens say).
+int FirstChromiumReadingItSo(std::string_view name) {
+    return name.starts_with("CdataAt") ? 156 : 0;
+}
+
 TEST(ChromiumDom, ReadsTheTreeCasesGumboCannotJudgeAsQbxHtml) {
     QBX_REQUIRE_INSTALLED(access(kChromium, X_OK) == 0, "chromium");
+    const int version = ChromiumMajorVersion();
     int judged = 0;
     for (const qbx::html::ShapeCase& c : qbx::html::ShapeCases()) {
         if (c.judge != qbx::html::Judge::kChromium) continue;
+        if (version < FirstChromiumReadingItSo(c.name)) {
+            std::cout << c.name << ": not judged, Chromium " << version << " predates its reading\n";
+            continue;
+        }
         SCOPED_TRACE(c.name);
         const std::string listed =
             JudgeListing("texts_and_links.html", c.page, c.scripting == qbx::html::Scripting::kOn);
